@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDate>
+#include <QVector>
+
+class DataSource;
+
+// The balance chain of one billing, in whole cents.
+struct ChainInput {
+    qint64 feeCents = 0;
+    qint64 paidCents = 0;
+};
+struct ChainOutput {
+    qint64 balanceCents = 0;  // BalanceBill: carried in from the bill before
+    qint64 currentCents = 0;  // CurrentBill: balance plus fee
+};
+QVector<ChainOutput> balanceChain(const QVector<ChainInput>& bills);
+
+// Rewrites BalanceBill and CurrentBill of every bill that the source holds (one billing, in
+// due-date order) in one transaction, reloads it, and makes the first bill due on or after
+// the anchor date current (the first bill when none is). Gives false, with the source's
+// error, when the file refused the change; then nothing of it is stored.
+bool recomputeBalances(DataSource& bills, const QDate& anchor);

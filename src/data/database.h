@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The database file: its name, its two tables, and the connections that reach it.
+namespace database {
+
+inline const QString FileName = QStringLiteral("MainData.MDB");
+
+QString pathIn(const QString& folder);
+
+// Creates the file with both tables, completely or not at all: it is built under a temporary
+// name and renamed into place. Gives the error's text, or an empty text on success.
+QString CreateMainDatabase(const QString& path);
+
+// Adds whatever table or index an existing file lacks. Gives the error's text or empty.
+QString ensureSchema(const QString& path);
+
+// Opens a named connection on the file with the settings every connection shares.
+// Gives an invalid (closed) database on failure; lastError() of it tells why.
+QSqlDatabase openConnection(const QString& path, const QString& connectionName);
+void closeConnection(const QString& connectionName);
+
+// A short-lived connection for one user action, closed when it goes out of scope.
+class WorkConnection {
+public:
+    explicit WorkConnection(const QString& path);
+    ~WorkConnection();
+    WorkConnection(const WorkConnection&) = delete;
+    WorkConnection& operator=(const WorkConnection&) = delete;
+
+    bool isOpen() const;
+    QSqlDatabase& db() { return db_; }
+    QString errorText() const;
+
+private:
+    QString name_;
+    QSqlDatabase db_;
+};
+
+}  // namespace database
