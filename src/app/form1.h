@@ -142,6 +142,7 @@ public:
     bool positionRecordList(const QString& idNo);
 
     // ---- SMS (sms/) -------------------------------------------------------------------
+    void OpenAutomaticSender();
     QString SendSMSMessage(const QString& Numberz, const QString& Messagez, const QString& APICodez);
     void Check1_Click();
     void Timer1_Timer();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
 #include <QVector>
 
 class DataSource;
@@ -18,6 +19,7 @@ QVector<ChainOutput> balanceChain(const QVector<ChainInput>& bills);
 
 // Rewrites BalanceBill and CurrentBill of every bill that the source holds (one billing, in
 // due-date order) in one transaction, reloads it, and makes the first bill due on or after
-// the anchor date current (the first bill when none is). Gives false, with the source's
-// error, when the file refused the change; then nothing of it is stored.
-bool recomputeBalances(DataSource& bills, const QDate& anchor);
+// the anchor date current (the first bill when none is). Gives false, with the engine's text
+// in errorText, when the bills could not be read or the file refused the change; in the
+// latter case nothing of it is stored and the source keeps the rows it read before.
+bool recomputeBalances(DataSource& bills, const QDate& anchor, QString* errorText = nullptr);

@@ -18,8 +18,10 @@ QString CreateMainDatabase(const QString& path);
 QString ensureSchema(const QString& path);
 
 // Opens a named connection on the file with the settings every connection shares.
-// Gives an invalid (closed) database on failure; lastError() of it tells why.
-QSqlDatabase openConnection(const QString& path, const QString& connectionName);
+// Gives an invalid (closed) database on failure; lastError() of it tells why, and errorText,
+// when given, gets a sentence for the user (empty on success). A missing file is not created.
+QSqlDatabase openConnection(const QString& path, const QString& connectionName,
+                            QString* errorText = nullptr);
 void closeConnection(const QString& connectionName);
 
 // A short-lived connection for one user action, closed when it goes out of scope.
@@ -37,6 +39,7 @@ public:
 private:
     QString name_;
     QSqlDatabase db_;
+    QString error_;
 };
 
 }  // namespace database

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QVector>
+
+#include "platform/data_grid.h"
+
+class DataSource;
+
+// The rows of a data source as a read-only table of formatted texts, one column per grid
+// column. Nothing is kept per cell: a text is formatted when it is asked for.
+class DataGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DataGridModel(QObject* parent = nullptr);
+
+    void setDataSource(DataSource* source);
+    DataSource* dataSource() const { return source_; }
+
+    void setColumns(const QVector<GridColumn>& columns);
+    const QVector<GridColumn>& columns() const { return columns_; }
+    GridColumn& column(int index) { return columns_[index]; }
+    void setColumnCaption(int index, const QString& caption);
+
+    // The cell's text as the data holds it, written with the column's format.
+    QString cellText(int row, int column) const;
+    // The same text with "\n\r" and "\r\n" read as one line break each.
+    static QString displayText(const QString& text);
+
+    // The source is about to load other rows, and has loaded them.
+    void beginReload();
+    void endReload();
+    void rowChanged(int row);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    void bindFields();
+
+    DataSource* source_ = nullptr;
+    QVector<GridColumn> columns_;
+    QVector<int> fieldOf_;  // source field of each column, -1 when the statement lacks it
+    bool reloading_ = false;
+};
