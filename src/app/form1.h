@@ -138,11 +138,19 @@ public:
     // Selects an option from code: the click runs only when it was not already selected.
     void selectView(int index);
     void selectGenderFilter(int index);
-    // Moves the record list to its first row of this student (and period, when given).
+    // Moves the record list to its first row of this student; false (no move) when none.
     bool positionRecordList(const QString& idNo);
+    // ... of this student and billing period.
+    bool positionRecordList(const QString& idNo, const QString& yearName, const QString& gradeName,
+                            const QString& sectionName);
+    // Puts a list on an entry from code; this counts as a selection of the list even when the
+    // entry was already selected.
+    void setListIndex(int list, int index);
 
     // ---- SMS (sms/) -------------------------------------------------------------------
     void OpenAutomaticSender();
+    // The billing grid's send-now cell: confirmation, send, count, reply.
+    void SendReminderNow();
     QString SendSMSMessage(const QString& Numberz, const QString& Messagez, const QString& APICodez);
     void Check1_Click();
     void Timer1_Timer();

@@ -49,3 +49,20 @@ bool Form1::Form_KeyDown(int key)
         close();
     return true;
 }
+
+void Form1::Command1_Click(int index)
+{
+    switch (index) {
+    case 0:
+        OpenStudentPanel(false);
+        break;
+    case 1:
+        AddNewDueDate();
+        break;
+    case 2:
+        HideBilling();
+        break;
+    default:
+        break;
+    }
+}

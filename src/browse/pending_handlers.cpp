@@ -16,3 +16,5 @@ ListRow Form1::currentListRow() const { return {}; }
 void Form1::selectView(int) {}
 void Form1::selectGenderFilter(int) {}
 bool Form1::positionRecordList(const QString&) { return false; }
+bool Form1::positionRecordList(const QString&, const QString&, const QString&, const QString&) { return false; }
+void Form1::setListIndex(int, int) {}

@@ -4,3 +4,4 @@ void Form1::OpenAutomaticSender() {}
 QString Form1::SendSMSMessage(const QString&, const QString&, const QString&) { return {}; }
 void Form1::Check1_Click() {}
 void Form1::Timer1_Timer() {}
+void Form1::SendReminderNow() {}

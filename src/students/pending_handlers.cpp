@@ -1,6 +1,5 @@
 // Temporary empty handlers until the student entry panel lands; this file is deleted then.
 #include "app/form1.h"
-void Form1::Command1_Click(int) {}
 void Form1::Command2_Click(int) {}
 void Form1::Text1_GotFocus(int) {}
 void Form1::Text1_LostFocus(int) {}

@@ -1,0 +1,138 @@
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+
+#include "app/form1.h"
+#include "data/database.h"
+#include "platform/data_grid.h"
+#include "platform/data_source.h"
+#include "platform/formats.h"
+
+namespace {
+int fixtureCount = 0;
+}
+
+WindowFixture::WindowFixture(const QDateTime& now)
+    : clock(now), connection_(QStringLiteral("fixture-%1").arg(++fixtureCount))
+{
+    const QString error = database::CreateMainDatabase(databasePath());
+    if (!error.isEmpty())
+        qFatal("cannot create the fixture database: %s", qPrintable(error));
+}
+
+WindowFixture::~WindowFixture()
+{
+    startup_.window.reset();
+    startup_.instanceLock.reset();
+    database::closeConnection(connection_);
+}
+
+QString WindowFixture::databasePath() const
+{
+    return database::pathIn(dir_.path());
+}
+
+QSqlDatabase WindowFixture::db()
+{
+    if (QSqlDatabase::contains(connection_))
+        return QSqlDatabase::database(connection_);
+    return database::openConnection(databasePath(), connection_);
+}
+
+void WindowFixture::addStudent(const QString& idNo, const QString& last, const QString& first,
+                               const QString& middle, const QString& parent, const QString& contact,
+                               const QString& gender)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("INSERT INTO StudentRecord(IDNo, LastName, FirstName, MiddleName, "
+                             "ParentName, ContactNo, Gender) VALUES(?,?,?,?,?,?,?)"));
+    for (const QString& v : {idNo, last, first, middle, parent, contact, gender})
+        q.addBindValue(v);
+    if (!q.exec())
+        qFatal("fixture insert failed: %s", qPrintable(q.lastError().text()));
+}
+
+void WindowFixture::addBill(const Bill& b)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("INSERT INTO TableOfBill(IDNo, Months, AmountFee, SMSDate, BalanceBill, "
+                             "CurrentBill, PaidAmount, YearName, GradeName, SectionName, SMSCount) "
+                             "VALUES(?,?,?,?,?,?,?,?,?,?,?)"));
+    const QDateTime sms = b.smsDate.isValid() ? b.smsDate : QDateTime(b.months, QTime(9, 0));
+    q.addBindValue(b.idNo);
+    q.addBindValue(formats::toStorage(b.months));
+    q.addBindValue(b.fee);
+    q.addBindValue(formats::toStorage(sms));
+    q.addBindValue(b.balance);
+    q.addBindValue(b.current);
+    q.addBindValue(b.paid);
+    q.addBindValue(b.year);
+    q.addBindValue(b.grade);
+    q.addBindValue(b.section);
+    q.addBindValue(b.smsCount);
+    if (!q.exec())
+        qFatal("fixture insert failed: %s", qPrintable(q.lastError().text()));
+}
+
+void WindowFixture::addBilling(const QString& idNo, const QDate& first, int months, double fee,
+                               const QString& year, const QString& grade, const QString& section)
+{
+    qint64 balance = 0;
+    for (int k = 0; k < months; ++k) {
+        Bill b;
+        b.idNo = idNo;
+        b.months = formats::addMonths(first, k);
+        b.fee = fee;
+        b.year = year;
+        b.grade = grade;
+        b.section = section;
+        b.balance = formats::fromCents(balance);
+        b.current = formats::fromCents(balance + formats::toCents(fee));
+        balance += formats::toCents(fee);
+        addBill(b);
+    }
+}
+
+int WindowFixture::count(const QString& sql, const QVariantList& params)
+{
+    return scalar(sql, params).toInt();
+}
+
+QVariant WindowFixture::scalar(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q(db());
+    q.prepare(sql);
+    for (const QVariant& v : params)
+        q.addBindValue(v);
+    if (!q.exec() || !q.next())
+        qFatal("fixture query failed: %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    return q.value(0);
+}
+
+Form1& WindowFixture::open()
+{
+    startup_ = startProgram(dir_.path(), lockDir_.path(), dialogs, clock,
+                            QGuiApplication::primaryScreen());
+    if (startup_.outcome != StartupOutcome::Shown)
+        qFatal("the window did not open");
+    Form1& w = *startup_.window;
+    QApplication::setActiveWindow(&w);
+    if (!QTest::qWaitForWindowActive(&w))
+        qWarning("the window did not become active");
+    return w;
+}
+
+void WindowFixture::clickCellButton(DataGrid* grid, int row, int column)
+{
+    QTableView* view = grid->view();
+    view->setCurrentIndex(view->model()->index(row, column));
+    const QRect r = grid->buttonRect(column);
+    if (!r.isValid())
+        qFatal("no cell button in column %d", column);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+}

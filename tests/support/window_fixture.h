@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <memory>
+
+#include "app/startup.h"
+#include "platform/clock.h"
+#include "scripted_dialogs.h"
+
+class DataGrid;
+class Form1;
+
+// A database file in a temporary folder, the window opened on it offscreen, the scripted
+// dialogs and a set clock. Rows may be written before or after the window opens.
+class WindowFixture {
+public:
+    explicit WindowFixture(const QDateTime& now = QDateTime(QDate(2024, 7, 15), QTime(10, 0)));
+    ~WindowFixture();
+
+    QString folder() const { return dir_.path(); }
+    QString lockFolder() const { return lockDir_.path(); }
+    QString databasePath() const;
+
+    // A connection of the test's own, for writing fixtures and checking results.
+    QSqlDatabase db();
+    void addStudent(const QString& idNo, const QString& last, const QString& first,
+                    const QString& middle, const QString& parent = QStringLiteral("PARENT"),
+                    const QString& contact = QStringLiteral("09171234567"),
+                    const QString& gender = QStringLiteral("MALE"));
+    struct Bill {
+        QString idNo;
+        QDate months;
+        double fee = 0;
+        QString year = QStringLiteral("YEAR 2024-2025");
+        QString grade = QStringLiteral("GRADE 1");
+        QString section = QStringLiteral("SECTION 1");
+        double paid = 0;
+        QDateTime smsDate;  // the due date at 09:00 when left invalid
+        int smsCount = 0;
+        double balance = 0;
+        double current = 0;
+    };
+    void addBill(const Bill& bill);
+    // Monthly bills from a first due date, as the billing creator lays them out.
+    void addBilling(const QString& idNo, const QDate& first, int months, double fee,
+                    const QString& year = QStringLiteral("YEAR 2024-2025"),
+                    const QString& grade = QStringLiteral("GRADE 1"),
+                    const QString& section = QStringLiteral("SECTION 1"));
+    int count(const QString& sql, const QVariantList& params = {});
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+
+    // Starts the program on the folder; the window is shown and activated.
+    Form1& open();
+    Form1& window() { return *startup_.window; }
+    Startup& startup() { return startup_; }
+
+    template <class T>
+    T* find(const QString& name)
+    {
+        return startup_.window->findChild<T*>(name);
+    }
+
+    // Presses the cell button of a grid cell with the mouse, as a cashier would.
+    static void clickCellButton(DataGrid* grid, int row, int column);
+
+    ScriptedDialogs dialogs;
+    SetClock clock;
+
+private:
+    QTemporaryDir dir_;
+    QTemporaryDir lockDir_;
+    QString connection_;
+    Startup startup_;
+};

@@ -1,0 +1,323 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "app/form1.h"
+#include "app/startup.h"
+#include "app/window_look.h"
+#include "data/database.h"
+#include "platform/data_grid.h"
+#include "platform/data_source.h"
+#include "platform/twips_widget.h"
+#include "window_fixture.h"
+
+// The window as built at start-up, its start and its end.
+class TestAppWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void titleAndStartSize();
+    void genderFilterFrame();
+    void billingCreatorFrame();
+    void studentPanelFields();
+    void listsStartRedAndDisabled();
+    void firstDueDateShowsToday_data();
+    void firstDueDateShowsToday();
+    void billingGridHiddenAndEmpty();
+    void gridColumnsAndFormats();
+    void layoutFollowsTheWindow();
+    void resizeBelowStartSizeIsRestored();
+    void quitQuestionNoKeepsEverything();
+    void quitQuestionYesCloses();
+    void escapeWithNothingOpenAsksToQuit();
+    void firstStartCreatesTheFile();
+    void unwritableFolderEndsWithTheError();
+    void secondInstanceEndsSilently();
+};
+
+void TestAppWindow::titleAndStartSize()
+{
+    WindowFixture f;
+    Form1& w = f.open();
+    QCOMPARE(w.windowTitle(), QStringLiteral(" Brenwick Duepost System v1.0"));
+    QCOMPARE(w.Margin, 180);
+    QCOMPARE(w.Gap, 90);
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    QCOMPARE(w.StartWidth, qRound(0.85 * screen.width() * 15));
+    QCOMPARE(w.StartHeight, qRound(0.8 * screen.height() * 15));
+    QVERIFY(w.isVisible());
+    QCOMPARE(look::background(&w), look::WindowGrey);
+}
+
+void TestAppWindow::genderFilterFrame()
+{
+    WindowFixture f;
+    Form1& w = f.open();
+    QCOMPARE(twips::width(w.Frame2), 2160.0);
+    QCOMPARE(twips::height(w.Frame2), 1080.0);
+    const double tops[] = {180, 450, 720};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(twips::top(w.Option3[i]), tops[i]);
+        QCOMPARE(twips::width(w.Option3[i]), 1800.0);
+        QCOMPARE(twips::height(w.Option3[i]), 270.0);
+    }
+    QVERIFY(w.Option3[0]->isChecked());
+    QCOMPARE(w.Option3[2]->text(), QStringLiteral("FEMALE ONLY"));
+}
+
+void TestAppWindow::billingCreatorFrame()
+{
+    WindowFixture f;
+    Form1& w = f.open();
+    QCOMPARE(twips::width(w.Frame3), 3400.0);
+    QCOMPARE(twips::left(w.Frame3), 180.0);
+    for (QWidget* control : {static_cast<QWidget*>(w.Combo1[0]), static_cast<QWidget*>(w.Combo1[2]),
+                             static_cast<QWidget*>(w.Text2[0]), static_cast<QWidget*>(w.Text2[2]),
+                             static_cast<QWidget*>(w.Command3[1])})
+        QCOMPARE(twips::width(control), 3040.0);
+    // The tops follow the label height h and the list height c.
+    const double h = twips::height(w.Label1[0]);
+    const double c = twips::height(w.Combo1[0]);
+    QCOMPARE(twips::top(w.Combo1[1]), 450 + 2 * h + c);
+    QCOMPARE(twips::top(w.Text2[0]), 720 + 4 * h + 3 * c);
+    QCOMPARE(twips::top(w.Command3[1]), 2525 + 6 * h + 3 * c);
+    QCOMPARE(twips::height(w.Frame3), 3205 + 6 * h + 3 * c);
+    QCOMPARE(w.Text2[1]->text(), QStringLiteral("11"));
+    QCOMPARE(w.Text2[2]->text(), QStringLiteral("0.00"));
+    QCOMPARE(w.Text2[0]->maxLength(), 20);
+}
+
+void TestAppWindow::studentPanelFields()
+{
+    WindowFixture f;
+    Form1& w = f.open();
+    QVERIFY(!w.Frame1->isVisible());
+    for (int n = 0; n < 5; ++n) {
+        QCOMPARE(twips::width(w.Text1[n]), 4040.0);
+        QCOMPARE(w.Text1[n]->maxLength(), n == 4 ? 11 : 25);
+    }
+    const double h = twips::height(w.Label2[0]);
+    QCOMPARE(twips::top(w.Text1[3]), 360 + 495 * 3 + 4 * h);
+    QCOMPARE(twips::top(w.Option2[1]), twips::top(w.Option2[0]));
+    QCOMPARE(twips::left(w.Option2[1]) - twips::left(w.Option2[0]), 1500.0);
+    QCOMPARE(twips::width(w.Command2[0]), 4040.0);
+    QCOMPARE(twips::top(w.Command2[1]), 3855 + 5 * h);
+    QVERIFY(w.Option2[0]->isChecked());
+}
+
+void TestAppWindow::listsStartRedAndDisabled()
+{
+    WindowFixture f;
+    Form1& w = f.open();
+    const QStringList first = {QStringLiteral(" ALL PERIODS"), QStringLiteral(" ALL GRADES"),
+                               QStringLiteral(" ALL SECTIONS")};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(w.Combo1[i]->currentText(), first[i]);
+        QCOMPARE(look::listTextColour(w.Combo1[i]), look::Red);
+        QVERIFY(!w.Combo1[i]->isEnabled());
+    }
+    QCOMPARE(w.Combo1[1]->count(), 12);
+    QCOMPARE(w.Combo1[2]->itemText(5), QStringLiteral("   SECTION 5"));
+}
+
+void TestAppWindow::firstDueDateShowsToday_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("july") << QDate(2019, 7, 9) << QStringLiteral("July 9, 2019");
+    QTest::newRow("december") << QDate(2019, 12, 25) << QStringLiteral("December 25, 2019");
+}
+
+void TestAppWindow::firstDueDateShowsToday()
+{
+    QFETCH(QDate, today);
+    QFETCH(QString, shown);
+    WindowFixture f(QDateTime(today, QTime(8, 0)));
+    Form1& w = f.open();
+    QCOMPARE(w.Text2[0]->text(), shown);
+}
+
+void TestAppWindow::billingGridHiddenAndEmpty()
+{
+    WindowFixture f;
+    Form1& w = f.open();
+    QVERIFY(!w.DBGrid2->isVisible());
+    QVERIFY(!w.Command1[1]->isVisible());
+    QVERIFY(!w.Command1[2]->isVisible());
+    QCOMPARE(w.Data2->rowCount(), 0);
+    QCOMPARE(w.DBGrid2->columnCount(), 8);
+    QCOMPARE(w.DBGrid2->columnCaption(6), QStringLiteral("# of\r\nSMS\r\nSent"));
+    QVERIFY(!w.Check1->isChecked());
+    QCOMPARE(w.Text3->text(), QStringLiteral("<Search Here>"));
+}
+
+void TestAppWindow::gridColumnsAndFormats()
+{
+    WindowFixture f;
+    Form1& w = f.open();
+    const double widths[] = {1650, 1350, 1350, 1350, 1600, -1, 800, 1450};
+    for (int c = 0; c < 8; ++c) {
+        QVERIFY(!w.DBGrid2->column(c).resizable);
+        if (widths[c] > 0)
+            QCOMPARE(w.DBGrid2->columnWidth(c), widths[c]);
+    }
+    QVERIFY(!w.DBGrid2->column(2).button);
+    QVERIFY(!w.DBGrid2->column(3).button);
+    QVERIFY(w.DBGrid2->column(6).button);
+    QCOMPARE(w.DBGrid2->columnCaption(1), QStringLiteral("Scholastic \r\nFee "));
+    QVERIFY(w.DBGrid1->column(0).resizable);
+    QVERIFY(w.DBGrid1->column(1).resizable);
+    QVERIFY(!w.DBGrid1->column(2).resizable);
+    QVERIFY(w.DBGrid1->column(4).button);
+    QVERIFY(!w.DBGrid1->column(1).button);
+
+    // A bill as the billing grid writes it.
+    f.addStudent(QStringLiteral("000001"), QStringLiteral("CRUZ"), QStringLiteral("ANA"),
+                 QStringLiteral("LIM"));
+    WindowFixture::Bill bill;
+    bill.idNo = QStringLiteral("000001");
+    bill.months = QDate(2020, 2, 1);
+    bill.fee = 1234.5;
+    bill.smsDate = QDateTime(QDate(2020, 2, 1), QTime(13, 5));
+    bill.balance = -250;
+    bill.current = 0;
+    f.addBill(bill);
+    w.Data2->setRecordSource({QStringLiteral("SELECT rowid AS RowId, *, '<DELETE>' AS DeleteButton "
+                                             "FROM TableOfBill"),
+                              {},
+                              QStringLiteral("TableOfBill")});
+    w.Data2->refresh();
+    QCOMPARE(w.DBGrid2->cellText(0, 0), QStringLiteral("Feb-01-2020"));
+    QCOMPARE(w.DBGrid2->cellText(0, 1), QStringLiteral("1,234.50"));
+    QCOMPARE(w.DBGrid2->cellText(0, 2), QStringLiteral("(250.00)"));
+    QCOMPARE(w.DBGrid2->cellText(0, 3), QString());
+    QCOMPARE(w.DBGrid2->cellText(0, 4), QStringLiteral("0.00"));
+    QCOMPARE(w.DBGrid2->cellText(0, 5), QStringLiteral("02/01/2020 01:05:00 PM"));
+    QCOMPARE(w.DBGrid2->cellText(0, 6), QStringLiteral("0"));
+    QCOMPARE(w.DBGrid2->cellText(0, 7), QStringLiteral("<DELETE>"));
+}
+
+void TestAppWindow::layoutFollowsTheWindow()
+{
+    WindowFixture f;
+    Form1& w = f.open();
+    w.resize(1632, 864);  // 24480 x 12960 twips, the start size on a 1920 x 1080 screen
+    QCOMPARE(twips::geometry(w.Command1[0]), QRectF(3760, 180, 20300, 500));
+    QCOMPARE(twips::geometry(w.DBGrid1), QRectF(3760, 680, 20300, 11560));
+    QCOMPARE(twips::geometry(w.DBGrid2), twips::geometry(w.DBGrid1));
+    QCOMPARE(w.DBGrid1->columnWidth(0), 8525.0);
+    QCOMPARE(w.DBGrid1->columnWidth(1), 6975.0);
+    QCOMPARE(w.DBGrid1->columnWidth(4), 1500.0);
+    QCOMPARE(twips::width(w.Command1[1]), 14210.0);
+    QCOMPARE(twips::left(w.Command1[2]), 17970.0);
+    QCOMPARE(w.DBGrid2->columnWidth(5), 10450.0);
+    QCOMPARE(twips::geometry(w.Text3), QRectF(3760, 680, 8525, 260));
+
+    // Wider: the free width grows, the button columns and the left column stay.
+    w.resize(1800, 900);
+    QCOMPARE(w.DBGrid1->columnWidth(0), 0.55 * (27000 - 8980));
+    QCOMPARE(w.DBGrid1->columnWidth(2), 1500.0);
+    QCOMPARE(twips::left(w.Frame2), 450.0);
+    QCOMPARE(twips::width(w.Text3), w.DBGrid1->columnWidth(0));
+}
+
+void TestAppWindow::resizeBelowStartSizeIsRestored()
+{
+    WindowFixture f;
+    Form1& w = f.open();
+    const QSize start = w.size();
+    w.resize(start.width() - 200, start.height() - 100);
+    QCOMPARE(w.size(), start);
+    w.resize(start.width() + 10, start.height() - 50);
+    QCOMPARE(w.size(), QSize(start.width() + 10, start.height()));
+}
+
+void TestAppWindow::quitQuestionNoKeepsEverything()
+{
+    WindowFixture f;
+    Form1& w = f.open();
+    f.dialogs.queueAnswer(Dialogs::Answer::No);
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    QCOMPARE(f.dialogs.lastMessage(), QStringLiteral("Do you really want to QUIT this system?"));
+    QCOMPARE(f.dialogs.calls.last().icon, Dialogs::Icon::Question);
+    QCOMPARE(f.dialogs.calls.last().buttons, Dialogs::Buttons::YesNo);
+}
+
+void TestAppWindow::quitQuestionYesCloses()
+{
+    WindowFixture f;
+    Form1& w = f.open();
+    f.dialogs.queueAnswer(Dialogs::Answer::Yes);
+    QVERIFY(w.close());
+    QVERIFY(!w.isVisible());
+}
+
+void TestAppWindow::escapeWithNothingOpenAsksToQuit()
+{
+    WindowFixture f;
+    Form1& w = f.open();
+    f.dialogs.queueAnswer(Dialogs::Answer::No);
+    QTest::keyClick(w.DBGrid1->view(), Qt::Key_Escape);
+    QCOMPARE(f.dialogs.messages(), QStringList{QStringLiteral("Do you really want to QUIT this system?")});
+    QVERIFY(w.isVisible());
+}
+
+void TestAppWindow::firstStartCreatesTheFile()
+{
+    QTemporaryDir program;
+    QTemporaryDir locks;
+    ScriptedDialogs dialogs;
+    SetClock clock(QDateTime(QDate(2024, 7, 15), QTime(10, 0)));
+    Startup s = startProgram(program.path(), locks.path(), dialogs, clock,
+                             QGuiApplication::primaryScreen());
+    QCOMPARE(s.outcome, StartupOutcome::Shown);
+    QVERIFY(QFile::exists(program.path() + QStringLiteral("/MainData.MDB")));
+    QVERIFY(dialogs.calls.isEmpty());
+    QVERIFY(s.window->Option1[0]->isChecked());
+}
+
+void TestAppWindow::unwritableFolderEndsWithTheError()
+{
+    QTemporaryDir locks;
+    ScriptedDialogs dialogs;
+    SetClock clock(QDateTime(QDate(2024, 7, 15), QTime(10, 0)));
+    // A folder below a plain file can be made by nobody, root included.
+    QTemporaryFile plain;
+    QVERIFY(plain.open());
+    Startup s = startProgram(plain.fileName() + QStringLiteral("/program"), locks.path(), dialogs,
+                             clock, QGuiApplication::primaryScreen());
+    QCOMPARE(s.outcome, StartupOutcome::CreationFailed);
+    QVERIFY(!s.window);
+    QCOMPARE(dialogs.calls.size(), 1);
+    QCOMPARE(dialogs.calls.first().icon, Dialogs::Icon::Exclamation);
+    QVERIFY(!dialogs.lastMessage().isEmpty());
+}
+
+void TestAppWindow::secondInstanceEndsSilently()
+{
+    WindowFixture f;
+    Form1& first = f.open();
+    ScriptedDialogs dialogs;
+    Startup second = startProgram(f.folder(), f.lockFolder(), dialogs, f.clock,
+                                  QGuiApplication::primaryScreen());
+    QCOMPARE(second.outcome, StartupOutcome::SecondInstance);
+    QVERIFY(!second.window);
+    QVERIFY(dialogs.calls.isEmpty());
+    QVERIFY(first.isVisible());
+
+    // Once the first copy has ended, the next start goes through.
+    f.startup().window.reset();
+    f.startup().instanceLock.reset();
+    Startup third = startProgram(f.folder(), f.lockFolder(), dialogs, f.clock,
+                                 QGuiApplication::primaryScreen());
+    QCOMPARE(third.outcome, StartupOutcome::Shown);
+}
+
+QTEST_MAIN(TestAppWindow)
+#include "test_app_window.moc"
