@@ -11,13 +11,14 @@ namespace formats {
 
 namespace {
 
-const char* const MonthNames[12] = {"January", "February", "March",     "April",
-                                    "May",     "June",     "July",      "August",
-                                    "September", "October", "November", "December"};
+const char* const MonthNames[12] = {"January",   "February", "March",    "April",
+                                    "May",       "June",     "July",     "August",
+                                    "September", "October",  "November", "December"};
 
-// Amounts are first read back with this many significant digits, the most that every decimal
-// text survives in a double unchanged. So 2.675, which a double holds as 2.67499999..., and
-// 0.1 + 0.2, held as 0.30000000000000004, round as the decimals the cashier sees.
+// Amounts are first read back with this many significant digits: any decimal text of up to 15
+// digits comes back from a double unchanged. So 2.675, which a double holds as 2.67499999...,
+// and 0.1 + 0.2, held as 0.30000000000000004, round as the decimals the cashier sees. Cents
+// stay exact up to a trillion, far beyond any fee or payment.
 constexpr int SignificantDigits = 15;
 
 // |amount| times 10^decimals, rounded half away from zero, as decimal digits without leading
@@ -36,7 +37,7 @@ std::optional<Rounded> roundDecimal(double amount, int decimals)
                                        std::chars_format::scientific, SignificantDigits - 1);
     // buf holds "d.dddddddddddddde+xx".
     const char* end = written.ptr;
-    const char* e = std::find(buf, end, 'e');
+    const char* e = std::find(static_cast<const char*>(buf), end, 'e');
     QByteArray mantissa(1, buf[0]);
     mantissa.append(buf + 2, e - (buf + 2));
     const char* expStart = e + 1;
@@ -45,7 +46,7 @@ std::optional<Rounded> roundDecimal(double amount, int decimals)
     int exponent = 0;
     std::from_chars(expStart, end, exponent);
 
-    // The mantissa's digits stand for mantissa * 10^(shift) units of the last kept decimal.
+    // The mantissa's digits, times 10^shift, count units of the last decimal asked for.
     const int shift = exponent - (SignificantDigits - 1) + decimals;
     Rounded r;
     if (shift >= 0) {
@@ -117,7 +118,8 @@ QString twoDigits(int n)
 
 QString fourDigitYear(int year)
 {
-    return year < 0 ? QString::number(year) : QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
+    return year < 0 ? QString::number(year)
+                    : QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
 }
 
 QString isoDate(const QDate& d)
@@ -311,8 +313,8 @@ QString longDate(const QDate& d)
 {
     if (!d.isValid())
         return {};
-    return monthName(d.month()) + QLatin1Char(' ') + QString::number(d.day())
-           + QStringLiteral(", ") + fourDigitYear(d.year());
+    return monthName(d.month()) + QLatin1Char(' ') + QString::number(d.day()) + QStringLiteral(", ")
+           + fourDigitYear(d.year());
 }
 
 QString mdy(const QDate& d)
@@ -464,8 +466,7 @@ std::optional<QDateTime> parseDate(const QString& text)
             const int month = monthFromName(m.captured(1));
             if (month == 0)
                 return std::nullopt;
-            return dateAndTime(m.captured(3).toInt(), month, m.captured(2).toInt(),
-                               m.captured(4));
+            return dateAndTime(m.captured(3).toInt(), month, m.captured(2).toInt(), m.captured(4));
         }
     }
     return std::nullopt;

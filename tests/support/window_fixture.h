@@ -6,12 +6,12 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/form1.h"
 #include "app/startup.h"
 #include "platform/clock.h"
 #include "scripted_dialogs.h"
 
 class DataGrid;
-class Form1;
 
 // A database file in a temporary folder, the window opened on it offscreen, the scripted
 // dialogs and a set clock. Rows may be written before or after the window opens.
