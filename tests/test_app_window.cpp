@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QtTest>
 
 #include "app/form1.h"
@@ -16,6 +17,22 @@
 #include "platform/data_source.h"
 #include "platform/twips_widget.h"
 #include "window_fixture.h"
+
+namespace {
+
+// Sizes the window by its outer size, frame included, as the layout rules measure it.
+void resizeOuter(QWidget& w, int width, int height)
+{
+    const QSize frame = w.frameGeometry().size() - w.geometry().size();
+    w.resize(width - frame.width(), height - frame.height());
+}
+
+QSize outerTwips(const QWidget& w)
+{
+    return w.frameGeometry().size() * 15;
+}
+
+}  // namespace
 
 // The window as built at start-up, its start and its end.
 class TestAppWindow : public QObject {
@@ -206,7 +223,7 @@ void TestAppWindow::layoutFollowsTheWindow()
 {
     WindowFixture f;
     Form1& w = f.open();
-    w.resize(1632, 864);  // 24480 x 12960 twips, the start size on a 1920 x 1080 screen
+    resizeOuter(w, 1632, 864);  // 24480 x 12960 twips, the start size on a 1920 x 1080 screen
     QCOMPARE(twips::geometry(w.Command1[0]), QRectF(3760, 180, 20300, 500));
     QCOMPARE(twips::geometry(w.DBGrid1), QRectF(3760, 680, 20300, 11560));
     QCOMPARE(twips::geometry(w.DBGrid2), twips::geometry(w.DBGrid1));
@@ -219,7 +236,7 @@ void TestAppWindow::layoutFollowsTheWindow()
     QCOMPARE(twips::geometry(w.Text3), QRectF(3760, 680, 8525, 260));
 
     // Wider: the free width grows, the button columns and the left column stay.
-    w.resize(1800, 900);
+    resizeOuter(w, 1800, 900);
     QCOMPARE(w.DBGrid1->columnWidth(0), 0.55 * (27000 - 8980));
     QCOMPARE(w.DBGrid1->columnWidth(2), 1500.0);
     QCOMPARE(twips::left(w.Frame2), 450.0);
@@ -230,11 +247,13 @@ void TestAppWindow::resizeBelowStartSizeIsRestored()
 {
     WindowFixture f;
     Form1& w = f.open();
-    const QSize start = w.size();
-    w.resize(start.width() - 200, start.height() - 100);
-    QCOMPARE(w.size(), start);
-    w.resize(start.width() + 10, start.height() - 50);
-    QCOMPARE(w.size(), QSize(start.width() + 10, start.height()));
+    const QSize start(w.StartWidth, w.StartHeight);
+    const QSize startPx = start / 15;
+    // Narrower and lower at once: the width comes back, then the height in the nested pass.
+    resizeOuter(w, startPx.width() - 200, startPx.height() - 100);
+    QCOMPARE(outerTwips(w), start);
+    resizeOuter(w, startPx.width() + 10, startPx.height() - 50);
+    QCOMPARE(outerTwips(w), QSize(start.width() + 150, start.height()));
 }
 
 void TestAppWindow::quitQuestionNoKeepsEverything()
