@@ -1,0 +1,232 @@
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "app/form1.h"
+#include "app/window_look.h"
+#include "billing/billing_query.h"
+#include "billing/creator_rules.h"
+#include "data/database.h"
+#include "platform/clock.h"
+#include "platform/data_grid.h"
+#include "platform/data_source.h"
+#include "platform/dialogs.h"
+#include "platform/formats.h"
+
+namespace {
+
+QString engineText(const QSqlError& error)
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.isEmpty() ? QStringLiteral("unknown error") : text;
+}
+
+struct Period {
+    QString year;
+    QString grade;
+    QString section;
+};
+
+// The student's first billing of a year period, whatever its grade and section.
+// Gives false with the engine's text when the file could not be asked.
+bool findExistingBilling(QSqlDatabase& db, const QString& idNo, const QString& year,
+                         std::optional<Period>* found, QString* error)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("SELECT YearName, GradeName, SectionName FROM TableOfBill "
+                                      "WHERE IDNo = ? AND YearName = ? ORDER BY rowid LIMIT 1"))) {
+        *error = engineText(query.lastError());
+        return false;
+    }
+    query.addBindValue(idNo);
+    query.addBindValue(year);
+    if (!query.exec()) {
+        *error = engineText(query.lastError());
+        return false;
+    }
+    if (query.next())
+        *found =
+            Period{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()};
+    return true;
+}
+
+// Writes the whole billing or nothing of it.
+bool writeBilling(QSqlDatabase& db, const QString& idNo, const Period& period, double fee,
+                  const QVector<QDate>& dueDates, QString* error)
+{
+    if (!db.transaction()) {
+        *error = engineText(db.lastError());
+        return false;
+    }
+    {
+        QSqlQuery insert(db);
+        bool ok = insert.prepare(QStringLiteral(
+            "INSERT INTO TableOfBill(IDNo, Months, AmountFee, SMSDate, YearName, GradeName, "
+            "SectionName) VALUES(?, ?, ?, ?, ?, ?, ?)"));
+        for (int k = 0; ok && k < dueDates.size(); ++k) {
+            insert.bindValue(0, idNo);
+            insert.bindValue(1, formats::toStorage(dueDates[k]));
+            insert.bindValue(2, fee);
+            insert.bindValue(3, formats::toStorage(billing::reminderOf(dueDates[k])));
+            insert.bindValue(4, period.year);
+            insert.bindValue(5, period.grade);
+            insert.bindValue(6, period.section);
+            ok = insert.exec();
+        }
+        if (!ok)
+            *error = engineText(insert.lastError());
+        if (ok && db.commit())
+            return true;
+    }
+    if (error->isEmpty())
+        *error = engineText(db.lastError());
+    db.rollback();
+    return false;
+}
+
+}  // namespace
+
+void Form1::Command3_Click(int index)
+{
+    if (index == 0)
+        CreateBilling();
+    else if (index == 1)
+        CancelBillingCreator();
+}
+
+void Form1::Text2_GotFocus(int index)
+{
+    QLineEdit* box = Text2[index];
+    box->setText(billing::creatorEditText(index, box->text()));
+    look::setBackground(box, look::Yellow);
+    box->selectAll();
+}
+
+void Form1::Text2_LostFocus(int index)
+{
+    QLineEdit* box = Text2[index];
+    box->setText(billing::creatorLeaveText(index, box->text(), clock().today()));
+    look::setBackground(box, look::White);
+}
+
+bool Form1::Text2_KeyDown(int index, int key)
+{
+    const int count = static_cast<int>(Text2.size());
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
+        Text2[(index + 1) % count]->setFocus();
+        return true;
+    }
+    if (key == Qt::Key_Up) {
+        Text2[(index + count - 1) % count]->setFocus();
+        return true;
+    }
+    return false;
+}
+
+bool Form1::Text2_KeyPress(int index, QChar ch)
+{
+    return !billing::creatorAcceptsChar(index, ch);
+}
+
+void Form1::CreateBilling()
+{
+    billing::CreatorInput input;
+    input.yearIndex = Combo1[0]->currentIndex();
+    input.gradeIndex = Combo1[1]->currentIndex();
+    input.sectionIndex = Combo1[2]->currentIndex();
+    input.monthsText = Text2[billing::MonthsBox]->text();
+    input.feeText = Text2[billing::FeeBox]->text();
+    const billing::CreatorCheck check = billing::checkCreatorInput(input);
+    if (!check.accepted()) {
+        dialogs().warn(check.message);
+        switch (check.focus) {
+            case billing::CreatorFocus::YearList:
+                Combo1[0]->setFocus();
+                break;
+            case billing::CreatorFocus::GradeList:
+                Combo1[1]->setFocus();
+                break;
+            case billing::CreatorFocus::SectionList:
+                Combo1[2]->setFocus();
+                break;
+            case billing::CreatorFocus::MonthsBox:
+                Text2[billing::MonthsBox]->setFocus();
+                break;
+            case billing::CreatorFocus::FeeBox:
+                Text2[billing::FeeBox]->setFocus();
+                break;
+            case billing::CreatorFocus::None:
+                break;
+        }
+        return;
+    }
+
+    // The creator works for the student it was opened for, wherever the search box has
+    // moved the record list since.
+    const QString idNo = OverlayStudent.IDNo;
+    WorkText = idNo;
+    const Period period{Combo1[0]->currentText().trimmed(), Combo1[1]->currentText().trimmed(),
+                        Combo1[2]->currentText().trimmed()};
+    const QDate today = clock().today();
+    const auto typedFirst = formats::parseDate(Text2[billing::FirstDueBox]->text());
+    const QDate firstDue = typedFirst ? typedFirst->date() : today;
+
+    std::optional<Period> existing;
+    QString error;
+    {
+        database::WorkConnection work(DatabasePath);
+        if (!work.isOpen()) {
+            reportDatabaseError(work.errorText());
+            return;
+        }
+        if (!findExistingBilling(work.db(), idNo, period.year, &existing, &error)) {
+            reportDatabaseError(error);
+            return;
+        }
+        if (!existing && !writeBilling(work.db(), idNo, period, check.fee,
+                                       billing::billingDueDates(firstDue, check.months), &error)) {
+            reportDatabaseError(error);
+            return;
+        }
+    }
+
+    if (existing) {
+        if (!dialogs().askYesNo(
+                billing::alreadyExistedNotice(Combo1[0]->currentText(), OverlayStudent.DataField1)))
+            return;
+        selectView(1);
+        setListIndex(1, 0);
+        if (positionRecordList(idNo, existing->year, existing->grade, existing->section)) {
+            ShowBilling();
+        } else {
+            // The billing is not in the list after all: back to browsing rather than a window
+            // with its browse controls locked and no overlay to close.
+            EnableBrowseControls();
+            DBGrid1->setEnabled(true);
+        }
+        return;
+    }
+
+    Data2->setRecordSource(
+        billing::billingGridStatement(idNo, period.year, period.grade, period.section));
+    RecomputeBalances(today);
+    Data1->refresh();
+    positionRecordList(idNo);
+    EnableBrowseControls();
+    Frame3->hide();
+    DBGrid1->setEnabled(true);
+    selectView(1);
+    if (positionRecordList(idNo, period.year, period.grade, period.section))
+        ShowBilling();
+}
+
+void Form1::CancelBillingCreator()
+{
+    EnableBrowseControls();
+    Frame3->hide();
+    DBGrid1->setEnabled(true);
+    DBGrid1->setFocus();
+    DBGrid1->setCurrentColumn(2);
+}

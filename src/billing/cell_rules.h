@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+// The billing grid's texts and the answers its input boxes accept, without the window.
+namespace billing {
+
+inline const QString NewDueDatePrompt =
+    QStringLiteral("Enter NEW Due Date:\r\n\r\nFormat: MM/DD/YYYY");
+inline const QString DueDatePrompt =
+    QStringLiteral("Enter NEW Recorded Due Date:\r\n\r\nFormat: MM/DD/YYYY");
+inline const QString FeePrompt = QStringLiteral("Enter NEW Scholastic Fee:");
+inline const QString PaymentPrompt = QStringLiteral("Enter NEW Payment Received:");
+inline const QString ReminderDatePrompt =
+    QStringLiteral("Enter NEW SMS Schedule Date:\r\n\r\nFormat: MM/DD/YYYY");
+inline const QString ReminderTimePrompt =
+    QStringLiteral("Enter NEW SMS Schedule Time:\r\n\r\n24 Hour Format: HH:MM:SS");
+
+inline const QString DateRefusal = QStringLiteral("Only DATE values are allowed here.");
+inline const QString TimeRefusal = QStringLiteral("Only TIME values are allowed here.");
+inline const QString FeeRefusal =
+    QStringLiteral("Only NUMERIC values [0 to 99,999] are allowed here.");
+inline const QString PaymentRefusal =
+    QStringLiteral("Only NUMERIC values [0 to 9,999,999] are allowed here.");
+
+inline constexpr double FeeLimit = 99999;
+inline constexpr double PaymentLimit = 9999999;
+
+// An amount from 0 to the limit, stored rounded to the cent; nothing for any other answer.
+std::optional<double> acceptAmount(const QString& answer, double limit);
+// A date, with the time of day when one was typed.
+std::optional<QDateTime> acceptDate(const QString& answer);
+// A time of day; a text that reads as a date gives that date's time of day.
+std::optional<QTime> acceptTime(const QString& answer);
+
+// The question before a bill is deleted, quoting its cells as the grid shows them.
+QString deleteQuestion(const QString& dueText, const QString& amountDueText,
+                       const QString& paymentText);
+
+}  // namespace billing
