@@ -1,0 +1,187 @@
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cmath>
+
+#include "app/form1.h"
+#include "billing/billing_query.h"
+#include "data/database.h"
+#include "platform/clock.h"
+#include "platform/data_grid.h"
+#include "platform/data_source.h"
+#include "platform/dialogs.h"
+#include "platform/formats.h"
+#include "platform/twips_widget.h"
+
+namespace {
+
+// A length in twips made whole (half to even) and halved by integer division.
+qint64 wholeHalf(double twips)
+{
+    return static_cast<qint64>(std::nearbyint(twips)) / 2;
+}
+
+QString engineText(const QSqlError& error)
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.isEmpty() ? QStringLiteral("unknown error") : text;
+}
+
+// Runs the statements, each with its values, as one change: all of them or none. Gives the
+// engine's text of the failure, or an empty text.
+QString runAsOneChange(const QString& databasePath,
+                       const QList<std::pair<QString, QVariantList>>& statements)
+{
+    database::WorkConnection work(databasePath);
+    if (!work.isOpen())
+        return work.errorText();
+    QSqlDatabase& db = work.db();
+    if (!db.transaction())
+        return engineText(db.lastError());
+    QString error;
+    {
+        QSqlQuery query(db);
+        for (const auto& [sql, params] : statements) {
+            bool ok = query.prepare(sql);
+            if (ok) {
+                for (const QVariant& value : params)
+                    query.addBindValue(value);
+                ok = query.exec();
+            }
+            if (!ok) {
+                error = engineText(query.lastError());
+                break;
+            }
+        }
+    }
+    if (error.isEmpty() && !db.commit())
+        error = engineText(db.lastError());
+    if (!error.isEmpty())
+        db.rollback();
+    return error;
+}
+
+}  // namespace
+
+void Form1::DBGrid1_ButtonClick(int column)
+{
+    // The actions work on the current row; a list without rows offers none.
+    if (column < 2 || column > 4 || Data1->atEnd())
+        return;
+    const bool studentView = Option1[0]->isChecked();
+    switch (column) {
+        case 2:
+            studentView ? OpenBillingCreator() : ShowBilling();
+            break;
+        case 3:
+            OpenStudentPanel(true);
+            break;
+        case 4:
+            studentView ? DeleteStudent() : DeleteBillingPeriod();
+            break;
+        default:
+            break;
+    }
+}
+
+void Form1::OpenBillingCreator()
+{
+    OverlayStudent = currentListRow();
+    DisableBrowseControls();
+    Combo1[0]->setEnabled(true);
+    Combo1[1]->setEnabled(Combo1[0]->currentIndex() >= 1);
+    Combo1[2]->setEnabled(Combo1[1]->currentIndex() >= 1);
+
+    // Centred across the record list, 500 twips above its middle.
+    const double width = twips::width(Option1[0]);
+    const double height = twips::bottom(Command3[1]) + Margin;
+    const double left = twips::left(DBGrid1) + wholeHalf(twips::width(DBGrid1)) - wholeHalf(width);
+    const double top =
+        twips::top(DBGrid1) + wholeHalf(twips::height(DBGrid1)) - wholeHalf(height + 1000);
+    twips::setGeometry(Frame3, left, top, width, height);
+    Frame3->setTitle(QStringLiteral("  Billing Creator  "));
+    Frame3->show();
+    Frame3->raise();
+    Text3->raise();  // the search box stays usable over an overlay
+    Combo1[0]->setFocus();
+}
+
+void Form1::ShowBilling()
+{
+    OverlayStudent = currentListRow();
+    const ListRow& s = OverlayStudent;
+    Data2->setRecordSource(
+        billing::billingGridStatement(s.IDNo, s.YearName, s.GradeName, s.SectionName));
+    Data2->refresh();
+    if (Data2->isEmpty()) {
+        // The period's bills are gone: back to the student view, laid out and rebuilt.
+        if (Option1[0]->isChecked())
+            Option1_Click(0);
+        else
+            selectView(0);
+        return;
+    }
+
+    DBGrid2->setCaption(s.LastName + QStringLiteral(", ") + s.FirstName + QStringLiteral(" (") +
+                        s.MiddleName + QStringLiteral(")   -   Guardian: ") + s.ParentName);
+    DBGrid2->setColumnCaption(
+        5, QStringLiteral("Schedule to Send\r\na Text Message to\r\n") + s.ContactNo);
+
+    // The first bill due today or later; without one the first bill stays current.
+    const QDateTime today(clock().today(), QTime(0, 0));
+    const int months = Data2->fieldIndex(QStringLiteral("Months"));
+    Data2->findFirst([&](const DataSource& rows, int row) {
+        const auto due = formats::fromStorage(rows.value(row, months));
+        return due && *due >= today;
+    });
+
+    DisableBrowseControls();
+    DBGrid2->show();
+    DBGrid2->raise();
+    for (int i = 1; i <= 2; ++i) {
+        Command1[i]->show();
+        Command1[i]->raise();
+    }
+    Text3->raise();  // the search box stays usable over an overlay
+    DBGrid2->setFocus();
+}
+
+void Form1::DeleteStudent()
+{
+    const ListRow row = currentListRow();
+    if (!dialogs().askYesNo(QStringLiteral("Do you really want to DELETE ALL\r\n"
+                                           "Student Records (Including Billing) of:\r\n\r\n") +
+                            row.DataField1 + QStringLiteral("?")))
+        return;
+    const QString error = runAsOneChange(
+        DatabasePath, {{QStringLiteral("DELETE FROM TableOfBill WHERE IDNo = ?"), {row.IDNo}},
+                       {QStringLiteral("DELETE FROM StudentRecord WHERE IDNo = ?"), {row.IDNo}}});
+    if (!error.isEmpty())
+        reportDatabaseError(error);
+    RefreshRecordList();
+    DBGrid1->setCurrentColumn(4);
+}
+
+void Form1::DeleteBillingPeriod()
+{
+    const ListRow row = currentListRow();
+    if (!dialogs().askYesNo(QStringLiteral("Do you really want to DELETE\r\n"
+                                           "this particular Billing Record of:\r\n\r\n") +
+                            row.DataField1 + QStringLiteral("\r\n\r\n") + row.DataField2 +
+                            QStringLiteral("?")))
+        return;
+    const QString error = runAsOneChange(
+        DatabasePath, {{QStringLiteral("DELETE FROM TableOfBill WHERE IDNo = ? AND YearName = ? "
+                                       "AND GradeName = ? AND SectionName = ?"),
+                        {row.IDNo, row.YearName, row.GradeName, row.SectionName}}});
+    if (!error.isEmpty())
+        reportDatabaseError(error);
+    WorkText = row.IDNo;
+    RefreshRecordList();
+    positionRecordList(WorkText);
+    DBGrid1->setCurrentColumn(4);
+}

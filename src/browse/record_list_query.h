@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "platform/data_source.h"
+
+// The record list's statement, captions and count message, built from the state of the view
+// options, the filter lists and the gender filter.
+namespace browse {
+
+enum class ListView { Students, Billing };
+enum class GenderFilter { Both, Male, Female };
+
+struct ListFilter {
+    ListView view = ListView::Students;
+    GenderFilter gender = GenderFilter::Both;
+    // The lists' texts, trimmed; empty when a list does not count as a filter. A list counts
+    // only when every list above it counts, so a grade without a year period is ignored.
+    QString yearName;
+    QString gradeName;
+    QString sectionName;
+};
+
+// The five cell texts of a row as SQL expressions over the columns StudentRecord.* and
+// (billing view) TableOfBill.YearName, GradeName and SectionName, in the order DataField1,
+// DataField2, BillButton, EditButton, DeleteButton. A null part makes the whole cell null.
+QStringList cellExpressions(ListView view);
+
+// The list's statement; every value is a bound parameter.
+Statement recordListStatement(const ListFilter& filter);
+
+// Captions of the list's columns 0 and 1, lines joined by CR LF.
+QString columnCaption(ListView view, int column);
+
+// The caption bar's text: as many blanks as the search box over it is wide in hundreds of
+// twips, then the number of rows found.
+QString countMessage(double searchBoxWidthTwips, qint64 rows);
+
+}  // namespace browse

@@ -1,0 +1,41 @@
+#include <QLineEdit>
+
+#include "app/form1.h"
+#include "app/window_look.h"
+#include "platform/data_source.h"
+#include "platform/formats.h"
+
+namespace {
+const QString Prompt = QStringLiteral("<Search Here>");
+}
+
+void Form1::Text3_GotFocus()
+{
+    if (Text3->text() == Prompt)
+        Text3->clear();
+    look::setBackground(Text3, look::Yellow);
+    Text3->selectAll();
+}
+
+void Form1::Text3_LostFocus()
+{
+    Text3->setText(Prompt);
+    look::setBackground(Text3, look::White);
+}
+
+void Form1::Text3_Change()
+{
+    if (!isVisible() || Data1->isEmpty())
+        return;
+    // Moves only the record list: an open overlay keeps the student it was opened for.
+    const QString wanted = formats::freeText(Text3->text());
+    const int first = Data1->fieldIndex(QStringLiteral("DataField1"));
+    const int second = Data1->fieldIndex(QStringLiteral("DataField2"));
+    const auto contains = [&wanted](const QVariant& cell) {
+        return !cell.isNull() && cell.toString().contains(wanted, Qt::CaseInsensitive);
+    };
+    // No row contains the text: the current row stays where it was.
+    Data1->findFirst([&](const DataSource& rows, int row) {
+        return contains(rows.value(row, first)) || contains(rows.value(row, second));
+    });
+}

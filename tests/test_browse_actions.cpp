@@ -1,0 +1,344 @@
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QtTest>
+
+#include <cmath>
+
+#include "app/form1.h"
+#include "platform/data_grid.h"
+#include "platform/data_source.h"
+#include "platform/twips_widget.h"
+#include "window_fixture.h"
+
+// The record list's cell buttons: billing creator, show billing, edit, the two deletes, and
+// the overlays they open.
+class TestBrowseActions : public QObject {
+    Q_OBJECT
+private slots:
+    void deleteStudent_data();
+    void deleteStudent();
+    void deleteStudentIsAllOrNothing();
+    void deletePeriod();
+    void deleteOnlyPeriodKeepsTheStudent();
+    void showBillingPosition_data();
+    void showBillingPosition();
+    void showBillingOfAVanishedPeriod();
+    void billingCreatorOpensCentred();
+    void overlaysKeepTheirStudentWhileTheSearchMoves();
+    void editCellOpensThePanelAndTextCellsDoNothing();
+};
+
+namespace {
+
+const QString Reyes = QStringLiteral("000001");
+const QString Abad = QStringLiteral("000002");
+
+// REYES with two periods, ABAD with one; the list shows ABAD first.
+void addFamily(WindowFixture& f)
+{
+    f.addStudent(Reyes, "REYES", "MARK", "LIM", "ROSA REYES", "09171112222");
+    f.addStudent(Abad, "ABAD", "ANA", "CRUZ", "JUAN ABAD", "09173334444", "FEMALE");
+    f.addBilling(Reyes, QDate(2023, 6, 5), 3, 1000, "YEAR 2023-2024", "GRADE 1", "SECTION 2");
+    f.addBilling(Reyes, QDate(2024, 6, 5), 11, 1500, "YEAR 2024-2025", "GRADE 2", "SECTION 1");
+    f.addBilling(Abad, QDate(2024, 6, 5), 2, 900, "YEAR 2024-2025", "GRADE 2", "SECTION 1");
+}
+
+int billsOf(WindowFixture& f, const QString& idNo, const QString& year = {})
+{
+    if (year.isEmpty())
+        return f.count("SELECT count(*) FROM TableOfBill WHERE IDNo = ?", {idNo});
+    return f.count("SELECT count(*) FROM TableOfBill WHERE IDNo = ? AND YearName = ?",
+                   {idNo, year});
+}
+
+int rowOf(const Form1& w, const QString& idNo, const QString& year = {})
+{
+    for (int r = 0; r < w.Data1->rowCount(); ++r)
+        if (w.Data1->value(r, "IDNo").toString() == idNo &&
+            (year.isEmpty() || w.Data1->value(r, "YearName").toString() == year))
+            return r;
+    return -1;
+}
+
+void clickOption(QRadioButton* option)
+{
+    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
+}
+
+bool browseLocked(const Form1& w)
+{
+    return !w.Option1[0]->isEnabled() && !w.Option1[1]->isEnabled() &&
+           !w.Command1[0]->isEnabled() && !w.Option3[0]->isEnabled() && !w.Frame2->isEnabled() &&
+           !w.DBGrid1->isEnabled();
+}
+
+void searchFor(Form1& w, const QString& text)
+{
+    QTest::mouseClick(w.Text3, Qt::LeftButton);
+    QTest::keyClicks(w.Text3, text);
+}
+
+// The search box is what a click at its middle reaches, not something stacked over it.
+bool searchBoxOnTop(Form1& w)
+{
+    QWidget* hit = w.childAt(w.Text3->geometry().center());
+    return hit == w.Text3 || w.Text3->isAncestorOf(hit);
+}
+
+}  // namespace
+
+void TestBrowseActions::deleteStudent_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestBrowseActions::deleteStudent()
+{
+    QFETCH(bool, yes);
+    WindowFixture f;
+    addFamily(f);
+    Form1& w = f.open();
+    f.dialogs.queueAnswer(yes ? Dialogs::Answer::Yes : Dialogs::Answer::No);
+    WindowFixture::clickCellButton(w.DBGrid1, rowOf(w, Reyes), 4);
+
+    QCOMPARE(f.dialogs.calls.size(), 1);
+    const auto& ask = f.dialogs.calls[0];
+    QCOMPARE(ask.text, QString("Do you really want to DELETE ALL\r\nStudent Records (Including "
+                               "Billing) of:\r\n\r\n REYES, MARK (LIM)\n\r   Gender: MALE?"));
+    QCOMPARE(ask.icon, Dialogs::Icon::Question);
+    QCOMPARE(ask.buttons, Dialogs::Buttons::YesNo);
+
+    QCOMPARE(f.count("SELECT count(*) FROM StudentRecord WHERE IDNo = ?", {Reyes}), yes ? 0 : 1);
+    QCOMPARE(billsOf(f, Reyes), yes ? 0 : 14);
+    QCOMPARE(billsOf(f, Abad), 2);
+    QCOMPARE(f.count("SELECT count(*) FROM StudentRecord"), yes ? 1 : 2);
+    QCOMPARE(w.Data1->rowCount(), yes ? 1 : 2);
+    if (yes)
+        QCOMPARE(w.DBGrid1->currentColumn(), 4);
+}
+
+void TestBrowseActions::deleteStudentIsAllOrNothing()
+{
+    WindowFixture f;
+    addFamily(f);
+    QSqlQuery q(f.db());
+    QVERIFY(
+        q.exec("CREATE TRIGGER KeepStudents BEFORE DELETE ON StudentRecord "
+               "BEGIN SELECT RAISE(ABORT, 'students are kept'); END"));
+    Form1& w = f.open();
+    f.dialogs.queueAnswer(Dialogs::Answer::Yes);
+    WindowFixture::clickCellButton(w.DBGrid1, rowOf(w, Reyes), 4);
+
+    // The student could not go, so the bills deleted before it are back.
+    QCOMPARE(billsOf(f, Reyes), 14);
+    QCOMPARE(f.count("SELECT count(*) FROM StudentRecord"), 2);
+    QCOMPARE(f.dialogs.calls.size(), 2);
+    QVERIFY(f.dialogs.lastMessage().contains("students are kept"));
+    QCOMPARE(f.dialogs.calls[1].icon, Dialogs::Icon::Exclamation);
+    QCOMPARE(w.Data1->rowCount(), 2);
+}
+
+void TestBrowseActions::deletePeriod()
+{
+    WindowFixture f;
+    addFamily(f);
+    Form1& w = f.open();
+    clickOption(w.Option1[1]);
+    QCOMPARE(w.Data1->rowCount(), 3);
+    const int row = rowOf(w, Reyes, "YEAR 2023-2024");
+    QVERIFY(row > 0);
+    f.dialogs.queueAnswer(Dialogs::Answer::Yes);
+    WindowFixture::clickCellButton(w.DBGrid1, row, 4);
+
+    QCOMPARE(
+        f.dialogs.lastMessage(),
+        QString("Do you really want to DELETE\r\nthis particular Billing Record of:\r\n\r\n"
+                " REYES, MARK (LIM)  -  MALE\n\r Guardian: ROSA REYES\n\r Cell No.: 09171112222"
+                "\r\n\r\n YEAR 2023-2024\n\r GRADE 1\n\r SECTION 2?"));
+    QCOMPARE(billsOf(f, Reyes, "YEAR 2023-2024"), 0);
+    QCOMPARE(billsOf(f, Reyes, "YEAR 2024-2025"), 11);
+    QCOMPARE(billsOf(f, Abad), 2);
+    QCOMPARE(w.WorkText, Reyes);
+    // The list stands on the student's remaining period, not on the first row.
+    QCOMPARE(w.Data1->rowCount(), 2);
+    QCOMPARE(w.Data1->currentRow(), rowOf(w, Reyes, "YEAR 2024-2025"));
+    QVERIFY(w.Data1->currentRow() > 0);
+    QCOMPARE(w.DBGrid1->currentColumn(), 4);
+}
+
+void TestBrowseActions::deleteOnlyPeriodKeepsTheStudent()
+{
+    WindowFixture f;
+    addFamily(f);
+    Form1& w = f.open();
+    clickOption(w.Option1[1]);
+    f.dialogs.queueAnswer(Dialogs::Answer::Yes);
+    WindowFixture::clickCellButton(w.DBGrid1, rowOf(w, Abad), 4);
+    QCOMPARE(billsOf(f, Abad), 0);
+    QCOMPARE(rowOf(w, Abad), -1);
+    QCOMPARE(w.Data1->rowCount(), 2);
+    clickOption(w.Option1[0]);
+    QVERIFY(rowOf(w, Abad) >= 0);
+}
+
+void TestBrowseActions::showBillingPosition_data()
+{
+    QTest::addColumn<QDate>("firstDue");
+    QTest::addColumn<int>("months");
+    QTest::addColumn<int>("currentRow");
+    // Today is July 15, 2024.
+    QTest::newRow("next bill later this year") << QDate(2024, 5, 5) << 5 << 3;
+    QTest::newRow("a bill due today") << QDate(2024, 5, 15) << 5 << 2;
+    QTest::newRow("every bill past") << QDate(2024, 1, 5) << 3 << 0;
+}
+
+void TestBrowseActions::showBillingPosition()
+{
+    QFETCH(QDate, firstDue);
+    QFETCH(int, months);
+    QFETCH(int, currentRow);
+    WindowFixture f;
+    f.addStudent(Reyes, "REYES", "MARK", "LIM", "ROSA REYES", "09171112222");
+    f.addBilling(Reyes, firstDue, months, 1000);
+    Form1& w = f.open();
+    clickOption(w.Option1[1]);
+    WindowFixture::clickCellButton(w.DBGrid1, 0, 2);
+
+    QVERIFY(w.DBGrid2->isVisible());
+    QCOMPARE(w.Data2->rowCount(), months);
+    QCOMPARE(w.Data2->currentRow(), currentRow);
+    QCOMPARE(w.DBGrid2->caption(), QString("REYES, MARK (LIM)   -   Guardian: ROSA REYES"));
+    QCOMPARE(w.DBGrid2->columnCaption(5),
+             QString("Schedule to Send\r\na Text Message to\r\n09171112222"));
+    QVERIFY(w.Command1[1]->isVisible());
+    QVERIFY(w.Command1[2]->isVisible());
+    QVERIFY(browseLocked(w));
+    QVERIFY(w.DBGrid2->view()->hasFocus());
+    QCOMPARE(w.OverlayStudent.IDNo, Reyes);
+    QVERIFY(searchBoxOnTop(w));
+
+    // ESC closes the billing grid and its buttons.
+    QTest::keyClick(w.DBGrid2->view(), Qt::Key_Escape);
+    QVERIFY(!w.DBGrid2->isVisible());
+    QVERIFY(!w.Command1[1]->isVisible());
+    QVERIFY(!w.Command1[2]->isVisible());
+    QVERIFY(f.dialogs.calls.isEmpty());
+}
+
+void TestBrowseActions::showBillingOfAVanishedPeriod()
+{
+    WindowFixture f;
+    addFamily(f);
+    Form1& w = f.open();
+    clickOption(w.Option1[1]);
+    const int row = rowOf(w, Reyes, "YEAR 2024-2025");
+    QSqlQuery q(f.db());
+    QVERIFY(
+        q.exec("DELETE FROM TableOfBill WHERE YearName = 'YEAR 2024-2025' AND IDNo = '000001'"));
+    WindowFixture::clickCellButton(w.DBGrid1, row, 2);
+
+    QVERIFY(w.Option1[0]->isChecked());
+    QVERIFY(!w.DBGrid2->isVisible());
+    QVERIFY(!w.Frame3->isVisible());
+    QVERIFY(!browseLocked(w));
+    QCOMPARE(w.Data1->rowCount(), 2);  // the student view, rebuilt
+    QCOMPARE(w.DBGrid1->columnCaption(0),
+             QString(" List of Recorded STUDENTS\r\n   Name and Gender"));
+    QCOMPARE(twips::top(w.Frame2), twips::bottom(w.Option1[0]));
+}
+
+void TestBrowseActions::billingCreatorOpensCentred()
+{
+    WindowFixture f;
+    addFamily(f);
+    Form1& w = f.open();
+    clickOption(w.Option1[1]);
+    w.Combo1[0]->setFocus();
+    QTest::keyClick(w.Combo1[0], Qt::Key_Down);  // a year period chosen in the billing view
+    clickOption(w.Option1[0]);
+    WindowFixture::clickCellButton(w.DBGrid1, rowOf(w, Reyes), 2);
+
+    QVERIFY(w.Frame3->isVisible());
+    QCOMPARE(w.Frame3->title(), QString("  Billing Creator  "));
+    QVERIFY(browseLocked(w));
+    QVERIFY(w.Combo1[0]->isEnabled());
+    QVERIFY(w.Combo1[1]->isEnabled());  // the year period is set
+    QVERIFY(!w.Combo1[2]->isEnabled());
+    QVERIFY(w.Combo1[0]->hasFocus());
+    const auto half = [](double v) { return static_cast<qint64>(std::nearbyint(v)) / 2; };
+    const double width = twips::width(w.Option1[0]);
+    const double height = twips::bottom(w.Command3[1]) + w.Margin;
+    QCOMPARE(twips::width(w.Frame3), width);
+    QCOMPARE(twips::height(w.Frame3), height);
+    QCOMPARE(twips::left(w.Frame3),
+             twips::left(w.DBGrid1) + half(twips::width(w.DBGrid1)) - half(width));
+    QCOMPARE(twips::top(w.Frame3),
+             twips::top(w.DBGrid1) + half(twips::height(w.DBGrid1)) - half(height + 1000));
+    QCOMPARE(w.OverlayStudent.IDNo, Reyes);
+
+    // ESC cancels the creator and makes no bill.
+    QTest::keyClick(w.Combo1[0], Qt::Key_Escape);
+    QVERIFY(!w.Frame3->isVisible());
+    QVERIFY(w.Option1[0]->isEnabled());
+    QCOMPARE(f.count("SELECT count(*) FROM TableOfBill"), 16);
+}
+
+void TestBrowseActions::overlaysKeepTheirStudentWhileTheSearchMoves()
+{
+    WindowFixture f;
+    addFamily(f);
+    Form1& w = f.open();
+
+    // The billing creator, opened for REYES; the search moves the list to ABAD.
+    WindowFixture::clickCellButton(w.DBGrid1, rowOf(w, Reyes), 2);
+    QVERIFY(searchBoxOnTop(w));
+    searchFor(w, "abad");
+    QCOMPARE(w.Data1->value("IDNo").toString(), Abad);
+    QCOMPARE(w.OverlayStudent.IDNo, Reyes);
+    QVERIFY(w.Frame3->isVisible());
+    QTest::keyClick(w.Text3, Qt::Key_Escape);
+    QVERIFY(!w.Frame3->isVisible());
+
+    // The billing grid, opened for REYES's current period.
+    clickOption(w.Option1[1]);
+    WindowFixture::clickCellButton(w.DBGrid1, rowOf(w, Reyes, "YEAR 2024-2025"), 2);
+    QVERIFY(w.DBGrid2->isVisible());
+    searchFor(w, "abad");
+    QCOMPARE(w.Data1->value("IDNo").toString(), Abad);
+    QCOMPARE(w.OverlayStudent.IDNo, Reyes);
+    QCOMPARE(w.OverlayStudent.YearName, QString("YEAR 2024-2025"));
+    QVERIFY(w.DBGrid2->isVisible());
+    QCOMPARE(w.Data2->rowCount(), 11);
+    for (int r = 0; r < w.Data2->rowCount(); ++r)
+        QCOMPARE(w.Data2->value(r, "IDNo").toString(), Reyes);
+    QTest::keyClick(w.Text3, Qt::Key_Escape);
+    QVERIFY(!w.DBGrid2->isVisible());
+}
+
+void TestBrowseActions::editCellOpensThePanelAndTextCellsDoNothing()
+{
+    WindowFixture f;
+    addFamily(f);
+    Form1& w = f.open();
+    for (int column : {0, 1}) {
+        w.DBGrid1_ButtonClick(column);
+        QVERIFY(!browseLocked(w));
+        QVERIFY(!w.Frame1->isVisible() && !w.Frame3->isVisible() && !w.DBGrid2->isVisible());
+    }
+    QVERIFY(f.dialogs.calls.isEmpty());
+
+    WindowFixture::clickCellButton(w.DBGrid1, rowOf(w, Reyes), 3);
+    QVERIFY(w.Frame1->isVisible());
+    QCOMPARE(w.Text1[0]->text(), QString("REYES"));
+    QCOMPARE(w.OverlayStudent.IDNo, Reyes);
+}
+
+QTEST_MAIN(TestBrowseActions)
+#include "test_browse_actions.moc"

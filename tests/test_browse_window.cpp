@@ -1,0 +1,333 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QtTest>
+
+#include "app/form1.h"
+#include "app/window_look.h"
+#include "platform/data_grid.h"
+#include "platform/data_source.h"
+#include "platform/twips_widget.h"
+#include "window_fixture.h"
+
+// The record list as the view options, the gender filter, the filter lists and the search
+// box make it.
+class TestBrowseWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void emptyDatabaseInBothViews();
+    void countAndGenderFilter();
+    void billingViewCollapsesMonthsIntoPeriods();
+    void leftColumnLayoutPerView();
+    void filterListsCascade();
+    void listsInTheStudentViewDoNotFilter();
+    void searchMovesTheCurrentRow();
+    void apostrophesInNames();
+};
+
+namespace {
+
+QStringList listedIds(const Form1& w)
+{
+    QStringList ids;
+    for (int r = 0; r < w.Data1->rowCount(); ++r)
+        ids << w.Data1->value(r, QStringLiteral("IDNo")).toString();
+    return ids;
+}
+
+QString currentId(const Form1& w)
+{
+    return w.Data1->value(QStringLiteral("IDNo")).toString();
+}
+
+// Clicks an option button on its round mark, as a user would.
+void clickOption(QRadioButton* option)
+{
+    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
+}
+
+// Moves a list one entry down or up with the keyboard.
+void stepList(QComboBox* list, Qt::Key key)
+{
+    list->setFocus();
+    QTest::keyClick(list, key);
+}
+
+QString blanksFor(const Form1& w)
+{
+    return QString(static_cast<int>(twips::width(w.Text3) / 100), QLatin1Char(' '));
+}
+
+}  // namespace
+
+void TestBrowseWindow::emptyDatabaseInBothViews()
+{
+    WindowFixture f;
+    Form1& w = f.open();
+    QVERIFY(twips::width(w.Text3) >= 100);
+    const QString none = blanksFor(w) + "No Record is Found using the Current Filter...";
+    QCOMPARE(w.DBGrid1->caption(), none);
+    QCOMPARE(w.DBGrid1->columnCaption(0),
+             QString(" List of Recorded STUDENTS\r\n   Name and Gender"));
+    QCOMPARE(w.DBGrid1->columnCaption(1),
+             QString(" List of Recorded GUARDIANS\r\n   Name and Cell No."));
+
+    clickOption(w.Option1[1]);
+    QVERIFY(w.Option1[1]->isChecked());
+    QCOMPARE(w.Data1->rowCount(), 0);
+    QCOMPARE(w.DBGrid1->caption(), none);
+    QCOMPARE(w.DBGrid1->columnCaption(0),
+             QString(" STUDENT Information\r\n Name, Guardian and Cell No."));
+    QCOMPARE(w.DBGrid1->columnCaption(1),
+             QString(" BILLING Information\r\n Year Period, Grade and Section"));
+}
+
+void TestBrowseWindow::countAndGenderFilter()
+{
+    WindowFixture f;
+    f.addStudent("000001", "CRUZ", "BEN", "A", "P1", "09170000001", "MALE");
+    f.addStudent("000002", "ABAD", "ANA", "B", "P2", "09170000002", "FEMALE");
+    f.addStudent("000003", "BATO", "CARL", "C", "P3", "09170000003", "MALE");
+    f.addStudent("000004", "abad", "ana", "a", "P4", "09170000004", "FEMALE");
+    f.addStudent("000005", "DIAZ", "DAN", "D", "P5", "09170000005", "MALE");
+    Form1& w = f.open();
+
+    QCOMPARE(w.DBGrid1->caption(), blanksFor(w) + "Found 5 Record(s) in the Database...");
+    // Names in order without regard to case.
+    QCOMPARE(listedIds(w), QStringList({"000004", "000002", "000003", "000001", "000005"}));
+    QCOMPARE(w.Data1->value(0, QStringLiteral("DataField1")).toString(),
+             QString(" abad, ana (a)\n\r   Gender: FEMALE"));
+
+    clickOption(w.Option3[2]);
+    QCOMPARE(listedIds(w), QStringList({"000004", "000002"}));
+    QCOMPARE(w.DBGrid1->caption(), blanksFor(w) + "Found 2 Record(s) in the Database...");
+    clickOption(w.Option3[1]);
+    QCOMPARE(listedIds(w), QStringList({"000003", "000001", "000005"}));
+
+    // The gender filter applies to the billing view as well.
+    f.addBilling("000001", QDate(2024, 6, 5), 2, 1000);
+    f.addBilling("000002", QDate(2024, 6, 5), 2, 1000);
+    clickOption(w.Option1[1]);
+    QCOMPARE(listedIds(w), QStringList({"000001"}));
+    clickOption(w.Option3[0]);
+    QCOMPARE(listedIds(w), QStringList({"000002", "000001"}));
+    QCOMPARE(w.DBGrid1->caption(), blanksFor(w) + "Found 2 Record(s) in the Database...");
+}
+
+void TestBrowseWindow::billingViewCollapsesMonthsIntoPeriods()
+{
+    WindowFixture f;
+    f.addStudent("000001", "REYES", "MARK", "LIM", "ROSA REYES", "09171112222");
+    f.addStudent("000002", "ABAD", "NOEL", "M");  // no bills
+    f.addBilling("000001", QDate(2024, 6, 5), 11, 1500, "YEAR 2024-2025", "GRADE 2", "SECTION 1");
+    f.addBilling("000001", QDate(2023, 6, 5), 3, 1000, "YEAR 2023-2024", "GRADE 1", "SECTION 2");
+    Form1& w = f.open();
+    QCOMPARE(listedIds(w), QStringList({"000002", "000001"}));
+
+    clickOption(w.Option1[1]);
+    QCOMPARE(listedIds(w), QStringList({"000001", "000001"}));
+    QCOMPARE(w.Data1->value(0, "DataField2").toString(),
+             QString(" YEAR 2023-2024\n\r GRADE 1\n\r SECTION 2"));
+    QCOMPARE(w.Data1->value(1, "DataField2").toString(),
+             QString(" YEAR 2024-2025\n\r GRADE 2\n\r SECTION 1"));
+    QCOMPARE(
+        w.Data1->value(1, "DataField1").toString(),
+        QString(" REYES, MARK (LIM)  -  MALE\n\r Guardian: ROSA REYES\n\r Cell No.: 09171112222"));
+    QCOMPARE(w.Data1->value(1, "BillButton").toString(), QString("<SHOW>\n\r2024-2025\n\rBILLING"));
+    QCOMPARE(w.Data1->value(1, "YearName").toString(), QString("YEAR 2024-2025"));
+    QCOMPARE(w.DBGrid1->caption(), blanksFor(w) + "Found 2 Record(s) in the Database...");
+    // Every rebuild starts on the first row with the list enabled.
+    QCOMPARE(w.Data1->currentRow(), 0);
+    QVERIFY(w.DBGrid1->isEnabled());
+}
+
+void TestBrowseWindow::leftColumnLayoutPerView()
+{
+    WindowFixture f;
+    Form1& w = f.open();
+    const double m = w.Margin, gap = w.Gap;
+    const double option0Bottom = twips::bottom(w.Option1[0]);
+
+    // Student view (the first activation laid it out).
+    QCOMPARE(twips::left(w.Frame2), m + 270);
+    QCOMPARE(twips::top(w.Frame2), option0Bottom);
+    QVERIFY(!w.Frame3->isVisible());
+    QCOMPARE(twips::left(w.Option1[1]), m);
+    QCOMPARE(twips::top(w.Option1[1]), twips::bottom(w.Frame2) + gap + 120);
+    QCOMPARE(twips::left(w.Check1), m);
+    QCOMPARE(twips::top(w.Check1), twips::bottom(w.Option1[1]) + m + gap);
+    QCOMPARE(twips::width(w.Check1), twips::width(w.Option1[0]));
+
+    clickOption(w.Option1[1]);
+    QCOMPARE(twips::top(w.Option1[1]), option0Bottom);
+    QCOMPARE(twips::left(w.Frame2), m + 270);
+    QCOMPARE(twips::top(w.Frame2), twips::bottom(w.Option1[1]));
+    QVERIFY(w.Frame3->isVisible());
+    QCOMPARE(w.Frame3->title(), QString("  FILTER Selection  "));
+    QCOMPARE(twips::left(w.Frame3), m);
+    QCOMPARE(twips::top(w.Frame3), twips::bottom(w.Frame2) + m);
+    QCOMPARE(twips::width(w.Frame3), twips::width(w.Option1[0]));
+    QCOMPARE(twips::height(w.Frame3), twips::bottom(w.Combo1[2]) + m);
+    QCOMPARE(twips::top(w.Check1), twips::bottom(w.Frame3) + m + gap);
+
+    clickOption(w.Option1[0]);
+    QVERIFY(!w.Frame3->isVisible());
+    QCOMPARE(twips::top(w.Frame2), option0Bottom);
+    QCOMPARE(twips::top(w.Option1[1]), twips::bottom(w.Frame2) + gap + 120);
+    for (QComboBox* list : w.Combo1)
+        QVERIFY(!list->isEnabled());
+}
+
+void TestBrowseWindow::filterListsCascade()
+{
+    WindowFixture f;
+    f.addStudent("000001", "ABAD", "ANA", "A");
+    f.addStudent("000002", "BATO", "BEN", "B");
+    f.addBilling("000001", QDate(2024, 6, 5), 2, 1000, "YEAR 2024-2025", "GRADE 1", "SECTION 1");
+    f.addBilling("000002", QDate(2024, 6, 5), 2, 1000, "YEAR 2024-2025", "GRADE 2", "SECTION 1");
+    f.addBilling("000002", QDate(2023, 6, 5), 2, 1000, "YEAR 2023-2024", "GRADE 1", "SECTION 1");
+    Form1& w = f.open();
+    QComboBox* year = w.Combo1[0];
+    QComboBox* grade = w.Combo1[1];
+    QComboBox* section = w.Combo1[2];
+    clickOption(w.Option1[1]);
+    QCOMPARE(w.Data1->rowCount(), 3);
+    QVERIFY(year->isEnabled());
+    QVERIFY(!grade->isEnabled());
+    QVERIFY(!section->isEnabled());
+
+    stepList(year, Qt::Key_Down);  // YEAR 2024-2025
+    QCOMPARE(year->currentIndex(), 1);
+    QCOMPARE(look::listTextColour(year), look::Black);
+    QVERIFY(grade->isEnabled());
+    QCOMPARE(grade->currentIndex(), 0);
+    QCOMPARE(look::listTextColour(grade), look::Red);
+    QVERIFY(!section->isEnabled());
+    QCOMPARE(listedIds(w), QStringList({"000001", "000002"}));
+
+    stepList(grade, Qt::Key_Down);  // GRADE 1
+    QCOMPARE(grade->currentText().trimmed(), QString("GRADE 1"));
+    QCOMPARE(look::listTextColour(grade), look::Black);
+    QVERIFY(section->isEnabled());
+    QCOMPARE(look::listTextColour(section), look::Red);
+    QCOMPARE(listedIds(w), QStringList({"000001"}));
+    stepList(section, Qt::Key_Down);
+    QCOMPARE(look::listTextColour(section), look::Black);
+    QCOMPARE(section->currentText().trimmed(), QString("SECTION 1"));
+    QCOMPARE(listedIds(w), QStringList({"000001"}));
+
+    // Another year period keeps the grade and the section.
+    stepList(year, Qt::Key_Down);  // YEAR 2023-2024
+    QCOMPARE(grade->currentIndex(), 1);
+    QCOMPARE(section->currentIndex(), 1);
+    QVERIFY(section->isEnabled());
+    QCOMPARE(listedIds(w), QStringList({"000002"}));
+    QCOMPARE(w.Data1->value(0, "YearName").toString(), QString("YEAR 2023-2024"));
+
+    // Back to all periods: both lower lists go back to their first entry, red and disabled.
+    stepList(year, Qt::Key_Home);
+    QCOMPARE(year->currentIndex(), 0);
+    for (QComboBox* list : w.Combo1)
+        QCOMPARE(look::listTextColour(list), look::Red);
+    QCOMPARE(grade->currentIndex(), 0);
+    QCOMPARE(section->currentIndex(), 0);
+    QVERIFY(!grade->isEnabled());
+    QVERIFY(!section->isEnabled());
+    QCOMPARE(w.Data1->rowCount(), 3);
+
+    // The grade back to all grades resets the section.
+    stepList(year, Qt::Key_Down);
+    stepList(grade, Qt::Key_Down);
+    stepList(section, Qt::Key_Down);
+    stepList(grade, Qt::Key_Up);
+    QCOMPARE(section->currentIndex(), 0);
+    QVERIFY(!section->isEnabled());
+    QCOMPARE(look::listTextColour(section), look::Red);
+    QCOMPARE(listedIds(w), QStringList({"000001", "000002"}));
+}
+
+void TestBrowseWindow::listsInTheStudentViewDoNotFilter()
+{
+    WindowFixture f;
+    f.addStudent("000001", "ABAD", "ANA", "A");
+    f.addBilling("000001", QDate(2024, 6, 5), 2, 1000, "YEAR 2023-2024");
+    Form1& w = f.open();
+    // The year period chosen in the billing view stays its filter across the student view.
+    clickOption(w.Option1[1]);
+    stepList(w.Combo1[0], Qt::Key_Down);  // YEAR 2024-2025: nothing billed then
+    QCOMPARE(w.Data1->rowCount(), 0);
+    clickOption(w.Option1[0]);
+    QCOMPARE(listedIds(w), QStringList({"000001"}));
+    QVERIFY(!w.Combo1[0]->isEnabled());
+    clickOption(w.Option1[1]);
+    QCOMPARE(w.Combo1[0]->currentIndex(), 1);
+    QVERIFY(w.Combo1[1]->isEnabled());
+    QCOMPARE(w.Data1->rowCount(), 0);
+}
+
+void TestBrowseWindow::searchMovesTheCurrentRow()
+{
+    WindowFixture f;
+    f.addStudent("000001", "ABAD", "JOSE", "A", "ROSE ABAD");
+    f.addStudent("000002", "BATO", "PEDRO", "B", "DIANA BATO");  // ANA in the guardian's name
+    f.addStudent("000003", "CRUZ", "ANA", "C", "LITO CRUZ");
+    Form1& w = f.open();
+    QLineEdit* box = w.Text3;
+    QCOMPARE(box->text(), QString("<Search Here>"));
+    w.Data1->setCurrentRow(2);
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(box->hasFocus());
+    QCOMPARE(box->text(), QString());
+    QCOMPARE(look::background(box), look::Yellow);
+    // The empty search text is in every row.
+    QCOMPARE(currentId(w), QString("000001"));
+
+    QTest::keyClicks(box, "ana");
+    QCOMPARE(currentId(w), QString("000002"));
+    QCOMPARE(w.Data1->rowCount(), 3);
+    QTest::keyClicks(box, " (c");  // in the first cell of CRUZ, ANA (C)
+    QCOMPARE(currentId(w), QString("000003"));
+    QTest::keyClicks(box, "zzz");
+    QCOMPARE(currentId(w), QString("000003"));
+
+    w.DBGrid1->setFocus();
+    QCOMPARE(box->text(), QString("<Search Here>"));
+    QCOMPARE(look::background(box), look::White);
+    QCOMPARE(currentId(w), QString("000003"));
+    QCOMPARE(w.Data1->rowCount(), 3);
+}
+
+void TestBrowseWindow::apostrophesInNames()
+{
+    WindowFixture f;
+    f.addStudent("000001", "O`BRIEN", "PAT", "LEE", "KATE O`BRIEN");   // as the entry stores it
+    f.addStudent("000002", "O'NEIL", "SEAN", "D'CRUZ", "MAE O'NEIL");  // written to the file as is
+    f.addStudent("000003", "ABAD", "ANA", "A");
+    f.addBilling("000002", QDate(2024, 6, 5), 2, 1000, "YEAR 2024-2025");
+    Form1& w = f.open();
+    // The apostrophe sorts before the backtick.
+    QCOMPARE(listedIds(w), QStringList({"000003", "000002", "000001"}));
+    QCOMPARE(w.Data1->value(1, "DataField1").toString(),
+             QString(" O'NEIL, SEAN (D'CRUZ)\n\r   Gender: MALE"));
+
+    // The typed apostrophe is searched for as the backtick that the entry stores.
+    QTest::mouseClick(w.Text3, Qt::LeftButton);
+    QTest::keyClicks(w.Text3, "o'b");
+    QCOMPARE(currentId(w), QString("000001"));
+
+    clickOption(w.Option1[1]);
+    stepList(w.Combo1[0], Qt::Key_Down);
+    QCOMPARE(listedIds(w), QStringList({"000002"}));
+    QCOMPARE(
+        w.Data1->value(0, "DataField1").toString(),
+        QString(
+            " O'NEIL, SEAN (D'CRUZ)  -  MALE\n\r Guardian: MAE O'NEIL\n\r Cell No.: 09171234567"));
+}
+
+QTEST_MAIN(TestBrowseWindow)
+#include "test_browse_window.moc"
