@@ -92,12 +92,16 @@ void TestSmsText::promissoryDate_data()
     QTest::addColumn<QString>("dueText");
     QTest::addColumn<QString>("promissoryText");
 
-    QTest::newRow("across a leap February") << QDate(2020, 3, 1) << "03/01/2020" << "02/27/2020";
-    QTest::newRow("onto a leap day") << QDate(2020, 3, 3) << "03/03/2020" << "02/29/2020";
+    QTest::newRow("across a leap February") << QDate(2020, 3, 1) << "03/01/2020"
+                                            << "02/27/2020";
+    QTest::newRow("onto a leap day") << QDate(2020, 3, 3) << "03/03/2020"
+                                     << "02/29/2020";
     QTest::newRow("across a common February") << QDate(2019, 3, 2) << "03/02/2019"
                                               << "02/27/2019";
-    QTest::newRow("across the year's end") << QDate(2021, 1, 2) << "01/02/2021" << "12/30/2020";
-    QTest::newRow("within the month") << QDate(2019, 7, 9) << "07/09/2019" << "07/06/2019";
+    QTest::newRow("across the year's end") << QDate(2021, 1, 2) << "01/02/2021"
+                                           << "12/30/2020";
+    QTest::newRow("within the month") << QDate(2019, 7, 9) << "07/09/2019"
+                                      << "07/06/2019";
 }
 
 void TestSmsText::promissoryDate()
@@ -107,8 +111,8 @@ void TestSmsText::promissoryDate()
     QFETCH(QString, promissoryText);
     for (const double balance : {0.0, 250.0}) {
         const QString text = BuildReminderText(bill(1000, balance, 1000 + balance, dueDate), "X");
-        QVERIFY2(text.contains(" due on " + dueText + ". Promissory notes after " + promissoryText
-                               + " will not"),
+        QVERIFY2(text.contains(" due on " + dueText + ". Promissory notes after " + promissoryText +
+                               " will not"),
                  qPrintable(text));
     }
 }
@@ -121,11 +125,10 @@ void TestSmsText::fixedPiecesTakeTheirLength_data()
 
     // "1,500.00" "500.00" "2,000.00" and "0.00" "1.00" "1.00"
     QTest::newRow("long form") << bill(1500, 500, 2000, QDate(2020, 3, 15)) << 8 + 6 + 8 << 237;
-    QTest::newRow("long form, small amounts") << bill(0, 1, 1, QDate(2030, 11, 2)) << 4 + 4 + 4
-                                              << 237;
+    QTest::newRow("long form, small amounts")
+        << bill(0, 1, 1, QDate(2030, 11, 2)) << 4 + 4 + 4 << 237;
     QTest::newRow("short form") << bill(1500, 0, 1500, QDate(2020, 3, 15)) << 8 << 196;
-    QTest::newRow("short form, other date") << bill(1500, -5, 1495, QDate(2024, 1, 1)) << 8
-                                            << 196;
+    QTest::newRow("short form, other date") << bill(1500, -5, 1495, QDate(2024, 1, 1)) << 8 << 196;
 }
 
 void TestSmsText::fixedPiecesTakeTheirLength()

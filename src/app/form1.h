@@ -78,6 +78,8 @@ public:
     DataSource* StudentLookup = nullptr;
     // Bills whose last send got a refusal, with the time before which they are not retried.
     QHash<qint64, QDateTime> SmsRetryAfter;
+    // SendSMSMessage calls under way (a send may run inside another's pass over events).
+    int SmsSendsInProgress = 0;
 
     Dialogs& dialogs() { return dialogs_; }
     Clock& clock() { return clock_; }

@@ -81,8 +81,8 @@ QString DataGridModel::displayText(const QString& text)
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
             shown.append(QLatin1Char('\n'));
             const qsizetype next = i + 1;
-            if (next < text.size() && text.at(next) != c
-                && (text.at(next) == QLatin1Char('\n') || text.at(next) == QLatin1Char('\r')))
+            if (next < text.size() && text.at(next) != c &&
+                (text.at(next) == QLatin1Char('\n') || text.at(next) == QLatin1Char('\r')))
                 ++i;
         } else {
             shown.append(c);
@@ -108,16 +108,16 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.column() >= columns_.size())
         return {};
     switch (role) {
-    case Qt::DisplayRole:
-        return displayText(cellText(index.row(), index.column()));
-    case Qt::TextAlignmentRole: {
-        Qt::Alignment alignment = columns_.at(index.column()).alignment;
-        if (!(alignment & Qt::AlignVertical_Mask))
-            alignment |= Qt::AlignVCenter;
-        return static_cast<int>(alignment);
-    }
-    default:
-        return {};
+        case Qt::DisplayRole:
+            return displayText(cellText(index.row(), index.column()));
+        case Qt::TextAlignmentRole: {
+            Qt::Alignment alignment = columns_.at(index.column()).alignment;
+            if (!(alignment & Qt::AlignVertical_Mask))
+                alignment |= Qt::AlignVCenter;
+            return static_cast<int>(alignment);
+        }
+        default:
+            return {};
     }
 }
 
@@ -127,15 +127,15 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
         return QAbstractTableModel::headerData(section, orientation, role);
     const GridColumn& column = columns_.at(section);
     switch (role) {
-    case Qt::DisplayRole:
-        return column.captionLines.join(QLatin1Char('\n'));
-    case Qt::TextAlignmentRole: {
-        // Captions stand over their cells: the money captions end in a blank for that.
-        Qt::Alignment alignment = column.alignment & Qt::AlignHorizontal_Mask;
-        return static_cast<int>(alignment | Qt::AlignVCenter);
-    }
-    default:
-        return {};
+        case Qt::DisplayRole:
+            return column.captionLines.join(QLatin1Char('\n'));
+        case Qt::TextAlignmentRole: {
+            // Captions stand over their cells: the money captions end in a blank for that.
+            Qt::Alignment alignment = column.alignment & Qt::AlignHorizontal_Mask;
+            return static_cast<int>(alignment | Qt::AlignVCenter);
+        }
+        default:
+            return {};
     }
 }
 

@@ -52,9 +52,10 @@ bool DataSource::bindDatabase(const QString& path)
 {
     close();
     lastError_.clear();
-    QSqlDatabase db = database::openConnection(path, connectionName_);
+    QString error;
+    QSqlDatabase db = database::openConnection(path, connectionName_, &error);
     if (!db.isOpen()) {
-        lastError_ = engineText(db.lastError());
+        lastError_ = error.isEmpty() ? engineText(db.lastError()) : error;
         if (lastError_.isEmpty())
             lastError_ = QStringLiteral("The database file could not be opened: %1").arg(path);
         return false;

@@ -17,12 +17,12 @@ QString forDisplay(QString text)
 QMessageBox::Icon boxIcon(Dialogs::Icon icon)
 {
     switch (icon) {
-    case Dialogs::Icon::Exclamation:
-        return QMessageBox::Warning;
-    case Dialogs::Icon::Question:
-        return QMessageBox::Question;
-    case Dialogs::Icon::Information:
-        return QMessageBox::Information;
+        case Dialogs::Icon::Exclamation:
+            return QMessageBox::Warning;
+        case Dialogs::Icon::Question:
+            return QMessageBox::Question;
+        case Dialogs::Icon::Information:
+            return QMessageBox::Information;
     }
     return QMessageBox::NoIcon;
 }
@@ -31,9 +31,8 @@ QMessageBox::Icon boxIcon(Dialogs::Icon icon)
 
 Dialogs::Answer QtDialogs::message(const QString& text, Icon icon, Buttons buttons)
 {
-    const QMessageBox::StandardButtons standard = buttons == Buttons::YesNo
-                                                      ? QMessageBox::Yes | QMessageBox::No
-                                                      : QMessageBox::Ok;
+    const QMessageBox::StandardButtons standard =
+        buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
     QMessageBox box(boxIcon(icon), Title, forDisplay(text), standard, parent_);
     // Engine errors and names typed by the user are shown as they are, never as markup.
     box.setTextFormat(Qt::PlainText);

@@ -29,9 +29,9 @@ int clampTimeout(int seconds)
 void restrictToOwner(const QString& path)
 {
     const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
-    const QFile::Permissions wider = QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup
-                                     | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
-                                     | QFile::ExeOther;
+    const QFile::Permissions wider = QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup |
+                                     QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                                     QFile::ExeOther;
     if (QFile::permissions(path) & wider)
         QFile::setPermissions(path, ownerOnly);
 }
@@ -69,8 +69,8 @@ size_t collectReply(char* data, size_t size, size_t count, void* target)
 
 bool isUnreserved(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*'
-           || c == '-' || c == '.' || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' ||
+           c == '-' || c == '.' || c == '_';
 }
 
 }  // namespace
@@ -130,8 +130,8 @@ QByteArray encodeFormValue(const QString& value)
 
 QByteArray requestBody(const QString& number, const QString& message, const QString& apiCode)
 {
-    return QByteArrayLiteral("&1=") + encodeFormValue(number) + QByteArrayLiteral("&2=")
-           + encodeFormValue(message) + QByteArrayLiteral("&3=") + encodeFormValue(apiCode);
+    return QByteArrayLiteral("&1=") + encodeFormValue(number) + QByteArrayLiteral("&2=") +
+           encodeFormValue(message) + QByteArrayLiteral("&3=") + encodeFormValue(apiCode);
 }
 
 QString replyText(const QByteArray& reply)
@@ -175,8 +175,8 @@ std::optional<QByteArray> post(const GatewaySettings& settings, const QByteArray
     CURL* const curl = handle.get();
 
     // No "Expect: 100-continue" pause before a longer body: the gateway never asks for it.
-    curl_slist* headers = curl_slist_append(nullptr,
-                                            "Content-Type: application/x-www-form-urlencoded");
+    curl_slist* headers =
+        curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
     const std::unique_ptr<curl_slist, ListDeleter> headerList(headers);
     if (!headers)
         return std::nullopt;
@@ -206,13 +206,10 @@ std::optional<QByteArray> post(const GatewaySettings& settings, const QByteArray
     ready = ready && curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers) == CURLE_OK;
     ready = ready && curl_easy_setopt(curl, CURLOPT_POST, 1L) == CURLE_OK;
     ready = ready && curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                                      static_cast<curl_off_t>(body.size()))
-                         == CURLE_OK;
+                                      static_cast<curl_off_t>(body.size())) == CURLE_OK;
     ready = ready && curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.constData()) == CURLE_OK;
-    ready = ready
-            && curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
-                                static_cast<curl_off_t>(MaxReplyBytes))
-                   == CURLE_OK;
+    ready = ready && curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                                      static_cast<curl_off_t>(MaxReplyBytes)) == CURLE_OK;
     ready = ready && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectReply) == CURLE_OK;
     ready = ready && curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply) == CURLE_OK;
     if (!ready)
@@ -221,8 +218,8 @@ std::optional<QByteArray> post(const GatewaySettings& settings, const QByteArray
     if (curl_easy_perform(curl) != CURLE_OK)
         return std::nullopt;
     long status = 0;
-    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 200
-        || status > 299)
+    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 200 ||
+        status > 299)
         return std::nullopt;
     return reply;
 }

@@ -55,7 +55,8 @@ std::optional<HttpsGateway::Request> takeRequest(QByteArray& received)
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
         if (colon > 0)
-            request.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+            request.headers.append(
+                {lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
     }
     const qsizetype length = request.header("Content-Length").toLongLong();
     if (received.size() < headEnd + 4 + length)
@@ -87,7 +88,8 @@ struct HttpsGateway::Server : QThread {
 
         QSslServer listener;
         listener.setSslConfiguration(tls);
-        QObject::connect(&listener, &QTcpServer::newConnection, &listener, [&] {
+        // A connection is pending only once its handshake is done, which newConnection precedes.
+        QObject::connect(&listener, &QTcpServer::pendingConnectionAvailable, &listener, [&] {
             while (QTcpSocket* socket = listener.nextPendingConnection())
                 serve(socket);
         });
@@ -106,7 +108,7 @@ struct HttpsGateway::Server : QThread {
     {
         auto received = std::make_shared<QByteArray>();
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, received] {
+        const auto readRequests = [this, socket, received] {
             received->append(socket->readAll());
             while (const std::optional<Request> request = takeRequest(*received)) {
                 Answer now;
@@ -119,32 +121,36 @@ struct HttpsGateway::Server : QThread {
                     continue;
                 QTimer::singleShot(now.delayMs, socket, [socket, now] { respond(socket, now); });
             }
-        });
+        };
+        QObject::connect(socket, &QIODevice::readyRead, socket, readRequests);
+        if (socket->bytesAvailable() > 0)
+            readRequests();
     }
 
     static void respond(QTcpSocket* socket, const Answer& answer)
     {
-        QByteArray head = statusLine(answer.status) + "Content-Type: text/html\r\n"
-                          + "Connection: close\r\n";
+        QByteArray head =
+            statusLine(answer.status) + "Content-Type: text/html\r\n" + "Connection: close\r\n";
         switch (answer.behaviour) {
-        case Behaviour::Reply:
-            socket->write(head + "Content-Length: " + QByteArray::number(answer.body.size())
-                          + "\r\n\r\n" + answer.body);
-            socket->disconnectFromHost();
-            break;
-        case Behaviour::CloseDelimited:
-            socket->write(head + "\r\n" + answer.body);
-            socket->disconnectFromHost();
-            break;
-        case Behaviour::BreakOff:
-            socket->write(head + "Content-Length: " + QByteArray::number(answer.body.size() + 100)
-                          + "\r\n\r\n" + answer.body.left(1));
-            socket->flush();
-            // Give the first byte time to leave before the connection drops without a TLS close.
-            QTimer::singleShot(200, socket, [socket] { socket->abort(); });
-            break;
-        case Behaviour::NeverAnswer:
-            break;
+            case Behaviour::Reply:
+                socket->write(head + "Content-Length: " + QByteArray::number(answer.body.size()) +
+                              "\r\n\r\n" + answer.body);
+                socket->disconnectFromHost();
+                break;
+            case Behaviour::CloseDelimited:
+                socket->write(head + "\r\n" + answer.body);
+                socket->disconnectFromHost();
+                break;
+            case Behaviour::BreakOff:
+                socket->write(head +
+                              "Content-Length: " + QByteArray::number(answer.body.size() + 100) +
+                              "\r\n\r\n" + answer.body.left(1));
+                socket->flush();
+                // Let the first byte leave before the connection drops without a TLS close.
+                QTimer::singleShot(200, socket, [socket] { socket->abort(); });
+                break;
+            case Behaviour::NeverAnswer:
+                break;
         }
     }
 };
@@ -215,13 +221,12 @@ QList<HttpsGateway::Request> HttpsGateway::requests() const
 
 QString HttpsGateway::host(HostForm hostForm) const
 {
-    const QString name = hostForm == HostForm::Address ? QStringLiteral("127.0.0.1")
-                                                       : QStringLiteral("localhost");
+    const QString name =
+        hostForm == HostForm::Address ? QStringLiteral("127.0.0.1") : QStringLiteral("localhost");
     return name + u':' + QString::number(port());
 }
 
-void HttpsGateway::writeSettings(const QString& folder, int timeoutSeconds,
-                                 HostForm hostForm) const
+void HttpsGateway::writeSettings(const QString& folder, int timeoutSeconds, HostForm hostForm) const
 {
     QSettings ini(QDir(folder).filePath(QStringLiteral("Duepost.ini")), QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("Gateway"));

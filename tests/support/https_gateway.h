@@ -18,10 +18,10 @@ public:
         WrongHost,  // signed by the test authority, but for "example.invalid"
     };
     enum class Behaviour {
-        Reply,          // status line, headers and the whole body
-        BreakOff,       // the first byte of the body, then the connection is closed
-        NeverAnswer,    // reads the request and keeps the connection open without a word
-        CloseDelimited, // the body without Content-Length, ended by closing the connection
+        Reply,           // status line, headers and the whole body
+        BreakOff,        // the first byte of the body, then the connection is closed
+        NeverAnswer,     // reads the request and keeps the connection open without a word
+        CloseDelimited,  // the body without Content-Length, ended by closing the connection
     };
     enum class HostForm { Address, Name };  // "127.0.0.1:<port>" or "localhost:<port>"
 

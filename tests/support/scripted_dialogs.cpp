@@ -43,8 +43,8 @@ Dialogs::Answer ScriptedDialogs::message(const QString& text, Icon icon, Buttons
 
 QString ScriptedDialogs::input(const QString& prompt, const QString& defaultAnswer)
 {
-    calls.append(Call{Kind::Input, prompt, Icon::Question, Buttons::Ok, defaultAnswer, false,
-                      Answer::Ok, {}});
+    calls.append(Call{
+        Kind::Input, prompt, Icon::Question, Buttons::Ok, defaultAnswer, false, Answer::Ok, {}});
     const qsizetype at = calls.size() - 1;
     QString typed;
     bool dry = false;

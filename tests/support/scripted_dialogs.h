@@ -17,13 +17,13 @@ public:
 
     struct Call {
         Kind kind = Kind::Message;
-        QString text;           // message text or input prompt
+        QString text;  // message text or input prompt
         Icon icon = Icon::Exclamation;
         Buttons buttons = Buttons::Ok;
         QString defaultAnswer;  // input only
         bool ranDry = false;    // no answer was queued; the fallback answer was given
         Answer answer = Answer::Ok;
-        QString typed;          // input only: the answer given
+        QString typed;  // input only: the answer given
     };
 
     QList<Call> calls;

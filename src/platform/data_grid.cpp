@@ -1,0 +1,414 @@
+#include "platform/data_grid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "platform/data_grid_model.h"
+#include "platform/data_source.h"
+#include "platform/twips.h"
+
+namespace {
+
+// The table view of a grid, with the little state that belongs to the view rather than to
+// the data: the column that stays current across reloads and a cell button held down.
+class GridView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+    int keptColumn = 0;
+    int pressedButton = -1;
+
+    // Typing into a read-only grid changes nothing, not even the current row.
+    void keyboardSearch(const QString&) override {}
+};
+
+// The cell button's place in a cell: a small square at the right, at the top of tall rows.
+QRect buttonGeometry(const QRect& cell, const QWidget* widget)
+{
+    const int extent = widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, widget);
+    const int width = qMin(extent, cell.width());
+    const int height = qMin(cell.height(), qMax(extent, widget->fontMetrics().height() + 2));
+    return QRect(cell.right() - width + 1, cell.top(), width, height);
+}
+
+class GridDelegate : public QStyledItemDelegate {
+public:
+    GridDelegate(DataGridModel* model, GridView* view)
+        : QStyledItemDelegate(view), model_(model), view_(view)
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() < model_->columns().size() && model_->columns()[index.column()].wrap)
+            option->features |= QStyleOptionViewItem::WrapText;
+        else
+            option->features &= ~QStyleOptionViewItem::WrapText;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (index != view_->currentIndex() || index.column() >= model_->columns().size() ||
+            !model_->columns()[index.column()].button)
+            return;
+
+        QStyle* style = view_->style();
+        QStyleOptionButton button;
+        button.rect = buttonGeometry(option.rect, view_);
+        button.palette = option.palette;
+        button.state = QStyle::State_Enabled;
+        button.state |=
+            view_->pressedButton == index.column() ? QStyle::State_Sunken : QStyle::State_Raised;
+        style->drawControl(QStyle::CE_PushButtonBevel, &button, painter, view_);
+
+        QStyleOption arrow;
+        const int inset = qMax(2, button.rect.width() / 4);
+        arrow.rect = button.rect.adjusted(inset, inset, -inset, -inset);
+        arrow.palette = option.palette;
+        arrow.state = QStyle::State_Enabled;
+        style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, view_);
+    }
+
+private:
+    DataGridModel* model_;
+    GridView* view_;
+};
+
+GridView* gridView(QTableView* view)
+{
+    return static_cast<GridView*>(view);
+}
+
+}  // namespace
+
+DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
+{
+    captionBar_ = new QLabel(this);
+    captionBar_->setObjectName(QStringLiteral("captionBar"));
+    captionBar_->setAlignment(Qt::AlignCenter);
+    captionBar_->setFrameShape(QFrame::Panel);
+    captionBar_->setFrameShadow(QFrame::Raised);
+    captionBar_->setTextFormat(Qt::PlainText);
+    captionBar_->hide();
+
+    auto* view = new GridView(this);
+    view_ = view;
+    model_ = new DataGridModel(this);
+    view_->setModel(model_);
+    view_->setItemDelegate(new GridDelegate(model_, view));
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setTabKeyNavigation(false);
+    view_->setCornerButtonEnabled(false);
+
+    QHeaderView* rows = view_->verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(1);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(twips::toPixels(rowHeightTwips_));
+
+    QHeaderView* header = view_->horizontalHeader();
+    header->setSectionsMovable(false);
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(1);
+    // Captions of several lines must not be cut down to one elided line.
+    header->setTextElideMode(Qt::ElideNone);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(captionBar_);
+    layout->addWidget(view_, 1);
+    setFocusProxy(view_);
+    setHeaderLines(1);
+
+    view_->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
+
+    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (!current.isValid())
+                    return;
+                gridView(view_)->keptColumn = current.column();
+                if (source_ && source_->currentRow() != current.row())
+                    source_->setCurrentRow(current.row());
+            });
+    connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (section < 0 || section >= model_->columnCount())
+            return;
+        // A size we set ourselves keeps its exact twips; one the user dragged is taken over.
+        GridColumn& column = model_->column(section);
+        if (twips::toPixels(column.widthTwips) != size)
+            column.widthTwips = twips::fromPixels(size);
+    });
+}
+
+DataGrid::~DataGrid() = default;
+
+namespace {
+
+void applyColumnLayout(QTableView* view, const QVector<GridColumn>& columns)
+{
+    QHeaderView* header = view->horizontalHeader();
+    for (int i = 0; i < columns.size() && i < header->count(); ++i) {
+        header->setSectionResizeMode(
+            i, columns[i].resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+        header->resizeSection(i, twips::toPixels(columns[i].widthTwips));
+    }
+}
+
+// Puts the view's current cell on the source's current row, in the column that was current.
+void followSource(QTableView* view, DataGridModel* model, const DataSource* source)
+{
+    const int row = source ? source->currentRow() : -1;
+    const int columns = model->columnCount();
+    QItemSelectionModel* selection = view->selectionModel();
+    if (row < 0 || row >= model->rowCount() || columns == 0) {
+        selection->clear();
+        return;
+    }
+    const int column = qBound(0, gridView(view)->keptColumn, columns - 1);
+    const QModelIndex index = model->index(row, column);
+    if (selection->currentIndex() != index)
+        selection->setCurrentIndex(index,
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+}  // namespace
+
+void DataGrid::setDataSource(DataSource* source)
+{
+    if (source_)
+        disconnect(source_, nullptr, this, nullptr);
+    source_ = source;
+    model_->setDataSource(source);
+    if (source) {
+        connect(source, &DataSource::aboutToReload, this, [this] { model_->beginReload(); });
+        connect(source, &DataSource::reloaded, this, [this] {
+            model_->endReload();
+            applyColumnLayout(view_, model_->columns());
+            followSource(view_, model_, source_);
+        });
+        connect(source, &DataSource::rowChanged, this,
+                [this](int row) { model_->rowChanged(row); });
+        connect(source, &DataSource::currentRowChanged, this,
+                [this] { followSource(view_, model_, source_); });
+        connect(source, &QObject::destroyed, this, [this] {
+            source_ = nullptr;
+            model_->setDataSource(nullptr);
+        });
+    }
+    applyColumnLayout(view_, model_->columns());
+    followSource(view_, model_, source_);
+}
+
+void DataGrid::setColumns(const QVector<GridColumn>& columns)
+{
+    model_->setColumns(columns);
+    // The header may have reported sizes of its own while it made the new sections.
+    for (int i = 0; i < columns.size(); ++i)
+        model_->column(i).widthTwips = columns[i].widthTwips;
+    applyColumnLayout(view_, model_->columns());
+    followSource(view_, model_, source_);
+}
+
+int DataGrid::columnCount() const
+{
+    return model_->columnCount();
+}
+
+const GridColumn& DataGrid::column(int index) const
+{
+    static const GridColumn none;
+    if (index < 0 || index >= model_->columnCount())
+        return none;
+    return model_->columns()[index];
+}
+
+void DataGrid::setColumnCaption(int index, const QString& caption)
+{
+    model_->setColumnCaption(index, caption);
+}
+
+QString DataGrid::columnCaption(int index) const
+{
+    return column(index).captionLines.join(QStringLiteral("\r\n"));
+}
+
+void DataGrid::setColumnWidth(int index, double widthTwips)
+{
+    if (index < 0 || index >= model_->columnCount() || widthTwips < 0)
+        return;
+    model_->column(index).widthTwips = widthTwips;
+    view_->horizontalHeader()->resizeSection(index, twips::toPixels(widthTwips));
+}
+
+double DataGrid::columnWidth(int index) const
+{
+    return column(index).widthTwips;
+}
+
+void DataGrid::setCaption(const QString& text)
+{
+    captionBar_->setText(text);
+    captionBar_->setVisible(!text.isEmpty());
+}
+
+QString DataGrid::caption() const
+{
+    return captionBar_->text();
+}
+
+namespace {
+
+void fitHeaderHeight(QTableView* view, int lines)
+{
+    QHeaderView* header = view->horizontalHeader();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    header->setFixedHeight(lines * header->fontMetrics().lineSpacing() + 2 * margin);
+}
+
+}  // namespace
+
+void DataGrid::setHeaderFont(const QFont& font)
+{
+    view_->horizontalHeader()->setFont(font);
+    captionBar_->setFont(font);
+    fitHeaderHeight(view_, headerLines_);
+}
+
+void DataGrid::setCellFont(const QFont& font)
+{
+    view_->setFont(font);
+}
+
+void DataGrid::setHeaderLines(int lines)
+{
+    headerLines_ = qMax(1, lines);
+    fitHeaderHeight(view_, headerLines_);
+}
+
+void DataGrid::setRowHeight(double twips)
+{
+    if (twips < 0)
+        return;
+    rowHeightTwips_ = twips;
+    view_->verticalHeader()->setDefaultSectionSize(twips::toPixels(twips));
+}
+
+void DataGrid::setCellBackground(const QColor& colour)
+{
+    QPalette palette = view_->palette();
+    palette.setColor(QPalette::Base, colour);
+    palette.setColor(QPalette::AlternateBase, colour);
+    view_->setPalette(palette);
+}
+
+int DataGrid::currentColumn() const
+{
+    const QModelIndex current = view_->currentIndex();
+    return current.isValid() ? current.column() : gridView(view_)->keptColumn;
+}
+
+void DataGrid::setCurrentColumn(int index)
+{
+    if (index < 0 || index >= model_->columnCount())
+        return;
+    gridView(view_)->keptColumn = index;
+    const QModelIndex current = view_->currentIndex();
+    if (current.isValid())
+        view_->selectionModel()->setCurrentIndex(
+            model_->index(current.row(), index),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        followSource(view_, model_, source_);
+}
+
+QString DataGrid::cellText(int column) const
+{
+    return model_->cellText(source_ ? source_->currentRow() : -1, column);
+}
+
+QString DataGrid::cellText(int row, int column) const
+{
+    return model_->cellText(row, column);
+}
+
+QRect DataGrid::buttonRect(int column) const
+{
+    if (!this->column(column).button)
+        return {};
+    const QModelIndex current = view_->currentIndex();
+    if (!current.isValid())
+        return {};
+    const QRect cell = view_->visualRect(model_->index(current.row(), column));
+    if (cell.isEmpty())
+        return {};
+    return buttonGeometry(cell, view_);
+}
+
+bool DataGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    GridView* view = gridView(view_);
+    if (watched == view_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool opens = (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier) ||
+                           (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier);
+        const QModelIndex current = view_->currentIndex();
+        if (opens && current.isValid() && column(current.column()).button) {
+            emit buttonClicked(current.column());
+            return true;
+        }
+        return false;
+    }
+    if (watched != view_->viewport())
+        return false;
+
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton)
+                return false;
+            const QPoint at = mouse->position().toPoint();
+            const QModelIndex index = view_->indexAt(at);
+            // Only the current cell has a button: a first click on another cell just moves there.
+            if (!index.isValid() || index != view_->currentIndex() ||
+                !buttonRect(index.column()).contains(at))
+                return false;
+            view->pressedButton = index.column();
+            view_->viewport()->update(buttonRect(index.column()));
+            return true;
+        }
+        case QEvent::MouseMove:
+            return view->pressedButton >= 0;
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (view->pressedButton < 0 || mouse->button() != Qt::LeftButton)
+                return false;
+            const int pressed = view->pressedButton;
+            view->pressedButton = -1;
+            const QRect rect = buttonRect(pressed);
+            view_->viewport()->update(rect);
+            if (rect.contains(mouse->position().toPoint()))
+                emit buttonClicked(pressed);
+            return true;
+        }
+        default:
+            return false;
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+// Header-only helpers for the tests that send reminders from the real window.
+
+#include <QByteArray>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QMap>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+#include "app/form1.h"
+#include "app/window_look.h"
+#include "https_gateway.h"
+
+namespace smstest {
+
+// The fields of a request body as the gateway's form decoder reads them.
+inline QMap<QByteArray, QString> formFields(const QByteArray& body)
+{
+    QMap<QByteArray, QString> fields;
+    for (const QByteArray& field : body.split('&')) {
+        if (field.isEmpty())
+            continue;
+        const qsizetype equals = field.indexOf('=');
+        QByteArray value = field.mid(equals + 1);
+        value.replace('+', ' ');
+        fields.insert(field.left(equals),
+                      QString::fromUtf8(QByteArray::fromPercentEncoding(value)));
+    }
+    return fields;
+}
+
+inline QString sentNumber(const HttpsGateway::Request& request)
+{
+    return formFields(request.body).value("1");
+}
+
+inline QString sentMessage(const HttpsGateway::Request& request)
+{
+    return formFields(request.body).value("2");
+}
+
+// What the window looked like at one moment.
+struct Look {
+    bool taken = false;
+    bool duringSend = false;
+    QString title;
+    QColor window;
+    QColor box;
+    QString caption;
+    bool boxEnabled = true;
+};
+
+inline Look lookOf(Form1& w)
+{
+    Look look;
+    look.taken = true;
+    look.duringSend = w.SmsSendsInProgress > 0;
+    look.title = w.windowTitle();
+    look.window = look::background(&w);
+    look.box = look::background(w.Check1);
+    look.caption = w.Check1->text();
+    look.boxEnabled = w.Check1->isEnabled();
+    return look;
+}
+
+// Runs at the next pass over pending events: the one SendSMSMessage makes just before its
+// request blocks, when it is posted right before the send.
+inline void atNextEventPass(Form1& w, std::function<void()> action)
+{
+    QMetaObject::invokeMethod(&w, std::move(action), Qt::QueuedConnection);
+}
+
+inline const QString SendingTitleTail =
+    QStringLiteral(" (Trying to Send SMS Message to Server)...");
+
+}  // namespace smstest

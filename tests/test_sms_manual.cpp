@@ -1,0 +1,299 @@
+#include <QCheckBox>
+#include <QSettings>
+#include <QtTest>
+
+#include "app/form1.h"
+#include "app/window_look.h"
+#include "https_gateway.h"
+#include "platform/data_grid.h"
+#include "platform/data_source.h"
+#include "sms/gateway_client.h"
+#include "sms_window.h"
+#include "window_fixture.h"
+
+#include <memory>
+
+using smstest::sentMessage;
+using smstest::sentNumber;
+
+namespace {
+
+const QString Question = QStringLiteral(
+    "Do you really want to Send an SMS to:\r\n\r\n  JUAN DELA CRUZ\r\n\r\n  ...thru Cell No. "
+    "09171234567?");
+
+enum class Settings { Complete, Missing, NoHost, NoApiCode };
+
+// One student's billing of three monthly bills of 1,500.00 from July 15, 2024, shown in the
+// billing grid; the gateway is the test's own server.
+struct Rig {
+    explicit Rig(Settings settings = Settings::Complete)
+    {
+        gateway = std::make_unique<HttpsGateway>();
+        if (settings != Settings::Missing)
+            gateway->writeSettings(f.folder());
+        if (settings == Settings::NoHost || settings == Settings::NoApiCode) {
+            QSettings ini(GatewaySettings::fileIn(f.folder()), QSettings::IniFormat);
+            ini.setValue(settings == Settings::NoHost ? "Gateway/Host" : "Gateway/ApiCode",
+                         QString());
+        }
+        f.addStudent("000001", "DELA CRUZ", "JOSE", "REYES", "JUAN DELA CRUZ", "09171234567");
+        f.addBilling("000001", QDate(2024, 7, 15), 3, 1500);
+        w = &f.open();
+        w->selectView(1);
+        if (!w->positionRecordList("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"))
+            qFatal("the billing is not in the record list");
+        WindowFixture::clickCellButton(w->DBGrid1, w->Data1->currentRow(), 2);
+    }
+
+    qint64 rowIdOf(int gridRow) const
+    {
+        return w->Data2->value(gridRow, QStringLiteral("RowId")).toLongLong();
+    }
+
+    int smsCount(int gridRow)
+    {
+        return f.count("SELECT SMSCount FROM TableOfBill WHERE rowid = ?", {rowIdOf(gridRow)});
+    }
+
+    void clickSend(int gridRow) { WindowFixture::clickCellButton(w->DBGrid2, gridRow, 6); }
+
+    qsizetype requests() const { return gateway ? gateway->requests().size() : 0; }
+
+    // The school's API code went to the gateway only, never into a box.
+    bool apiCodeShown() const
+    {
+        for (const ScriptedDialogs::Call& call : f.dialogs.calls) {
+            if (call.text.contains(QLatin1String(HttpsGateway::ApiCode)))
+                return true;
+        }
+        return false;
+    }
+
+    WindowFixture f;
+    std::unique_ptr<HttpsGateway> gateway;
+    Form1* w = nullptr;
+};
+
+}  // namespace
+
+// The billing grid's send-now cell: the question, the send, the count and the reply.
+class TestSmsManual : public QObject {
+    Q_OBJECT
+private slots:
+    void confirmedSendCountsEachSuccess_data();
+    void confirmedSendCountsEachSuccess();
+    void answerNoSendsNothing();
+    void failedSendLeavesTheCount_data();
+    void failedSendLeavesTheCount();
+    void gatewayNotConfigured_data();
+    void gatewayNotConfigured();
+    void tickDuringTheQuestionKeepsTheClickedBill();
+};
+
+void TestSmsManual::confirmedSendCountsEachSuccess_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no previous balance: short form")
+        << 0
+        << QStringLiteral(
+               "Hi! Mr./Ms. JUAN DELA CRUZ. Please be reminded that your monthly "
+               "Scholastic Fee P1,500.00 is due on 07/15/2024. Promissory notes after "
+               "07/12/2024 will not be accepted anymore. A friendly reminder from the "
+               "BRWK Cashier.");
+    QTest::newRow("previous balance: long form")
+        << 1
+        << QStringLiteral(
+               "Hi! Mr./Ms. JUAN DELA CRUZ. Please be reminded that your monthly "
+               "Scholastic Fee P1,500.00 plus Previous Balance P1,500.00 = P3,000.00 "
+               "Current Bill is due on 08/15/2024. Promissory notes after 08/12/2024 "
+               "will not be accepted anymore. A friendly reminder from the BRWK "
+               "Cashier.");
+}
+
+void TestSmsManual::confirmedSendCountsEachSuccess()
+{
+    QFETCH(int, row);
+    QFETCH(QString, message);
+
+    Rig rig;
+    Form1& w = *rig.w;
+    QVERIFY(w.DBGrid2->isVisible());
+
+    smstest::Look during;
+    rig.f.dialogs.queueAnswer([&] {
+        // Runs in the pass over events that the send makes before its request.
+        smstest::atNextEventPass(w, [&] { during = smstest::lookOf(w); });
+        return Dialogs::Answer::Yes;
+    });
+    rig.f.dialogs.queueAnswer(Dialogs::Answer::Ok);
+    rig.clickSend(row);
+
+    QCOMPARE(rig.f.dialogs.calls.size(), 2);
+    const ScriptedDialogs::Call question = rig.f.dialogs.calls.at(0);
+    QCOMPARE(question.text, Question);
+    QCOMPARE(question.icon, Dialogs::Icon::Question);
+    QCOMPARE(question.buttons, Dialogs::Buttons::YesNo);
+    const ScriptedDialogs::Call reply = rig.f.dialogs.calls.at(1);
+    QCOMPARE(reply.text, sms::SuccessText);
+    QCOMPARE(reply.icon, Dialogs::Icon::Information);
+    QCOMPARE(reply.buttons, Dialogs::Buttons::Ok);
+
+    QCOMPARE(rig.requests(), 1);
+    const HttpsGateway::Request request = rig.gateway->requests().constLast();
+    QCOMPARE(sentNumber(request), QStringLiteral("09171234567"));
+    QCOMPARE(sentMessage(request), message);
+    QCOMPARE(w.WorkText, message);
+    QCOMPARE(w.AnswerText, sms::SuccessText);
+
+    QVERIFY(during.duringSend);
+    QCOMPARE(during.title, w.normalTitle() + smstest::SendingTitleTail);
+    QCOMPARE(during.window, look::Red);
+    QCOMPARE(during.box, look::Red);
+    QCOMPARE(w.windowTitle(), w.normalTitle());
+    QCOMPARE(look::background(&w), look::WindowGrey);
+    QCOMPARE(look::background(w.Check1), look::WindowGrey);
+
+    QCOMPARE(rig.smsCount(row), 1);
+    QCOMPARE(w.DBGrid2->cellText(row, 6), QStringLiteral("1"));
+    QCOMPARE(w.Data2->currentRow(), row);
+    QCOMPARE(w.DBGrid2->currentColumn(), 6);
+
+    // A second success adds one more; the other bills keep theirs.
+    rig.f.dialogs.queueAnswer(Dialogs::Answer::Yes);
+    rig.f.dialogs.queueAnswer(Dialogs::Answer::Ok);
+    rig.clickSend(row);
+    QCOMPARE(rig.requests(), 2);
+    QCOMPARE(rig.smsCount(row), 2);
+    QCOMPARE(w.DBGrid2->cellText(row, 6), QStringLiteral("2"));
+    QCOMPARE(rig.smsCount(2), 0);
+    QVERIFY(!rig.f.dialogs.ranDry());
+    QVERIFY(!rig.apiCodeShown());
+}
+
+void TestSmsManual::answerNoSendsNothing()
+{
+    Rig rig;
+    Form1& w = *rig.w;
+    w.WorkText = QStringLiteral("before");
+    w.AnswerText = QStringLiteral("before too");
+    rig.f.dialogs.queueAnswer(Dialogs::Answer::No);
+    rig.clickSend(1);
+
+    QCOMPARE(rig.f.dialogs.messages(), QStringList{Question});
+    QCOMPARE(rig.requests(), 0);
+    QCOMPARE(rig.smsCount(1), 0);
+    QCOMPARE(w.WorkText, QStringLiteral("before"));
+    QCOMPARE(w.AnswerText, QStringLiteral("before too"));
+    QCOMPARE(w.windowTitle(), w.normalTitle());
+}
+
+void TestSmsManual::failedSendLeavesTheCount_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("serverUp");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("invalid number") << QByteArray("1") << true << QStringLiteral("Invalid Number.");
+    QTest::newRow("two lines") << QByteArray("2") << true
+                               << QStringLiteral(
+                                      "Number prefix not supported. Please\r\ncontact "
+                                      "BRWK so we can add the prefix.");
+    QTest::newRow("unknown reply") << QByteArray("00") << true << sms::NotAvailableText;
+    QTest::newRow("server stopped") << QByteArray() << false << sms::NotAvailableText;
+}
+
+void TestSmsManual::failedSendLeavesTheCount()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, serverUp);
+    QFETCH(QString, shown);
+
+    Rig rig;
+    Form1& w = *rig.w;
+    rig.gateway->setReply(reply);
+    if (!serverUp)
+        rig.gateway.reset();
+    rig.f.dialogs.queueAnswer(Dialogs::Answer::Yes);
+    rig.f.dialogs.queueAnswer(Dialogs::Answer::Ok);
+    rig.clickSend(1);
+
+    if (serverUp)
+        QCOMPARE(rig.requests(), 1);
+    QCOMPARE(rig.f.dialogs.calls.size(), 2);
+    QCOMPARE(rig.f.dialogs.calls.at(1).text, shown);
+    QCOMPARE(rig.f.dialogs.calls.at(1).icon, Dialogs::Icon::Information);
+    QCOMPARE(w.AnswerText, shown);
+    QCOMPARE(rig.smsCount(1), 0);
+    QCOMPARE(w.DBGrid2->cellText(1, 6), QStringLiteral("0"));
+    QCOMPARE(w.windowTitle(), w.normalTitle());
+    QCOMPARE(look::background(&w), look::WindowGrey);
+    QCOMPARE(look::background(w.Check1), look::WindowGrey);
+    QVERIFY(!rig.apiCodeShown());
+}
+
+void TestSmsManual::gatewayNotConfigured_data()
+{
+    QTest::addColumn<int>("settings");
+    QTest::newRow("no settings file") << int(Settings::Missing);
+    QTest::newRow("no host") << int(Settings::NoHost);
+    QTest::newRow("no API code") << int(Settings::NoApiCode);
+}
+
+void TestSmsManual::gatewayNotConfigured()
+{
+    QFETCH(int, settings);
+
+    Rig rig(static_cast<Settings>(settings));
+    Form1& w = *rig.w;
+    w.AnswerText = QStringLiteral("before");
+    rig.f.dialogs.queueAnswer(Dialogs::Answer::Yes);
+    rig.f.dialogs.queueAnswer(Dialogs::Answer::Ok);
+    rig.clickSend(1);
+
+    QCOMPARE(rig.requests(), 0);
+    QCOMPARE(rig.f.dialogs.calls.size(), 2);
+    QCOMPARE(rig.f.dialogs.calls.at(0).text, Question);
+    const ScriptedDialogs::Call warning = rig.f.dialogs.calls.at(1);
+    QCOMPARE(warning.icon, Dialogs::Icon::Exclamation);
+    QVERIFY2(warning.text.contains(GatewaySettings::fileIn(rig.f.folder())),
+             qPrintable(warning.text));
+    QVERIFY(warning.text.contains(QStringLiteral("Duepost.ini")));
+    QVERIFY(warning.text.contains(QStringLiteral("Host")));
+    QVERIFY(warning.text.contains(QStringLiteral("ApiCode")));
+    QCOMPARE(rig.smsCount(1), 0);
+    QCOMPARE(w.AnswerText, QStringLiteral("before"));
+    QVERIFY(!rig.apiCodeShown());
+}
+
+void TestSmsManual::tickDuringTheQuestionKeepsTheClickedBill()
+{
+    // The first bill's reminder is due (today 09:00, now 10:00) and the sender is on.
+    Rig rig;
+    Form1& w = *rig.w;
+    QTest::mouseClick(w.Check1, Qt::LeftButton);
+    QVERIFY(w.Check1->isChecked());
+
+    // The tick sends the first bill's reminder and reloads the grid while the question waits.
+    rig.f.dialogs.queueAnswer([&] {
+        w.Timer1_Timer();
+        return Dialogs::Answer::Yes;
+    });
+    rig.f.dialogs.queueAnswer(Dialogs::Answer::Ok);
+    rig.clickSend(1);
+
+    QCOMPARE(rig.requests(), 2);
+    QVERIFY(sentMessage(rig.gateway->requests().at(0)).contains(QStringLiteral("07/15/2024")));
+    QVERIFY(sentMessage(rig.gateway->requests().at(1)).contains(QStringLiteral("08/15/2024")));
+    QCOMPARE(rig.smsCount(0), 1);
+    QCOMPARE(rig.smsCount(1), 1);
+    QCOMPARE(w.DBGrid2->cellText(0, 6), QStringLiteral("1"));
+    QCOMPARE(w.DBGrid2->cellText(1, 6), QStringLiteral("1"));
+    QCOMPARE(w.Data2->currentRow(), 1);
+    QCOMPARE(rig.f.dialogs.calls.size(), 2);
+}
+
+QTEST_MAIN(TestSmsManual)
+#include "test_sms_manual.moc"

@@ -1,0 +1,470 @@
+#include <QCheckBox>
+#include <QTimer>
+#include <QtTest>
+
+#include "app/form1.h"
+#include "app/window_look.h"
+#include "https_gateway.h"
+#include "platform/data_grid.h"
+#include "platform/data_source.h"
+#include "sms/gateway_client.h"
+#include "sms/reminder_text.h"
+#include "sms_window.h"
+#include "window_fixture.h"
+
+#include <memory>
+
+using smstest::sentMessage;
+using smstest::sentNumber;
+
+namespace {
+
+const QDate Today(2024, 7, 15);
+const QString Activated = QStringLiteral("Automatic SMS is Activated");
+const QString SwitchedOff = QStringLiteral("Automate Sending of SMS");
+const QString Connecting = QStringLiteral("Connecting to SMS Server...");
+
+QDateTime at(const QDate& day, int hour, int minute, int second = 0)
+{
+    return QDateTime(day, QTime(hour, minute, second));
+}
+
+// The window with the test gateway configured and three students, each with a number of its own
+// so that a request shows whose reminder it carries.
+struct Rig {
+    explicit Rig(const QDateTime& now) : f(now)
+    {
+        gateway = std::make_unique<HttpsGateway>();
+        gateway->writeSettings(f.folder());
+        f.addStudent("000001", "SANTOS", "ANA", "CRUZ", "MARIA SANTOS", "09170000001");
+        f.addStudent("000002", "REYES", "BEN", "LIM", "PEDRO REYES", "09170000002");
+        f.addStudent("000003", "GARCIA", "CARL", "TAN", "ROSA GARCIA", "09170000003");
+    }
+
+    Form1& open()
+    {
+        w = &f.open();
+        return *w;
+    }
+
+    // A bill with its reminder at smsDate; gives its rowid.
+    qint64 addBill(const QString& idNo, const QDateTime& smsDate, int smsCount = 0,
+                   double fee = 1500, double balance = 0)
+    {
+        WindowFixture::Bill b;
+        b.idNo = idNo;
+        b.months = smsDate.date();
+        b.fee = fee;
+        b.balance = balance;
+        b.current = balance + fee;
+        b.smsDate = smsDate;
+        b.smsCount = smsCount;
+        f.addBill(b);
+        return f.scalar("SELECT max(rowid) FROM TableOfBill").toLongLong();
+    }
+
+    int smsCount(qint64 rowId)
+    {
+        return f.count("SELECT SMSCount FROM TableOfBill WHERE rowid = ?", {rowId});
+    }
+
+    void switchOn() { QTest::mouseClick(w->Check1, Qt::LeftButton); }
+
+    qsizetype requests() const { return gateway->requests().size(); }
+    QString lastNumber() const { return sentNumber(gateway->requests().constLast()); }
+
+    WindowFixture f;
+    std::unique_ptr<HttpsGateway> gateway;
+    Form1* w = nullptr;
+};
+
+}  // namespace
+
+// The automatic sender: the switch, the choice of the bill of each tick, and what a reply does.
+class TestSmsSender : public QObject {
+    Q_OBJECT
+private slots:
+    void switchingOnSendsNothingAtOnce();
+    void oneDueBillPerTick();
+    void dueByTimeOfDay_data();
+    void dueByTimeOfDay();
+    void dayRunsPastMidnight();
+    void billOfUnknownStudentEndsTheTick();
+    void refusedBillWaitsBehindTheOthers();
+    void serverGoneSwitchesTheSenderOff();
+    void windowShowsTheSendWhileItRuns_data();
+    void windowShowsTheSendWhileItRuns();
+    void tickWhileAnotherActionWaitsLeavesItsValues();
+    void sentCountShowsInTheOpenBillingGrid();
+};
+
+void TestSmsSender::switchingOnSendsNothingAtOnce()
+{
+    Rig rig(at(Today, 14, 0));
+    const qint64 bill = rig.addBill("000001", at(Today, 9, 0));
+    Form1& w = rig.open();
+    QCOMPARE(w.Check1->text(), SwitchedOff);
+    QVERIFY(!w.Timer1->isActive());
+
+    rig.switchOn();
+    QVERIFY(w.Check1->isChecked());
+    QCOMPARE(w.Check1->text(), Activated);
+    QCOMPARE(w.Timer1Interval, 10000);
+    QVERIFY(w.Timer1->isActive());
+    QCOMPARE(w.Timer1->interval(), 10000);
+    QTest::qWait(100);
+    QCOMPARE(rig.requests(), 0);
+    QCOMPARE(rig.smsCount(bill), 0);
+
+    // The timer's own tick sends it (run sooner here than ten seconds); later ticks find
+    // nothing more to send.
+    w.Timer1->setInterval(1);
+    QTRY_COMPARE(rig.smsCount(bill), 1);
+    QTest::qWait(50);
+    QCOMPARE(rig.requests(), 1);
+    QCOMPARE(w.Check1->text(), Activated);
+
+    // Switched off, a tick does nothing even with a due bill.
+    rig.switchOn();
+    QVERIFY(!w.Check1->isChecked());
+    QCOMPARE(w.Check1->text(), SwitchedOff);
+    QCOMPARE(w.Timer1Interval, 0);
+    QVERIFY(!w.Timer1->isActive());
+    const qint64 other = rig.addBill("000002", at(Today, 9, 0));
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), 1);
+    QCOMPARE(rig.smsCount(other), 0);
+    QVERIFY(rig.f.dialogs.calls.isEmpty());
+}
+
+void TestSmsSender::oneDueBillPerTick()
+{
+    Rig rig(at(Today, 14, 0));
+    const qint64 first = rig.addBill("000002", at(Today, 10, 0), 0, 1500, 500);
+    const qint64 second = rig.addBill("000001", at(Today, 9, 0), 0, 2000);
+    Form1& w = rig.open();
+    rig.switchOn();
+    w.WorkText = QStringLiteral("kept");
+    w.AnswerText = QStringLiteral("kept too");
+
+    // Bills go in the order they were entered.
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), 1);
+    const HttpsGateway::Request request = rig.gateway->requests().constLast();
+    QCOMPARE(sentNumber(request), QStringLiteral("09170000002"));
+    ReminderBill text;
+    text.fee = 1500;
+    text.previousBalance = 500;
+    text.amountDue = 2000;
+    text.dueDate = Today;
+    QCOMPARE(sentMessage(request), BuildReminderText(text, QStringLiteral("PEDRO REYES")));
+    QVERIFY(sentMessage(request).contains(QStringLiteral("plus Previous Balance P500.00")));
+    QVERIFY(request.body.endsWith(QByteArray("&3=") + HttpsGateway::ApiCode));
+    QCOMPARE(rig.smsCount(first), 1);
+    QCOMPARE(rig.smsCount(second), 0);
+
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), 2);
+    QCOMPARE(rig.lastNumber(), QStringLiteral("09170000001"));
+    QVERIFY(
+        sentMessage(rig.gateway->requests().constLast())
+            .startsWith(QStringLiteral("Hi! Mr./Ms. MARIA SANTOS. Please be reminded that your "
+                                       "monthly Scholastic Fee P2,000.00 is due on 07/15/2024.")));
+    QCOMPARE(rig.smsCount(second), 1);
+
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), 2);
+    QCOMPARE(w.Check1->text(), Activated);
+    QVERIFY(w.Check1->isEnabled());
+    QCOMPARE(w.WorkText, QStringLiteral("kept"));
+    QCOMPARE(w.AnswerText, QStringLiteral("kept too"));
+    QVERIFY(rig.f.dialogs.calls.isEmpty());
+}
+
+void TestSmsSender::dueByTimeOfDay_data()
+{
+    QTest::addColumn<QDateTime>("smsDate");
+    QTest::addColumn<int>("smsCount");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<bool>("sent");
+
+    QTest::newRow("14:45 not at 14:44") << at(Today, 14, 45) << 0 << at(Today, 14, 44, 59) << false;
+    QTest::newRow("14:45 at 14:45") << at(Today, 14, 45) << 0 << at(Today, 14, 45) << true;
+    QTest::newRow("seconds not compared")
+        << at(Today, 14, 45, 59) << 0 << at(Today, 14, 45, 0) << true;
+    QTest::newRow("earlier hour, later minute")
+        << at(Today, 9, 50) << 0 << at(Today, 14, 10) << true;
+    QTest::newRow("later hour, earlier minute")
+        << at(Today, 15, 0) << 0 << at(Today, 14, 59) << false;
+    QTest::newRow("09:00 in the afternoon") << at(Today, 9, 0) << 0 << at(Today, 15, 30) << true;
+    QTest::newRow("midnight bill at midnight")
+        << at(Today, 0, 0) << 0 << at(Today, 0, 0, 5) << true;
+    QTest::newRow("tomorrow's bill")
+        << at(Today.addDays(1), 9, 0) << 0 << at(Today, 23, 59) << false;
+    QTest::newRow("yesterday's bill")
+        << at(Today.addDays(-1), 9, 0) << 0 << at(Today, 14, 0) << false;
+    QTest::newRow("already sent once") << at(Today, 9, 0) << 1 << at(Today, 14, 0) << false;
+    QTest::newRow("sent by hand twice") << at(Today, 9, 0) << 2 << at(Today, 14, 0) << false;
+    QTest::newRow("negative count") << at(Today, 9, 0) << -1 << at(Today, 14, 0) << true;
+}
+
+void TestSmsSender::dueByTimeOfDay()
+{
+    QFETCH(QDateTime, smsDate);
+    QFETCH(int, smsCount);
+    QFETCH(QDateTime, now);
+    QFETCH(bool, sent);
+
+    Rig rig(now);
+    const qint64 bill = rig.addBill("000001", smsDate, smsCount);
+    Form1& w = rig.open();
+    rig.switchOn();
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), sent ? 1 : 0);
+    QCOMPARE(rig.smsCount(bill), sent ? 1 : smsCount);
+}
+
+void TestSmsSender::dayRunsPastMidnight()
+{
+    // Started on the 15th; the program is still running on the 16th.
+    Rig rig(at(Today, 23, 58));
+    const qint64 late = rig.addBill("000001", at(Today, 23, 59));
+    const qint64 next = rig.addBill("000002", at(Today.addDays(1), 0, 0));
+    Form1& w = rig.open();
+    rig.switchOn();
+
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), 0);
+
+    rig.f.clock.set(at(Today.addDays(1), 0, 0, 5));
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), 1);
+    QCOMPARE(rig.lastNumber(), QStringLiteral("09170000002"));
+    QCOMPARE(rig.smsCount(next), 1);
+
+    // The 15th's bill belongs to a day that is over.
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), 1);
+    QCOMPARE(rig.smsCount(late), 0);
+}
+
+void TestSmsSender::billOfUnknownStudentEndsTheTick()
+{
+    Rig rig(at(Today, 14, 0));
+    const qint64 orphan = rig.addBill("000099", at(Today, 9, 0));
+    const qint64 later = rig.addBill("000001", at(Today, 9, 0));
+    Form1& w = rig.open();
+    rig.switchOn();
+
+    w.Timer1_Timer();
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), 0);
+    QCOMPARE(rig.smsCount(orphan), 0);
+    QCOMPARE(rig.smsCount(later), 0);
+    QCOMPARE(w.Check1->text(), Activated);
+    QVERIFY(w.Check1->isEnabled());
+}
+
+void TestSmsSender::refusedBillWaitsBehindTheOthers()
+{
+    const QDateTime start = at(Today, 14, 0);
+    Rig rig(start);
+    const qint64 a = rig.addBill("000001", at(Today, 9, 0));
+    const qint64 b = rig.addBill("000002", at(Today, 9, 0));
+    const qint64 c = rig.addBill("000003", at(Today, 9, 0));
+    Form1& w = rig.open();
+    rig.switchOn();
+
+    // "Invalid Number." for the first two: neither holds back the one after it.
+    rig.gateway->setReply("1");
+    w.Timer1_Timer();
+    QCOMPARE(rig.lastNumber(), QStringLiteral("09170000001"));
+    QCOMPARE(w.Check1->text(), Activated);
+    QVERIFY(w.Check1->isEnabled());
+    QVERIFY(w.Check1->isChecked());
+    rig.f.clock.advanceSeconds(10);
+    w.Timer1_Timer();
+    QCOMPARE(rig.lastNumber(), QStringLiteral("09170000002"));
+
+    rig.gateway->setReply("0");
+    rig.f.clock.advanceSeconds(10);
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), 3);
+    QCOMPARE(rig.lastNumber(), QStringLiteral("09170000003"));
+    QCOMPARE(rig.smsCount(c), 1);
+
+    // Within their 15 minutes the refused bills are not tried.
+    rig.f.clock.set(start.addSecs(14 * 60 + 59));
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), 3);
+
+    // Their time is over, but a bill never refused still goes first; then the refused ones in
+    // the order they were entered.
+    rig.f.clock.set(start.addSecs(16 * 60));
+    const qint64 d = rig.addBill("000003", at(Today, 9, 0));
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), 4);
+    QCOMPARE(rig.smsCount(d), 1);
+    w.Timer1_Timer();
+    QCOMPARE(rig.lastNumber(), QStringLiteral("09170000001"));
+    QCOMPARE(rig.smsCount(a), 1);
+    w.Timer1_Timer();
+    QCOMPARE(rig.lastNumber(), QStringLiteral("09170000002"));
+    QCOMPARE(rig.smsCount(b), 1);
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), 6);
+    QVERIFY(rig.f.dialogs.calls.isEmpty());
+}
+
+void TestSmsSender::serverGoneSwitchesTheSenderOff()
+{
+    Rig rig(at(Today, 14, 0));
+    const qint64 bill = rig.addBill("000001", at(Today, 9, 0));
+    Form1& w = rig.open();
+    rig.switchOn();
+    rig.gateway.reset();  // connections are refused from now on
+
+    smstest::Look during;
+    smstest::atNextEventPass(w, [&] { during = smstest::lookOf(w); });
+    w.Timer1_Timer();
+    QVERIFY(during.duringSend);
+    QCOMPARE(during.caption, Connecting);
+    QVERIFY(!during.boxEnabled);
+
+    QCOMPARE(rig.smsCount(bill), 0);
+    QCOMPARE(w.Check1->text(), sms::NotAvailableText);
+    QVERIFY(w.Check1->isChecked());
+    QVERIFY(w.Check1->isEnabled());
+    QCOMPARE(w.Timer1Interval, 10000);
+
+    // The next tick switches the sender off without trying again.
+    w.Timer1_Timer();
+    QVERIFY(!w.Check1->isChecked());
+    QCOMPARE(w.Check1->text(), SwitchedOff);
+    QVERIFY(w.Check1->isEnabled());
+    QCOMPARE(w.Timer1Interval, 0);
+    QVERIFY(!w.Timer1->isActive());
+    QCOMPARE(rig.smsCount(bill), 0);
+    QVERIFY(rig.f.dialogs.calls.isEmpty());
+}
+
+void TestSmsSender::windowShowsTheSendWhileItRuns_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("serverUp");
+    QTest::newRow("success") << QByteArray("0") << true;
+    QTest::newRow("refused") << QByteArray("3") << true;
+    QTest::newRow("no server") << QByteArray() << false;
+}
+
+void TestSmsSender::windowShowsTheSendWhileItRuns()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, serverUp);
+
+    Rig rig(at(Today, 14, 0));
+    rig.addBill("000001", at(Today, 9, 0));
+    rig.addBill("000002", at(Today, 9, 0));
+    Form1& w = rig.open();
+    rig.switchOn();
+    rig.gateway->setReply(reply);
+    if (!serverUp)
+        rig.gateway.reset();
+
+    // A tick that fires inside the send's pass over events must not start a second send.
+    smstest::Look during;
+    smstest::atNextEventPass(w, [&] {
+        during = smstest::lookOf(w);
+        w.Timer1_Timer();
+    });
+    w.Timer1_Timer();
+
+    QVERIFY(during.taken);
+    QVERIFY(during.duringSend);
+    QCOMPARE(during.title, w.normalTitle() + smstest::SendingTitleTail);
+    QCOMPARE(during.window, look::Red);
+    QCOMPARE(during.box, look::Red);
+    if (serverUp)
+        QCOMPARE(rig.requests(), 1);
+
+    QCOMPARE(w.windowTitle(), w.normalTitle());
+    QCOMPARE(look::background(&w), look::WindowGrey);
+    QCOMPARE(look::background(w.Check1), look::WindowGrey);
+    QVERIFY(w.Check1->isEnabled());
+    QCOMPARE(w.SmsSendsInProgress, 0);
+}
+
+void TestSmsSender::tickWhileAnotherActionWaitsLeavesItsValues()
+{
+    Rig rig(at(Today, 14, 0));
+    rig.f.addBilling("000001", QDate(2024, 8, 15), 2, 1500);
+    const qint64 due = rig.addBill("000002", at(Today, 9, 0));
+    Form1& w = rig.open();
+    w.selectView(1);
+    QVERIFY(w.positionRecordList("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
+    WindowFixture::clickCellButton(w.DBGrid1, w.Data1->currentRow(), 2);
+    QVERIFY(w.DBGrid2->isVisible());
+    rig.switchOn();
+
+    // The manual send of the first bill; its reply box waits while the sender ticks.
+    QString workText;
+    QString answerText;
+    QString workTextAfterTick;
+    QString answerTextAfterTick;
+    rig.f.dialogs.queueAnswer(Dialogs::Answer::Yes);
+    rig.f.dialogs.queueAnswer([&] {
+        workText = w.WorkText;
+        answerText = w.AnswerText;
+        rig.gateway->setReply("1");
+        w.Timer1_Timer();
+        workTextAfterTick = w.WorkText;
+        answerTextAfterTick = w.AnswerText;
+        return Dialogs::Answer::Ok;
+    });
+    WindowFixture::clickCellButton(w.DBGrid2, 0, 6);
+
+    QCOMPARE(rig.requests(), 2);
+    QCOMPARE(rig.lastNumber(), QStringLiteral("09170000002"));
+    QCOMPARE(sentMessage(rig.gateway->requests().at(0)), workText);
+    QVERIFY(workText.contains(QStringLiteral("is due on 08/15/2024")));
+    QCOMPARE(answerText, sms::SuccessText);
+    QCOMPARE(workTextAfterTick, workText);
+    QCOMPARE(answerTextAfterTick, answerText);
+    QCOMPARE(w.WorkText, workText);
+    QCOMPARE(w.AnswerText, sms::SuccessText);
+    QCOMPARE(rig.f.dialogs.calls.size(), 2);
+    QCOMPARE(rig.f.dialogs.calls.at(1).text, sms::SuccessText);
+    QCOMPARE(rig.smsCount(due), 0);  // the tick's own reply was a refusal
+}
+
+void TestSmsSender::sentCountShowsInTheOpenBillingGrid()
+{
+    Rig rig(at(Today, 14, 0));
+    // Three bills of one billing; the middle one's reminder is today.
+    rig.f.addBilling("000001", QDate(2024, 6, 15), 3, 1500);
+    const qint64 middle =
+        rig.f.scalar("SELECT rowid FROM TableOfBill WHERE Months LIKE '2024-07-15%'").toLongLong();
+    Form1& w = rig.open();
+    w.selectView(1);
+    QVERIFY(w.positionRecordList("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
+    WindowFixture::clickCellButton(w.DBGrid1, w.Data1->currentRow(), 2);
+    QVERIFY(w.DBGrid2->isVisible());
+    QCOMPARE(w.DBGrid2->cellText(1, 6), QStringLiteral("0"));
+
+    // The grid stands on the last bill, in the payment column.
+    w.Data2->setCurrentRow(2);
+    w.DBGrid2->setCurrentColumn(4);
+    const QVariant standing = w.Data2->value(QStringLiteral("RowId"));
+
+    rig.switchOn();
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), 1);
+    QCOMPARE(rig.smsCount(middle), 1);
+    QCOMPARE(w.DBGrid2->cellText(1, 6), QStringLiteral("1"));
+    QCOMPARE(w.Data2->value(QStringLiteral("RowId")), standing);
+    QCOMPARE(w.DBGrid2->currentColumn(), 4);
+    QVERIFY(rig.f.dialogs.calls.isEmpty());
+}
+
+QTEST_MAIN(TestSmsSender)
+#include "test_sms_sender.moc"
