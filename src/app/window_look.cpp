@@ -25,13 +25,15 @@ void setBackground(QWidget* widget, const QColor& colour)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
     palette.setColor(QPalette::Base, colour);
+    // Option buttons and check boxes fill their background with their own role (Button).
+    palette.setColor(widget->backgroundRole(), colour);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
 
 QColor background(const QWidget* widget)
 {
-    return widget->palette().color(QPalette::Window);
+    return widget->palette().color(widget->backgroundRole());
 }
 
 void setListTextColour(QComboBox* list, const QColor& colour)

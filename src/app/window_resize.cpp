@@ -81,5 +81,7 @@ void Form1::Form_Resize()
     if (Text3) {
         place(Text3, r.searchBox, r.searchBox.width() >= 0, true);
         Text3->raise();
+        DBGrid1->setCaptionInset(twips::width(Text3));
+        DBGrid2->setCaptionInset(twips::width(Text3));
     }
 }

@@ -29,13 +29,13 @@ public:
     void keyboardSearch(const QString&) override {}
 };
 
-// The cell button's place in a cell: a small square at the right, at the top of tall rows.
+// The cell button's place in a cell: a strip at the right, as tall as the cell, so that it is
+// an easy target in the tall rows of the record list too.
 QRect buttonGeometry(const QRect& cell, const QWidget* widget)
 {
     const int extent = widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, widget);
-    const int width = qMin(extent, cell.width());
-    const int height = qMin(cell.height(), qMax(extent, widget->fontMetrics().height() + 2));
-    return QRect(cell.right() - width + 1, cell.top(), width, height);
+    const int width = qMin(qMax(extent, 16), cell.width());
+    return QRect(cell.right() - width + 1, cell.top(), width, cell.height());
 }
 
 class GridDelegate : public QStyledItemDelegate {
@@ -266,6 +266,13 @@ void DataGrid::setCaption(const QString& text)
 {
     captionBar_->setText(text);
     captionBar_->setVisible(!text.isEmpty());
+}
+
+void DataGrid::setCaptionInset(double tw)
+{
+    QMargins margins = captionBar_->contentsMargins();
+    margins.setLeft(tw > 0 ? twips::toPixels(tw) : 0);
+    captionBar_->setContentsMargins(margins);
 }
 
 QString DataGrid::caption() const

@@ -42,6 +42,8 @@ public:
 
     void setCaption(const QString& text);
     QString caption() const;
+    // Keeps the caption text clear of a control laid over the left end of the caption bar.
+    void setCaptionInset(double twips);
 
     void setHeaderFont(const QFont& font);
     void setCellFont(const QFont& font);
