@@ -24,9 +24,13 @@ void setBackground(QWidget* widget, const QColor& colour)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
-    palette.setColor(QPalette::Base, colour);
-    // Option buttons and check boxes fill their background with their own role (Button).
+    // Option buttons and check boxes fill their background with their own role (Button), text
+    // boxes with theirs (Base); the text boxes inside a grey panel stay white.
     palette.setColor(widget->backgroundRole(), colour);
+    // Disabled captions stay readable on the grey.
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
