@@ -426,7 +426,7 @@ void TestDatabase::ensureSchemaOnACompleteFileChangesNothing()
                  .toDouble(),
              1500.0);
     QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(),
-             6);
+             7);
 }
 
 void TestDatabase::connectionHasTheSharedSettings()

@@ -4,6 +4,7 @@
 
 #include "app/form1.h"
 #include "billing/cell_rules.h"
+#include "data/balances.h"
 #include "platform/clock.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
@@ -64,24 +65,27 @@ QString cellDate(const DataSource& bills, const QString& field)
     return value ? formats::mdy(value->date()) : QString();
 }
 
-// Writes one field of the clicked bill; the cashier hears of a refusal.
-bool writeBill(Form1& w, const QVariant& rowId, const QString& field, const QVariant& value)
+// Writes one field of the clicked bill and recomputes the balances, anchored on the bill's due
+// date as its cell then shows it, as one change; the cashier hears of a refusal.
+bool changeBill(Form1& w, const QVariant& rowId, const QString& field, const QVariant& value,
+                int column)
 {
     if (!backToBill(*w.Data2, rowId))
         return false;
-    if (!w.Data2->writeCurrent({{field, value}})) {
-        w.reportDatabaseError(w.Data2->lastError());
-        return false;
+    QString error;
+    const bool stored = changeAndRecompute(
+        *w.Data2, [&] { return w.Data2->writeCurrent({{field, value}}); },
+        [&w] {
+            const auto shown = formats::parseDate(w.DBGrid2->cellText(DueColumn));
+            return shown ? shown->date() : w.clock().today();
+        },
+        &error);
+    if (!stored) {
+        backToBill(*w.Data2, rowId);
+        w.reportDatabaseError(error);
     }
-    return true;
-}
-
-// The balances again, anchored on the clicked bill's due date as its cell now shows it.
-void recomputeAtShownDate(Form1& w, int column)
-{
-    const auto shown = formats::parseDate(w.DBGrid2->cellText(DueColumn));
-    w.RecomputeBalances(shown ? shown->date() : w.clock().today());
     w.DBGrid2->setCurrentColumn(column);
+    return stored;
 }
 
 void editDueDate(Form1& w, const QVariant& rowId)
@@ -93,9 +97,8 @@ void editDueDate(Form1& w, const QVariant& rowId)
             return cellDate(*w.Data2, QStringLiteral("Months"));
         },
         billing::acceptDate, billing::DateRefusal);
-    if (!due || !writeBill(w, rowId, QStringLiteral("Months"), formats::toStorage(*due)))
-        return;
-    recomputeAtShownDate(w, DueColumn);
+    if (due)
+        changeBill(w, rowId, QStringLiteral("Months"), formats::toStorage(*due), DueColumn);
 }
 
 void editAmount(Form1& w, const QVariant& rowId, int column)
@@ -110,11 +113,9 @@ void editAmount(Form1& w, const QVariant& rowId, int column)
         },
         [limit](const QString& answer) { return billing::acceptAmount(answer, limit); },
         fee ? billing::FeeRefusal : billing::PaymentRefusal);
-    if (!amount ||
-        !writeBill(w, rowId, fee ? QStringLiteral("AmountFee") : QStringLiteral("PaidAmount"),
-                   *amount))
-        return;
-    recomputeAtShownDate(w, column);
+    if (amount)
+        changeBill(w, rowId, fee ? QStringLiteral("AmountFee") : QStringLiteral("PaidAmount"),
+                   *amount, column);
 }
 
 void editReminder(Form1& w, const QVariant& rowId)
@@ -141,8 +142,14 @@ void editReminder(Form1& w, const QVariant& rowId)
     if (!time)
         return;
     const QTime whole(time->hour(), time->minute(), time->second());
-    if (writeBill(w, rowId, QStringLiteral("SMSDate"), formats::toStorage(QDateTime(day, whole))))
-        w.DBGrid2->setCurrentColumn(ReminderColumn);
+    if (!backToBill(*w.Data2, rowId))
+        return;
+    if (!w.Data2->writeCurrent(
+            {{QStringLiteral("SMSDate"), formats::toStorage(QDateTime(day, whole))}})) {
+        w.reportDatabaseError(w.Data2->lastError());
+        return;
+    }
+    w.DBGrid2->setCurrentColumn(ReminderColumn);
 }
 
 void deleteBill(Form1& w, const QVariant& rowId)
@@ -154,13 +161,14 @@ void deleteBill(Form1& w, const QVariant& rowId)
         return;
     if (!backToBill(*w.Data2, rowId))
         return;
-    if (!w.Data2->deleteCurrent()) {
-        w.reportDatabaseError(w.Data2->lastError());
+    QString error;
+    if (!changeAndRecompute(
+            *w.Data2, [&w] { return w.Data2->deleteCurrent(); },
+            [&w] { return w.clock().today(); }, &error)) {
+        w.reportDatabaseError(error);
         return;
     }
-    w.Data2->refresh();
     if (!w.Data2->isEmpty()) {
-        w.RecomputeBalances(w.clock().today());
         w.DBGrid2->setCurrentColumn(DeleteColumn);
         return;
     }

@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -8,6 +9,7 @@
 #include "app/window_look.h"
 #include "billing/billing_query.h"
 #include "billing/creator_rules.h"
+#include "data/balances.h"
 #include "data/database.h"
 #include "platform/clock.h"
 #include "platform/data_grid.h"
@@ -61,10 +63,14 @@ bool writeBilling(QSqlDatabase& db, const QString& idNo, const Period& period, d
         return false;
     }
     {
+        // The balances go in with the bills, so that a billing is never stored without them,
+        // not even when the program ends before the recomputation that follows.
+        const QVector<ChainOutput> chain =
+            balanceChain(QVector<ChainInput>(dueDates.size(), ChainInput{formats::toCents(fee), 0}));
         QSqlQuery insert(db);
         bool ok = insert.prepare(QStringLiteral(
             "INSERT INTO TableOfBill(IDNo, Months, AmountFee, SMSDate, YearName, GradeName, "
-            "SectionName) VALUES(?, ?, ?, ?, ?, ?, ?)"));
+            "SectionName, BalanceBill, CurrentBill) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (int k = 0; ok && k < dueDates.size(); ++k) {
             insert.bindValue(0, idNo);
             insert.bindValue(1, formats::toStorage(dueDates[k]));
@@ -73,6 +79,8 @@ bool writeBilling(QSqlDatabase& db, const QString& idNo, const Period& period, d
             insert.bindValue(4, period.year);
             insert.bindValue(5, period.grade);
             insert.bindValue(6, period.section);
+            insert.bindValue(7, formats::fromCents(chain[k].balanceCents));
+            insert.bindValue(8, formats::fromCents(chain[k].currentCents));
             ok = insert.exec();
         }
         if (!ok)
@@ -212,8 +220,12 @@ void Form1::CreateBilling()
     Data2->setRecordSource(
         billing::billingGridStatement(idNo, period.year, period.grade, period.section));
     RecomputeBalances(today);
-    Data1->refresh();
-    positionRecordList(idNo);
+    // The switch to the billing view below rebuilds the record list itself; a rebuild of the
+    // student view before it would be thrown away unseen, at the cost of the whole register.
+    if (Option1[1]->isChecked()) {
+        Data1->refresh();
+        positionRecordList(idNo);
+    }
     EnableBrowseControls();
     Frame3->hide();
     DBGrid1->setEnabled(true);

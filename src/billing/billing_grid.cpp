@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "billing/cell_rules.h"
+#include "data/balances.h"
 #include "platform/clock.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
@@ -67,11 +68,12 @@ void Form1::AddNewDueDate()
         {QStringLiteral("SectionName"), last.section},
         {QStringLiteral("AmountFee"), last.fee},
     };
-    if (!Data2->addRow(bill)) {
-        reportDatabaseError(Data2->lastError());
-        return;
-    }
-    RecomputeBalances(due.date());
+    // The bill and the balances that follow from it are stored together or not at all.
+    QString error;
+    if (!changeAndRecompute(
+            *Data2, [this, &bill] { return Data2->addRow(bill); },
+            [&due] { return due.date(); }, &error))
+        reportDatabaseError(error);
 }
 
 void Form1::HideBilling()

@@ -44,13 +44,23 @@ bool fail(QString* errorText, const QString& text)
     return false;
 }
 
+// Undoes everything since the savepoint and ends it, which ends the transaction too when the
+// savepoint began it.
+void undoSavepoint(QSqlQuery& query, const QString& name)
+{
+    query.exec(QStringLiteral("ROLLBACK TO ") + name);
+    query.exec(QStringLiteral("RELEASE ") + name);
+}
+
 // Writes every bill's two derived amounts in one transaction: either the whole chain is
 // stored or, when the file refuses any row, none of it.
 bool storeChain(QSqlDatabase db, const QString& table, const QVector<qint64>& rowIds,
                 const QVector<ChainOutput>& chain, QString* errorText)
 {
-    if (!db.transaction())
-        return fail(errorText, engineText(db.lastError()));
+    // A savepoint, not a transaction, since the chain may be part of a larger change.
+    QSqlQuery savepoint(db);
+    if (!savepoint.exec(QStringLiteral("SAVEPOINT balance_chain")))
+        return fail(errorText, engineText(savepoint.lastError()));
     QString error;
     {
         QSqlQuery update(db);
@@ -67,10 +77,10 @@ bool storeChain(QSqlDatabase db, const QString& table, const QVector<qint64>& ro
                 error = engineText(update.lastError());
         }
     }
-    if (error.isEmpty() && !db.commit())
-        error = engineText(db.lastError());
+    if (error.isEmpty() && !savepoint.exec(QStringLiteral("RELEASE balance_chain")))
+        error = engineText(savepoint.lastError());
     if (!error.isEmpty()) {
-        db.rollback();
+        undoSavepoint(savepoint, QStringLiteral("balance_chain"));
         return fail(errorText, error);
     }
     return true;
@@ -128,4 +138,24 @@ bool recomputeBalances(DataSource& bills, const QDate& anchor, QString* errorTex
     if (errorText)
         errorText->clear();
     return true;
+}
+
+bool changeAndRecompute(DataSource& bills, const std::function<bool()>& change,
+                        const std::function<QDate()>& anchor, QString* errorText)
+{
+    QSqlQuery savepoint(bills.database());
+    if (!savepoint.exec(QStringLiteral("SAVEPOINT bill_change")))
+        return fail(errorText, engineText(savepoint.lastError()));
+    QString error;
+    if (!change())
+        error = bills.lastError().isEmpty() ? QStringLiteral("unknown error") : bills.lastError();
+    else if (!recomputeBalances(bills, anchor(), &error) && error.isEmpty())
+        error = QStringLiteral("unknown error");
+    if (error.isEmpty() && !savepoint.exec(QStringLiteral("RELEASE bill_change")))
+        error = engineText(savepoint.lastError());
+    if (error.isEmpty())
+        return true;
+    undoSavepoint(savepoint, QStringLiteral("bill_change"));
+    bills.refresh();
+    return fail(errorText, error);
 }

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 class DataSource;
 
@@ -23,3 +24,11 @@ QVector<ChainOutput> balanceChain(const QVector<ChainInput>& bills);
 // in errorText, when the bills could not be read or the file refused the change; in the
 // latter case nothing of it is stored and the source keeps the rows it read before.
 bool recomputeBalances(DataSource& bills, const QDate& anchor, QString* errorText = nullptr);
+
+// A change of the bills that the source shows (a write through it), followed by the
+// recomputation above, stored as one change of the file: both or neither, so that a killed
+// program or a refused write never leaves a payment with the balances of before. The anchor is
+// asked for after the change. On failure nothing is kept, the source is reloaded with what is
+// stored, and errorText gets the engine's text.
+bool changeAndRecompute(DataSource& bills, const std::function<bool()>& change,
+                        const std::function<QDate()>& anchor, QString* errorText = nullptr);

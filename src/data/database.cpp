@@ -63,7 +63,8 @@ QString createTableOfBill()
 //   periods of every student from it without touching the table;
 // - the billing view filtered by year period, grade and section reads TableOfBill_Period;
 // - the day's reminders are a range of SMSDate;
-// - the students by number (the sender's lookup, the highest number, edits and deletes).
+// - the students by number (the sender's lookup, the highest number, edits and deletes);
+// - the student view in name order is read from StudentRecord_Name, without a sort.
 // Collations follow the columns, so equality on a NOCASE column still uses its index.
 const char* const IndexStatements[] = {
     "CREATE INDEX IF NOT EXISTS TableOfBill_Billing ON TableOfBill"
@@ -72,6 +73,8 @@ const char* const IndexStatements[] = {
     "(YearName, GradeName, SectionName, IDNo)",
     "CREATE INDEX IF NOT EXISTS TableOfBill_SMSDate ON TableOfBill(SMSDate)",
     "CREATE INDEX IF NOT EXISTS StudentRecord_IDNo ON StudentRecord(IDNo)",
+    "CREATE INDEX IF NOT EXISTS StudentRecord_Name ON StudentRecord"
+    "(LastName, FirstName, MiddleName, IDNo)",
 };
 
 QStringList schemaStatements()
@@ -79,6 +82,12 @@ QStringList schemaStatements()
     QStringList statements = {createStudentRecord(), createTableOfBill()};
     for (const char* index : IndexStatements)
         statements << QLatin1String(index);
+    return statements;
+}
+
+QStringList& statementsForTests()
+{
+    static QStringList statements;
     return statements;
 }
 
@@ -187,9 +196,13 @@ QSqlDatabase openWithSettings(const QString& path, const QString& name, QString*
         "PRAGMA synchronous=FULL",
         "PRAGMA case_sensitive_like=OFF",
     };
+    QStringList statements;
+    for (const char* pragma : pragmas)
+        statements << QLatin1String(pragma);
+    statements << statementsForTests();
     QSqlQuery query(db);
-    for (const char* pragma : pragmas) {
-        if (!query.exec(QLatin1String(pragma))) {
+    for (const QString& statement : statements) {
+        if (!query.exec(statement)) {
             *error = QStringLiteral("Cannot open the database file %1: %2")
                          .arg(nativePath(path), errorOf(query.lastError()));
             query.finish();
@@ -305,6 +318,11 @@ QSqlDatabase openConnection(const QString& path, const QString& connectionName,
     if (errorText)
         *errorText = error;
     return db;
+}
+
+void setConnectionStatementsForTests(const QStringList& statements)
+{
+    statementsForTests() = statements;
 }
 
 void closeConnection(const QString& connectionName)

@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 // The database file: its name, its two tables, and the connections that reach it.
 namespace database {
@@ -23,6 +24,10 @@ QString ensureSchema(const QString& path);
 QSqlDatabase openConnection(const QString& path, const QString& connectionName,
                             QString* errorText = nullptr);
 void closeConnection(const QString& connectionName);
+
+// For tests: statements that every connection opened from now on runs after the shared
+// settings, such as a page limit that stands for a full disk. Empty by default.
+void setConnectionStatementsForTests(const QStringList& statements);
 
 // A short-lived connection for one user action, closed when it goes out of scope.
 class WorkConnection {
