@@ -19,7 +19,7 @@ namespace {
 // The statements as the program first wrote them, in the other engine's dialect, with the
 // spliced values replaced by parameters. They join every student to every bill, which is
 // what the list's statements must reproduce row for row.
-const QString JetStudentCells[] = {
+const QString LiteralStudentCells[] = {
     "' ' + StudentRecord.LastName + ', ' + StudentRecord.Firstname + ' (' + "
     "StudentRecord.MiddleName "
     "+ ')' + Chr(10) + Chr(13) + '   Gender: ' + StudentRecord.Gender",
@@ -28,7 +28,7 @@ const QString JetStudentCells[] = {
     "'<EDIT>' + Chr(10) + Chr(13) + 'THIS' + Chr(10) + Chr(13) + 'RECORD'",
     "'<DELETE>' + Chr(10) + Chr(13) + 'THIS' + Chr(10) + Chr(13) + 'RECORD'",
 };
-const QString JetBillingCells[] = {
+const QString LiteralBillingCells[] = {
     "' ' + StudentRecord.LastName + ', ' + StudentRecord.Firstname + ' (' + "
     "StudentRecord.MiddleName "
     "+ ')  -  ' + StudentRecord.Gender +  Chr(10) + Chr(13) + ' Guardian: ' + "
@@ -42,9 +42,9 @@ const QString JetBillingCells[] = {
 };
 
 // Mechanical translation: + to ||, Chr to char, Right(x,n) to substr(x,-n), Not IsNull(x).
-QString toSqlite(const QString& jet)
+QString toSqlite(const QString& literal)
 {
-    QString s = jet;
+    QString s = literal;
     s.replace(QRegularExpression(QStringLiteral("Right\\(([^,]+),(\\d+)\\)")),
               QStringLiteral("substr(\\1,-\\2)"));
     s.replace(QRegularExpression(QStringLiteral("Chr\\((\\d+)\\)")), QStringLiteral("char(\\1)"));
@@ -68,7 +68,7 @@ Statement literalStatement(const ListFilter& f)
     Statement s;
     const QString genderValue = f.gender == GenderFilter::Male ? "MALE" : "FEMALE";
     if (f.view == ListView::Students) {
-        const QString* c = JetStudentCells;
+        const QString* c = LiteralStudentCells;
         s.sql = "SELECT DISTINCT " + c[0] + " as DataField1, " + c[1] + " as DataField2, " + c[2] +
                 " as BillButton, " + c[3] + " as EditButton, " + c[4] +
                 " as DeleteButton, StudentRecord.IDNo, StudentRecord.LastName,StudentRecord."
@@ -83,7 +83,7 @@ Statement literalStatement(const ListFilter& f)
         s.sql = toSqlite(s.sql);
         return s;
     }
-    const QString* c = JetBillingCells;
+    const QString* c = LiteralBillingCells;
     s.sql = "SELECT DISTINCT " + c[0] + " as DataField1, " + c[1] +
             " as DataField2, StudentRecord.IDNo, StudentRecord.LastName,StudentRecord.FirstName,"
             "StudentRecord.MiddleName, StudentRecord.ParentName, StudentRecord.ContactNo, "
