@@ -1,4 +1,5 @@
 #include <QLineEdit>
+#include <QStringMatcher>
 
 #include "app/form1.h"
 #include "app/window_look.h"
@@ -31,8 +32,11 @@ void Form1::Text3_Change()
     const QString wanted = formats::freeText(Text3->text());
     const int first = Data1->fieldIndex(QStringLiteral("DataField1"));
     const int second = Data1->fieldIndex(QStringLiteral("DataField2"));
-    const auto contains = [&wanted](const QVariant& cell) {
-        return !cell.isNull() && cell.toString().contains(wanted, Qt::CaseInsensitive);
+    // One matcher for the whole pass: a keystroke may look through every row of a list of a
+    // hundred thousand, and a matcher sets up its skip table once instead of once a cell.
+    const QStringMatcher matcher(wanted, Qt::CaseInsensitive);
+    const auto contains = [&matcher](const QVariant& cell) {
+        return !cell.isNull() && matcher.indexIn(cell.toString()) >= 0;
     };
     // No row contains the text: the current row stays where it was.
     Data1->findFirst([&](const DataSource& rows, int row) {

@@ -1,0 +1,642 @@
+// Every user action of the window on a generated school, each beside the same statements run
+// on the engine alone, so that an action reads both as a time and as a multiple of the
+// engine's own work.
+//
+//   bench_actions --data=<folder with <students>/MainData.MDB> [--sizes=1000,10000]
+//                 [benchmark options]
+//   bench_actions --memory=<MainData.MDB> --work=<folder>
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTest>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "app/form1.h"
+#include "bench_report.h"
+#include "bench_school.h"
+#include "billing/billing_query.h"
+#include "billing/creator_rules.h"
+#include "data/database.h"
+#include "platform/data_source.h"
+#include "platform/formats.h"
+
+namespace {
+
+using browse::GenderFilter;
+using browse::ListFilter;
+using browse::ListView;
+
+const QString NewestYear = QStringLiteral("YEAR 2026-2027");
+const QString SomeGrade = QStringLiteral("GRADE 10");
+const QString SomeSection = QStringLiteral("SECTION 3");
+const QString ActivatedCaption = QStringLiteral("Automatic SMS is Activated");
+
+int indexOfEntry(QComboBox* list, const QString& text)
+{
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->itemText(i).trimmed() == text)
+            return i;
+    }
+    qFatal("no entry %s", qPrintable(text));
+}
+
+// Puts the window's view, filter lists and gender filter in a state without running a click,
+// so that the timed part is the rebuild alone.
+void setFilterState(Form1& w, const ListFilter& f)
+{
+    w.selectView(f.view == ListView::Billing ? 1 : 0);
+    const QString texts[3] = {f.yearName, f.gradeName, f.sectionName};
+    for (int i = 0; i < 3; ++i) {
+        const QSignalBlocker quiet(w.Combo1[i]);
+        w.Combo1[i]->setCurrentIndex(texts[i].isEmpty() ? 0 : indexOfEntry(w.Combo1[i], texts[i]));
+    }
+    const int gender = f.gender == GenderFilter::Both ? 0 : f.gender == GenderFilter::Male ? 1 : 2;
+    const QSignalBlocker quiet(w.Option3[gender]);
+    w.Option3[gender]->setChecked(true);
+}
+
+struct Schools {
+    QString dataFolder;
+    std::map<int, std::unique_ptr<BenchSchool>> open;
+
+    // Opens the school of that size on its first use, and closes the other: one window at a time.
+    BenchSchool& get(int students)
+    {
+        auto it = open.find(students);
+        if (it != open.end())
+            return *it->second;
+        open.clear();
+        const QString cache = database::pathIn(dataFolder + QStringLiteral("/%1").arg(students));
+        const QString work = dataFolder + QStringLiteral("/work-%1").arg(students);
+        auto school = std::make_unique<BenchSchool>(students, cache, work);
+        school->start();
+        settle();
+        return *open.emplace(students, std::move(school)).first->second;
+    }
+};
+
+Schools schools;
+
+// A student that exists only for one iteration, with a name of its own.
+QString insertStudent(BenchSchool& s, const QString& last)
+{
+    static int serial = 0;
+    const QString idNo = QStringLiteral("9%1").arg(++serial % 100000, 5, 10, QLatin1Char('0'));
+    runStatement(s.alone(),
+                 QStringLiteral("INSERT INTO StudentRecord(IDNo, LastName, FirstName, MiddleName, "
+                                "ParentName, ContactNo, Gender) VALUES(?,?,?,?,?,?,?)"),
+                 {idNo, last, QStringLiteral("NEW %1").arg(serial), QStringLiteral("BENCH"),
+                  QStringLiteral("GUARDIAN BENCH"), QStringLiteral("09170000000"),
+                  QStringLiteral("FEMALE")});
+    return idNo;
+}
+
+void removeStudent(BenchSchool& s, const QString& idNo)
+{
+    runStatement(s.alone(), QStringLiteral("DELETE FROM TableOfBill WHERE IDNo = ?"), {idNo});
+    runStatement(s.alone(), QStringLiteral("DELETE FROM StudentRecord WHERE IDNo = ?"), {idNo});
+}
+
+void runInTransaction(QSqlDatabase& db, const std::function<void()>& statements)
+{
+    db.transaction();
+    statements();
+    db.commit();
+}
+
+// ---- start-up ------------------------------------------------------------------------
+
+void startupApp(benchmark::State& state, int n)
+{
+    BenchSchool& s = schools.get(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.stop();
+        state.ResumeTiming();
+        s.start();
+        settle();
+    }
+}
+
+void startupSqlite(benchmark::State& state, int n)
+{
+    BenchSchool& s = schools.get(n);
+    for (auto _ : state) {
+        database::ensureSchema(s.databasePath());
+        std::vector<QString> names;
+        for (int i = 0; i < 4; ++i) {
+            names.push_back(QStringLiteral("bench-start-%1").arg(i));
+            database::openConnection(s.databasePath(), names.back());
+        }
+        QSqlDatabase db = QSqlDatabase::database(names[0], false);
+        runStatement(db, billing::emptyBillingStatement());
+        runStatement(db, browse::recordListStatement(ListFilter{}));
+        db = QSqlDatabase();
+        for (const QString& name : names)
+            database::closeConnection(name);
+    }
+}
+
+// ---- record list rebuilds -------------------------------------------------------------
+
+void refreshApp(benchmark::State& state, int n, ListFilter f)
+{
+    BenchSchool& s = schools.get(n);
+    Form1& w = s.window();
+    setFilterState(w, f);
+    // Once untimed, so that the timing does not include letting go of the list shown before.
+    w.RefreshRecordList();
+    settle();
+    for (auto _ : state) {
+        w.RefreshRecordList();
+        settle();
+    }
+    state.counters["rows"] = w.Data1->rowCount();
+    setFilterState(w, ListFilter{});
+}
+
+void refreshSqlite(benchmark::State& state, int n, ListFilter f)
+{
+    BenchSchool& s = schools.get(n);
+    const Statement statement = browse::recordListStatement(f);
+    int rows = 0;
+    for (auto _ : state)
+        rows = runStatement(s.alone(), statement);
+    state.counters["rows"] = rows;
+}
+
+// ---- search keystroke: a text found in no row, the longest pass over the list ----------
+
+void searchApp(benchmark::State& state, int n)
+{
+    BenchSchool& s = schools.get(n);
+    Form1& w = s.window();
+    ListFilter billing;
+    billing.view = ListView::Billing;
+    setFilterState(w, billing);
+    w.RefreshRecordList();
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const QSignalBlocker quiet(w.Text3);
+            w.Text3->setText(QStringLiteral("XQZ"));
+        }
+        state.ResumeTiming();
+        QTest::keyClick(w.Text3, Qt::Key_W);
+        settle();
+    }
+    state.counters["rows"] = w.Data1->rowCount();
+    setFilterState(w, ListFilter{});
+    w.RefreshRecordList();
+}
+
+// ---- one billing -----------------------------------------------------------------------
+
+ListFilter samplePeriod(const BenchSchool& s)
+{
+    ListFilter f;
+    f.view = ListView::Billing;
+    f.yearName = s.sampleYear;
+    f.gradeName = s.sampleGrade;
+    f.sectionName = s.sampleSection;
+    return f;
+}
+
+void positionOnSample(BenchSchool& s)
+{
+    Form1& w = s.window();
+    setFilterState(w, samplePeriod(s));
+    w.RefreshRecordList();
+    if (!w.positionRecordList(s.sampleIdNo, s.sampleYear, s.sampleGrade, s.sampleSection))
+        qFatal("the sample billing is not listed");
+}
+
+void showBillingApp(benchmark::State& state, int n)
+{
+    BenchSchool& s = schools.get(n);
+    Form1& w = s.window();
+    positionOnSample(s);
+    settle();
+    for (auto _ : state) {
+        w.DBGrid1_ButtonClick(2);
+        settle();
+        state.PauseTiming();
+        w.Command1_Click(2);
+        settle();
+        state.ResumeTiming();
+    }
+}
+
+Statement sampleBilling(const BenchSchool& s)
+{
+    return billing::billingGridStatement(s.sampleIdNo, s.sampleYear, s.sampleGrade,
+                                         s.sampleSection);
+}
+
+void showBillingSqlite(benchmark::State& state, int n)
+{
+    BenchSchool& s = schools.get(n);
+    const Statement statement = sampleBilling(s);
+    for (auto _ : state)
+        runStatement(s.alone(), statement);
+}
+
+void paymentApp(benchmark::State& state, int n)
+{
+    BenchSchool& s = schools.get(n);
+    Form1& w = s.window();
+    positionOnSample(s);
+    w.DBGrid1_ButtonClick(2);
+    settle();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.Data2->setCurrentRow(3);
+        s.dialogs.queueInput(++round % 2 ? QStringLiteral("1,234.50") : QStringLiteral("750"));
+        state.ResumeTiming();
+        w.DBGrid2_ButtonClick(4);
+        settle();
+    }
+    w.Command1_Click(2);
+    settle();
+}
+
+void paymentSqlite(benchmark::State& state, int n)
+{
+    BenchSchool& s = schools.get(n);
+    QSqlDatabase& db = s.alone();
+    const Statement statement = sampleBilling(s);
+    const qint64 rowId = scalarOf(db, statement.sql, statement.params).toLongLong();
+    const QString update = QStringLiteral(
+        "UPDATE \"TableOfBill\" SET BalanceBill = ?, CurrentBill = ? WHERE rowid = ?");
+    int round = 0;
+    for (auto _ : state) {
+        runStatement(db,
+                     QStringLiteral("UPDATE \"TableOfBill\" SET \"PaidAmount\"=? WHERE rowid=?"),
+                     {++round % 2 ? 1234.5 : 750.0, rowId});
+        const int rows = runStatement(db, statement);
+        runInTransaction(db, [&] {
+            for (int i = 0; i < rows; ++i)
+                runStatement(db, update, {100.0 * i, 100.0 * i + 1500, rowId + i});
+        });
+        runStatement(db, statement);
+    }
+}
+
+// The billing creator, opened on a new student with every box filled.
+void openCreatorFor(BenchSchool& s, const QString& idNo)
+{
+    Form1& w = s.window();
+    setFilterState(w, ListFilter{});
+    w.RefreshRecordList();
+    if (!w.positionRecordList(idNo))
+        qFatal("the new student is not listed");
+    w.DBGrid1_ButtonClick(2);
+    w.setListIndex(0, indexOfEntry(w.Combo1[0], NewestYear));
+    w.setListIndex(1, indexOfEntry(w.Combo1[1], SomeGrade));
+    w.setListIndex(2, indexOfEntry(w.Combo1[2], SomeSection));
+    w.Text2[billing::FirstDueBox]->setText(QStringLiteral("06/15/2026"));
+    w.Text2[billing::MonthsBox]->setText(QStringLiteral("12"));
+    w.Text2[billing::FeeBox]->setText(QStringLiteral("1,500.00"));
+}
+
+void creationApp(benchmark::State& state, int n)
+{
+    BenchSchool& s = schools.get(n);
+    Form1& w = s.window();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString idNo = insertStudent(s, QStringLiteral("BENCH CREATE"));
+        openCreatorFor(s, idNo);
+        settle();
+        state.ResumeTiming();
+        w.Command3_Click(0);
+        settle();
+        state.PauseTiming();
+        if (w.Data2->rowCount() != 12)
+            qFatal("the billing was not created");
+        w.Command1_Click(2);
+        removeStudent(s, idNo);
+        state.ResumeTiming();
+    }
+    setFilterState(w, ListFilter{});
+    w.RefreshRecordList();
+}
+
+void creationSqlite(benchmark::State& state, int n)
+{
+    BenchSchool& s = schools.get(n);
+    QSqlDatabase& db = s.alone();
+    ListFilter period;
+    period.view = ListView::Billing;
+    period.yearName = NewestYear;
+    period.gradeName = SomeGrade;
+    period.sectionName = SomeSection;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString idNo = insertStudent(s, QStringLiteral("BENCH CREATE"));
+        state.ResumeTiming();
+        runStatement(db,
+                     QStringLiteral("SELECT YearName, GradeName, SectionName FROM TableOfBill "
+                                    "WHERE IDNo = ? AND YearName = ? ORDER BY rowid LIMIT 1"),
+                     {idNo, NewestYear});
+        runInTransaction(db, [&] {
+            for (int k = 0; k < 12; ++k) {
+                const QDate due = formats::addMonths(QDate(2026, 6, 15), k);
+                runStatement(db,
+                             QStringLiteral("INSERT INTO TableOfBill(IDNo, Months, AmountFee, "
+                                            "SMSDate, YearName, GradeName, SectionName, SMSCount) "
+                                            "VALUES(?,?,?,?,?,?,?,0)"),
+                             {idNo, formats::toStorage(due), 1500.0,
+                              formats::toStorage(QDateTime(due, QTime(9, 0))), NewestYear,
+                              SomeGrade, SomeSection});
+            }
+        });
+        const Statement grid =
+            billing::billingGridStatement(idNo, NewestYear, SomeGrade, SomeSection);
+        runStatement(db, grid);
+        const qint64 first = scalarOf(db, grid.sql, grid.params).toLongLong();
+        runInTransaction(db, [&] {
+            for (int k = 0; k < 12; ++k)
+                runStatement(db,
+                             QStringLiteral("UPDATE \"TableOfBill\" SET BalanceBill = ?, "
+                                            "CurrentBill = ? WHERE rowid = ?"),
+                             {1500.0 * k, 1500.0 * (k + 1), first + k});
+        });
+        runStatement(db, grid);
+        runStatement(db, browse::recordListStatement(period));
+        runStatement(db, grid);
+        state.PauseTiming();
+        removeStudent(s, idNo);
+        state.ResumeTiming();
+    }
+}
+
+// ---- the automatic sender's tick: the day's bills and the chosen bill's student ---------
+
+void tickApp(benchmark::State& state, int n)
+{
+    BenchSchool& s = schools.get(n);
+    Form1& w = s.window();
+    w.Check1->setChecked(true);
+    int bills = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (w.Check1->text() != ActivatedCaption) {
+            w.Check1->setChecked(false);
+            w.Check1->setChecked(true);
+        }
+        state.ResumeTiming();
+        w.Timer1_Timer();
+        settle();
+        bills = w.TodaysBills->rowCount();
+    }
+    w.Check1->setChecked(false);
+    state.counters["bills"] = bills;
+}
+
+void tickSqlite(benchmark::State& state, int n)
+{
+    BenchSchool& s = schools.get(n);
+    const QDate day = s.clock.today();
+    for (auto _ : state) {
+        runStatement(s.alone(),
+                     QStringLiteral("SELECT rowid AS RowId, * FROM TableOfBill "
+                                    "WHERE SMSDate >= ? AND SMSDate < ? ORDER BY rowid"),
+                     {formats::toStorage(day), formats::toStorage(day.addDays(1))});
+        runStatement(s.alone(),
+                     QStringLiteral("SELECT * FROM StudentRecord WHERE IDNo = ? ORDER BY IDNo"),
+                     {s.sampleIdNo});
+    }
+}
+
+// ---- student save (add mode, with number allocation) and student delete ---------------
+
+void saveApp(benchmark::State& state, int n)
+{
+    BenchSchool& s = schools.get(n);
+    Form1& w = s.window();
+    setFilterState(w, ListFilter{});
+    w.RefreshRecordList();
+    int serial = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.Command1_Click(0);
+        const QStringList values = {QStringLiteral("BENCH SAVE"),
+                                    QStringLiteral("NO %1").arg(++serial), QStringLiteral("BENCH"),
+                                    QStringLiteral("GUARDIAN BENCH"),
+                                    QStringLiteral("09170000000")};
+        for (int i = 0; i < values.size(); ++i)
+            w.Text1[i]->setText(values[i]);
+        w.Option2[1]->setChecked(true);
+        settle();
+        state.ResumeTiming();
+        w.Command2_Click(0);
+        settle();
+        state.PauseTiming();
+        w.Command3_Click(1);  // the creator the save opened
+        const QString idNo = w.currentListRow().IDNo;
+        if (w.currentListRow().LastName != values[0])
+            qFatal("the saved student is not current");
+        removeStudent(s, idNo);
+        state.ResumeTiming();
+    }
+    w.RefreshRecordList();
+}
+
+void saveSqlite(benchmark::State& state, int n)
+{
+    BenchSchool& s = schools.get(n);
+    QSqlDatabase& db = s.alone();
+    for (auto _ : state) {
+        runStatement(
+            db,
+            QStringLiteral("SELECT COUNT(*) FROM StudentRecord "
+                           "WHERE (LastName || FirstName || MiddleName) = ? COLLATE NOCASE"),
+            {QStringLiteral("BENCH SAVENO 1BENCH")});
+        runStatement(db, QStringLiteral("SELECT IDNo FROM StudentRecord WHERE IDNo IS NOT NULL"));
+        runStatement(db,
+                     QStringLiteral("INSERT INTO StudentRecord(IDNo, LastName, FirstName, "
+                                    "MiddleName, ParentName, ContactNo, Gender) "
+                                    "VALUES(?, ?, ?, ?, ?, ?, ?)"),
+                     {QStringLiteral("999999"), QStringLiteral("BENCH SAVE"), QStringLiteral("NO"),
+                      QStringLiteral("BENCH"), QStringLiteral("GUARDIAN BENCH"),
+                      QStringLiteral("09170000000"), QStringLiteral("FEMALE")});
+        runStatement(db, browse::recordListStatement(ListFilter{}));
+        state.PauseTiming();
+        removeStudent(s, QStringLiteral("999999"));
+        state.ResumeTiming();
+    }
+}
+
+void deleteApp(benchmark::State& state, int n)
+{
+    BenchSchool& s = schools.get(n);
+    Form1& w = s.window();
+    setFilterState(w, ListFilter{});
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString idNo = insertStudent(s, QStringLiteral("BENCH DELETE"));
+        w.RefreshRecordList();
+        if (!w.positionRecordList(idNo))
+            qFatal("the student to delete is not listed");
+        s.dialogs.queueAnswer(Dialogs::Answer::Yes);
+        settle();
+        state.ResumeTiming();
+        w.DBGrid1_ButtonClick(4);
+        settle();
+    }
+}
+
+void deleteSqlite(benchmark::State& state, int n)
+{
+    BenchSchool& s = schools.get(n);
+    QSqlDatabase& db = s.alone();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString idNo = insertStudent(s, QStringLiteral("BENCH DELETE"));
+        state.ResumeTiming();
+        runInTransaction(db, [&] {
+            runStatement(db, QStringLiteral("DELETE FROM TableOfBill WHERE IDNo = ?"), {idNo});
+            runStatement(db, QStringLiteral("DELETE FROM StudentRecord WHERE IDNo = ?"), {idNo});
+        });
+        runStatement(db, browse::recordListStatement(ListFilter{}));
+    }
+}
+
+// ---- registration ------------------------------------------------------------------------
+
+using Action = std::function<void(benchmark::State&, int)>;
+
+void addPair(const QString& action, int n, const Action& app, const Action& sqlite)
+{
+    for (const auto& [side, body] : {std::pair{"app", app}, std::pair{"sqlite", sqlite}}) {
+        if (!body)
+            continue;
+        const std::string name =
+            QStringLiteral("%1/%2/%3").arg(action).arg(n).arg(QLatin1String(side)).toStdString();
+        benchmark::RegisterBenchmark(name.c_str(), [body, n](benchmark::State& st) { body(st, n); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.2)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    }
+}
+
+void registerAll(int n)
+{
+    addPair(QStringLiteral("startup"), n, startupApp, startupSqlite);
+    struct Case {
+        const char* name;
+        ListFilter filter;
+    };
+    const ListFilter none;
+    ListFilter female;
+    female.gender = GenderFilter::Female;
+    ListFilter billing;
+    billing.view = ListView::Billing;
+    ListFilter period = billing;
+    period.yearName = NewestYear;
+    ListFilter grade = period;
+    grade.gradeName = SomeGrade;
+    ListFilter section = grade;
+    section.sectionName = SomeSection;
+    ListFilter billingFemale = billing;
+    billingFemale.gender = GenderFilter::Female;
+    ListFilter sectionFemale = section;
+    sectionFemale.gender = GenderFilter::Female;
+    const Case cases[] = {
+        {"refresh_students", none},
+        {"refresh_students_gender", female},
+        {"refresh_billing", billing},
+        {"refresh_billing_period", period},
+        {"refresh_billing_period_grade", grade},
+        {"refresh_billing_period_grade_section", section},
+        {"refresh_billing_gender", billingFemale},
+        {"refresh_billing_period_grade_section_gender", sectionFemale},
+    };
+    for (const Case& c : cases) {
+        const ListFilter f = c.filter;
+        addPair(
+            QLatin1String(c.name), n,
+            [f](benchmark::State& st, int size) { refreshApp(st, size, f); },
+            [f](benchmark::State& st, int size) { refreshSqlite(st, size, f); });
+    }
+    addPair(QStringLiteral("search_keystroke"), n, searchApp, nullptr);
+    addPair(QStringLiteral("show_billing"), n, showBillingApp, showBillingSqlite);
+    addPair(QStringLiteral("payment_recompute"), n, paymentApp, paymentSqlite);
+    addPair(QStringLiteral("create_billing"), n, creationApp, creationSqlite);
+    addPair(QStringLiteral("sender_tick"), n, tickApp, tickSqlite);
+    addPair(QStringLiteral("student_save"), n, saveApp, saveSqlite);
+    addPair(QStringLiteral("student_delete"), n, deleteApp, deleteSqlite);
+}
+
+// The window on the largest school in the billing view without a filter: the largest list.
+int measureMemory(const QString& cacheFile, const QString& work)
+{
+    BenchSchool s(2, cacheFile, work);
+    s.start();
+    settle();
+    ListFilter billing;
+    billing.view = ListView::Billing;
+    setFilterState(s.window(), billing);
+    s.window().RefreshRecordList();
+    for (int i = 0; i < 5; ++i)
+        settle();
+    std::printf("largest list: %d rows, peak resident memory %.0f MB\n",
+                s.window().Data1->rowCount(), peakResidentMegabytes());
+    return 0;
+}
+
+QString option(int& argc, char** argv, const char* name)
+{
+    const QByteArray prefix = QByteArray("--") + name + '=';
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]).startsWith(prefix)) {
+            const QString value = QString::fromLocal8Bit(argv[i] + prefix.size());
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            return value;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString memoryFile = option(argc, argv, "memory");
+    const QString work = option(argc, argv, "work");
+    const QString data = option(argc, argv, "data");
+    QString sizes = option(argc, argv, "sizes");
+    QApplication app(argc, argv);
+    if (!memoryFile.isEmpty())
+        return measureMemory(memoryFile, work);
+    if (data.isEmpty()) {
+        std::fprintf(stderr, "usage: bench_actions --data=<folder> [--sizes=1000,10000]\n");
+        return 2;
+    }
+    schools.dataFolder = data;
+    if (sizes.isEmpty())
+        sizes = QStringLiteral("1000,10000");
+    for (const QString& size : sizes.split(QLatin1Char(',')))
+        registerAll(size.toInt());
+    benchmark::Initialize(&argc, argv);
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    schools.open.clear();
+    reporter.printTable();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,124 @@
+#include "bench_school.h"
+
+#include <sys/resource.h>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include "app/form1.h"
+#include "data/database.h"
+
+BenchSchool::BenchSchool(int students, const QString& cacheFile, const QString& workFolder)
+    : clock(benchNow()),
+      students_(students),
+      folder_(workFolder),
+      lockFolder_(workFolder + QStringLiteral("/lock")),
+      connection_(QStringLiteral("bench-alone-%1").arg(students))
+{
+    // A fresh copy each run, so that the writes of a run never pile up in the cached file.
+    QDir(folder_).removeRecursively();
+    QDir().mkpath(lockFolder_);
+    if (!QFile::copy(cacheFile, databasePath()))
+        qFatal("cannot copy %s to %s", qPrintable(cacheFile), qPrintable(databasePath()));
+    // The indexes of this version of the program are made here, once, and not in the first
+    // timed start-up.
+    const QString error = database::ensureSchema(databasePath());
+    if (!error.isEmpty())
+        qFatal("%s", qPrintable(error));
+    alone_ = database::openConnection(databasePath(), connection_);
+    if (!alone_.isOpen())
+        qFatal("cannot open %s", qPrintable(databasePath()));
+
+    // A student in the middle of the register and their newest billing.
+    sampleIdNo = QStringLiteral("%1").arg(students / 2, 6, 10, QLatin1Char('0'));
+    QSqlQuery q(alone_);
+    q.prepare(
+        QStringLiteral("SELECT YearName, GradeName, SectionName FROM TableOfBill "
+                       "WHERE IDNo = ? ORDER BY Months DESC LIMIT 1"));
+    q.addBindValue(sampleIdNo);
+    if (!q.exec() || !q.next())
+        qFatal("no billing of student %s", qPrintable(sampleIdNo));
+    sampleYear = q.value(0).toString();
+    sampleGrade = q.value(1).toString();
+    sampleSection = q.value(2).toString();
+}
+
+BenchSchool::~BenchSchool()
+{
+    stop();
+    alone_ = QSqlDatabase();
+    database::closeConnection(connection_);
+    QDir(folder_).removeRecursively();
+}
+
+QString BenchSchool::databasePath() const
+{
+    return database::pathIn(folder_);
+}
+
+void BenchSchool::start()
+{
+    stop();
+    startup_ = startProgram(folder_, lockFolder_, dialogs, clock, QGuiApplication::primaryScreen());
+    if (startup_.outcome != StartupOutcome::Shown)
+        qFatal("the window did not open on %s", qPrintable(folder_));
+    QApplication::setActiveWindow(startup_.window.get());
+}
+
+void BenchSchool::stop()
+{
+    startup_.window.reset();
+    startup_.instanceLock.reset();
+}
+
+void settle()
+{
+    QCoreApplication::processEvents();
+}
+
+int runStatement(QSqlDatabase& db, const QString& sql, const QVariantList& params)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+    for (const QVariant& value : params)
+        query.addBindValue(value);
+    if (!query.exec())
+        qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+    int rows = 0;
+    const int fields = query.record().count();
+    while (query.next()) {
+        for (int i = 0; i < fields; ++i)
+            (void)query.value(i);
+        ++rows;
+    }
+    return rows;
+}
+
+int runStatement(QSqlDatabase& db, const Statement& statement)
+{
+    return runStatement(db, statement.sql, statement.params);
+}
+
+QVariant scalarOf(QSqlDatabase& db, const QString& sql, const QVariantList& params)
+{
+    QSqlQuery query(db);
+    query.prepare(sql);
+    for (const QVariant& value : params)
+        query.addBindValue(value);
+    if (!query.exec() || !query.next())
+        qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+    return query.value(0);
+}
+
+double peakResidentMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+}
