@@ -1,5 +1,6 @@
 #include "browse/record_list_query.h"
 #include "data/database.h"
+#include "platform/data_source.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -227,27 +228,26 @@ void TestBrowseQuery::addBill(const QVariant& idNo, const QVariant& year, const 
     }
 }
 
+// Loads a statement as the record list does, through a data source of its own.
 Result TestBrowseQuery::run(const Statement& statement)
 {
     Result r;
-    QSqlQuery q(db_);
-    if (!q.prepare(statement.sql)) {
-        qWarning("%s", qPrintable(q.lastError().text()));
+    DataSource source;
+    if (!source.bindDatabase(database::pathIn(dir_.path()))) {
+        qWarning("%s", qPrintable(source.lastError()));
         return r;
     }
-    for (const QVariant& v : statement.params)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        qWarning("%s", qPrintable(q.lastError().text()));
+    source.setRecordSource(statement);
+    if (!source.refresh()) {
+        qWarning("%s", qPrintable(source.lastError()));
         return r;
     }
-    for (int i = 0; i < q.record().count(); ++i)
-        r.fields << q.record().fieldName(i);
-    while (q.next()) {
-        QVariantList row;
+    r.fields = source.fieldNames();
+    for (int row = 0; row < source.rowCount(); ++row) {
+        QVariantList values;
         for (int i = 0; i < r.fields.size(); ++i)
-            row << q.value(i);
-        r.rows << row;
+            values << source.value(row, i);
+        r.rows << values;
     }
     return r;
 }

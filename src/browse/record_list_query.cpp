@@ -70,7 +70,7 @@ Statement billingStatement(const ListFilter& filter)
         }
     }
     s.sql = QStringLiteral(
-                "SELECT DISTINCT %1 AS DataField1, %2 AS DataField2, %3, "
+                "SELECT %1 AS DataField1, %2 AS DataField2, %3, "
                 "TableOfBill.YearName, TableOfBill.GradeName, TableOfBill.SectionName, "
                 "%4 AS BillButton, %5 AS EditButton, %6 AS DeleteButton "
                 "FROM (%7) AS TableOfBill "
@@ -84,8 +84,15 @@ Statement billingStatement(const ListFilter& filter)
                  " ORDER BY %1, TableOfBill.YearName COLLATE NOCASE, "
                  "TableOfBill.GradeName COLLATE NOCASE, TableOfBill.SectionName COLLATE NOCASE, "
                  "StudentRecord.IDNo, TableOfBill.YearName, TableOfBill.GradeName, "
-                 "TableOfBill.SectionName")
+                 "TableOfBill.SectionName, StudentRecord.LastName COLLATE BINARY, "
+                 "StudentRecord.FirstName COLLATE BINARY, StudentRecord.MiddleName COLLATE BINARY, "
+                 "StudentRecord.ParentName COLLATE BINARY, StudentRecord.ContactNo COLLATE BINARY, "
+                 "StudentRecord.Gender COLLATE BINARY, StudentRecord.IDNo COLLATE BINARY")
                  .arg(NameOrder);
+    // Rows alike in every column are collapsed as they are loaded: the order above puts them
+    // next to each other, and a DISTINCT over the long cell texts would cost more than the
+    // whole rest of the statement.
+    s.collapseRepeatedRows = true;
     return s;
 }
 
