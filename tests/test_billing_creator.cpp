@@ -33,14 +33,7 @@ public:
     DataGrid* bills() { return f.find<DataGrid>(QStringLiteral("DBGrid2")); }
     QWidget* focused() { return QApplication::focusWidget(); }
 
-    int listRow(const QString& idNo)
-    {
-        DataSource* rows = records()->dataSource();
-        for (int r = 0; r < rows->rowCount(); ++r)
-            if (rows->value(r, QStringLiteral("IDNo")).toString() == idNo)
-                return r;
-        return -1;
-    }
+    int listRow(const QString& idNo) { return WindowFixture::listRow(f.window(), idNo); }
     void open(const QString& idNo = Juan)
     {
         const int row = listRow(idNo);

@@ -29,12 +29,7 @@ public:
 
     int listRow(const QString& idNo, const QString& year = QStringLiteral("YEAR 2024-2025"))
     {
-        DataSource* rows = records()->dataSource();
-        for (int r = 0; r < rows->rowCount(); ++r)
-            if (rows->value(r, QStringLiteral("IDNo")).toString() == idNo &&
-                rows->value(r, QStringLiteral("YearName")).toString() == year)
-                return r;
-        return -1;
+        return WindowFixture::listRow(f.window(), idNo, year);
     }
     // The billing view, then the student's billing cell.
     void open(const QString& idNo = Juan, const QString& year = QStringLiteral("YEAR 2024-2025"))

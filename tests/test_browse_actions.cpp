@@ -56,15 +56,6 @@ int billsOf(WindowFixture& f, const QString& idNo, const QString& year = {})
                    {idNo, year});
 }
 
-int rowOf(const Form1& w, const QString& idNo, const QString& year = {})
-{
-    for (int r = 0; r < w.Data1->rowCount(); ++r)
-        if (w.Data1->value(r, "IDNo").toString() == idNo &&
-            (year.isEmpty() || w.Data1->value(r, "YearName").toString() == year))
-            return r;
-    return -1;
-}
-
 void clickOption(QRadioButton* option)
 {
     QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
@@ -106,7 +97,7 @@ void TestBrowseActions::deleteStudent()
     addFamily(f);
     Form1& w = f.open();
     f.dialogs.queueAnswer(yes ? Dialogs::Answer::Yes : Dialogs::Answer::No);
-    WindowFixture::clickCellButton(w.DBGrid1, rowOf(w, Reyes), 4);
+    WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Reyes), 4);
 
     QCOMPARE(f.dialogs.calls.size(), 1);
     const auto& ask = f.dialogs.calls[0];
@@ -134,7 +125,7 @@ void TestBrowseActions::deleteStudentIsAllOrNothing()
                "BEGIN SELECT RAISE(ABORT, 'students are kept'); END"));
     Form1& w = f.open();
     f.dialogs.queueAnswer(Dialogs::Answer::Yes);
-    WindowFixture::clickCellButton(w.DBGrid1, rowOf(w, Reyes), 4);
+    WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Reyes), 4);
 
     // The student could not go, so the bills deleted before it are back.
     QCOMPARE(billsOf(f, Reyes), 14);
@@ -152,7 +143,7 @@ void TestBrowseActions::deletePeriod()
     Form1& w = f.open();
     clickOption(w.Option1[1]);
     QCOMPARE(w.Data1->rowCount(), 3);
-    const int row = rowOf(w, Reyes, "YEAR 2023-2024");
+    const int row = WindowFixture::listRow(w, Reyes, "YEAR 2023-2024");
     QVERIFY(row > 0);
     f.dialogs.queueAnswer(Dialogs::Answer::Yes);
     WindowFixture::clickCellButton(w.DBGrid1, row, 4);
@@ -168,7 +159,7 @@ void TestBrowseActions::deletePeriod()
     QCOMPARE(w.WorkText, Reyes);
     // The list stands on the student's remaining period, not on the first row.
     QCOMPARE(w.Data1->rowCount(), 2);
-    QCOMPARE(w.Data1->currentRow(), rowOf(w, Reyes, "YEAR 2024-2025"));
+    QCOMPARE(w.Data1->currentRow(), WindowFixture::listRow(w, Reyes, "YEAR 2024-2025"));
     QVERIFY(w.Data1->currentRow() > 0);
     QCOMPARE(w.DBGrid1->currentColumn(), 4);
 }
@@ -180,12 +171,12 @@ void TestBrowseActions::deleteOnlyPeriodKeepsTheStudent()
     Form1& w = f.open();
     clickOption(w.Option1[1]);
     f.dialogs.queueAnswer(Dialogs::Answer::Yes);
-    WindowFixture::clickCellButton(w.DBGrid1, rowOf(w, Abad), 4);
+    WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Abad), 4);
     QCOMPARE(billsOf(f, Abad), 0);
-    QCOMPARE(rowOf(w, Abad), -1);
+    QCOMPARE(WindowFixture::listRow(w, Abad), -1);
     QCOMPARE(w.Data1->rowCount(), 2);
     clickOption(w.Option1[0]);
-    QVERIFY(rowOf(w, Abad) >= 0);
+    QVERIFY(WindowFixture::listRow(w, Abad) >= 0);
 }
 
 void TestBrowseActions::showBillingPosition_data()
@@ -238,7 +229,7 @@ void TestBrowseActions::showBillingOfAVanishedPeriod()
     addFamily(f);
     Form1& w = f.open();
     clickOption(w.Option1[1]);
-    const int row = rowOf(w, Reyes, "YEAR 2024-2025");
+    const int row = WindowFixture::listRow(w, Reyes, "YEAR 2024-2025");
     QSqlQuery q(f.db());
     QVERIFY(
         q.exec("DELETE FROM TableOfBill WHERE YearName = 'YEAR 2024-2025' AND IDNo = '000001'"));
@@ -263,7 +254,7 @@ void TestBrowseActions::billingCreatorOpensCentred()
     w.Combo1[0]->setFocus();
     QTest::keyClick(w.Combo1[0], Qt::Key_Down);  // a year period chosen in the billing view
     clickOption(w.Option1[0]);
-    WindowFixture::clickCellButton(w.DBGrid1, rowOf(w, Reyes), 2);
+    WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Reyes), 2);
 
     QVERIFY(w.Frame3->isVisible());
     QCOMPARE(w.Frame3->title(), QString("  Billing Creator  "));
@@ -297,7 +288,7 @@ void TestBrowseActions::overlaysKeepTheirStudentWhileTheSearchMoves()
     Form1& w = f.open();
 
     // The billing creator, opened for REYES; the search moves the list to ABAD.
-    WindowFixture::clickCellButton(w.DBGrid1, rowOf(w, Reyes), 2);
+    WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Reyes), 2);
     QVERIFY(searchBoxOnTop(w));
     searchFor(w, "abad");
     QCOMPARE(w.Data1->value("IDNo").toString(), Abad);
@@ -308,7 +299,7 @@ void TestBrowseActions::overlaysKeepTheirStudentWhileTheSearchMoves()
 
     // The billing grid, opened for REYES's current period.
     clickOption(w.Option1[1]);
-    WindowFixture::clickCellButton(w.DBGrid1, rowOf(w, Reyes, "YEAR 2024-2025"), 2);
+    WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Reyes, "YEAR 2024-2025"), 2);
     QVERIFY(w.DBGrid2->isVisible());
     searchFor(w, "abad");
     QCOMPARE(w.Data1->value("IDNo").toString(), Abad);
@@ -334,7 +325,7 @@ void TestBrowseActions::editCellOpensThePanelAndTextCellsDoNothing()
     }
     QVERIFY(f.dialogs.calls.isEmpty());
 
-    WindowFixture::clickCellButton(w.DBGrid1, rowOf(w, Reyes), 3);
+    WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Reyes), 3);
     QVERIFY(w.Frame1->isVisible());
     QCOMPARE(w.Text1[0]->text(), QString("REYES"));
     QCOMPARE(w.OverlayStudent.IDNo, Reyes);

@@ -41,35 +41,19 @@ void addJuan(WindowFixture& f)
     f.addStudent(Juan, QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"), QStringLiteral("SANTOS"));
 }
 
-int rowOf(Form1& w, const QString& idNo)
-{
-    for (int r = 0; r < w.Data1->rowCount(); ++r)
-        if (w.Data1->value(r, QStringLiteral("IDNo")).toString() == idNo)
-            return r;
-    return -1;
-}
-
-void typeInto(QLineEdit* box, const QString& text)
-{
-    QTest::mouseClick(box, Qt::LeftButton);
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_Backspace);
-    QTest::keyClicks(box, text);
-}
-
 // The billing creator for a student of the student view, filled in and pressed.
 void createBilling(Form1& w, const QString& idNo, int months, const QString& fee)
 {
     if (!w.Option1[0]->isChecked())
         QTest::mouseClick(w.Option1[0], Qt::LeftButton);
-    const int row = rowOf(w, idNo);
+    const int row = WindowFixture::listRow(w, idNo);
     QVERIFY(row >= 0);
     WindowFixture::clickCellButton(w.DBGrid1, row, 2);
     QVERIFY(w.Frame3->isVisible());
     for (int list = 0; list < 3; ++list)
         w.Combo1[list]->setCurrentIndex(1);
-    typeInto(w.Text2[1], QString::number(months));
-    typeInto(w.Text2[2], fee);
+    WindowFixture::typeInto(w.Text2[1], QString::number(months));
+    WindowFixture::typeInto(w.Text2[2], fee);
     QTest::mouseClick(w.Command3[0], Qt::LeftButton);
 }
 
@@ -77,7 +61,7 @@ void createBilling(Form1& w, const QString& idNo, int months, const QString& fee
 void enterPayment(WindowFixture& f, Form1& w, const QString& idNo, const QString& amount)
 {
     QTest::mouseClick(w.Option1[1], Qt::LeftButton);
-    const int row = rowOf(w, idNo);
+    const int row = WindowFixture::listRow(w, idNo);
     QVERIFY(row >= 0);
     WindowFixture::clickCellButton(w.DBGrid1, row, 2);
     QVERIFY(w.DBGrid2->isVisible());
@@ -283,7 +267,7 @@ void TestFaultsFiles::deletedWhileRunning()
     QTest::mouseClick(w.Option1[0], Qt::LeftButton);
     QTest::keyClicks(w.Text3, QStringLiteral("RE"));
     f.dialogs.queueAnswer(Dialogs::Answer::Yes);
-    const int row = rowOf(w, Juan);
+    const int row = WindowFixture::listRow(w, Juan);
     if (row >= 0)
         WindowFixture::clickCellButton(w.DBGrid1, row, 4);
     QVERIFY(!QFileInfo::exists(f.databasePath()));

@@ -21,21 +21,6 @@ namespace {
 
 const QString Juan = QStringLiteral("000001");
 
-void typeInto(QLineEdit* box, const QString& text)
-{
-    QTest::mouseClick(box, Qt::LeftButton);
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_Backspace);
-    // One key event per character, with its text, as a keyboard layout with these letters
-    // sends it (QTest's own typing knows only ASCII).
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(box, &press);
-        QApplication::sendEvent(box, &release);
-    }
-}
-
 }  // namespace
 
 class TestFuzzRegressions : public QObject {
@@ -136,8 +121,8 @@ void TestFuzzRegressions::feesInTheCreator()
     QVERIFY(w.Frame3->isVisible());
     for (int list = 0; list < 3; ++list)
         w.Combo1[list]->setCurrentIndex(1);
-    typeInto(w.Text2[1], QStringLiteral("2"));
-    typeInto(w.Text2[2], typed);
+    WindowFixture::typeInto(w.Text2[1], QStringLiteral("2"));
+    WindowFixture::typeInto(w.Text2[2], typed);
     QTest::mouseClick(w.Command3[0], Qt::LeftButton);
 
     const int bills = f.count(QStringLiteral("SELECT COUNT(*) FROM TableOfBill"));
@@ -183,7 +168,7 @@ void TestFuzzRegressions::namesInTheEntryPanel()
     const QStringList fields = {last, first, QStringLiteral("cruz"), QStringLiteral("maria"),
                                 QStringLiteral("09171234567")};
     for (int i = 0; i < fields.size(); ++i)
-        typeInto(w.Text1[i], fields[i]);
+        WindowFixture::typeInto(w.Text1[i], fields[i]);
     QTest::mouseClick(w.Option2[0], Qt::LeftButton);
     QTest::mouseClick(w.Command2[0], Qt::LeftButton);
 

@@ -65,14 +65,7 @@ public:
     }
     int students() { return f.count(QStringLiteral("SELECT COUNT(*) FROM StudentRecord")); }
     // Row of the record list that shows this student.
-    int listRow(const QString& idNo)
-    {
-        DataSource* rows = list()->dataSource();
-        for (int r = 0; r < rows->rowCount(); ++r)
-            if (rows->value(r, QStringLiteral("IDNo")).toString() == idNo)
-                return r;
-        return -1;
-    }
+    int listRow(const QString& idNo) { return WindowFixture::listRow(f.window(), idNo); }
 
     WindowFixture& f;
 };

@@ -86,21 +86,7 @@ private:
         dialogs.clear();
     }
 
-    int listRow(const QString& idNo)
-    {
-        for (int r = 0; r < w.Data1->rowCount(); ++r)
-            if (w.Data1->value(r, QStringLiteral("IDNo")).toString() == idNo)
-                return r;
-        return -1;
-    }
-
-    void typeInto(QLineEdit* box, const QString& text)
-    {
-        QTest::mouseClick(box, Qt::LeftButton);
-        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(box, Qt::Key_Backspace);
-        QTest::keyClicks(box, text);
-    }
+    int listRow(const QString& idNo) { return WindowFixture::listRow(w, idNo); }
 
     void studentView()
     {
@@ -118,7 +104,7 @@ private:
         const QStringList fields = {last, QStringLiteral("ANA"), QStringLiteral("CRUZ"),
                                     QStringLiteral("MARIA CRUZ"), QStringLiteral("09171234567")};
         for (int i = 0; i < fields.size(); ++i)
-            typeInto(w.Text1[i], fields[i]);
+            WindowFixture::typeInto(w.Text1[i], fields[i]);
         QTest::mouseClick(w.Option2[random.bounded(2u)], Qt::LeftButton);
         QTest::mouseClick(w.Command2[0], Qt::LeftButton);
         expectNoWarning(QStringLiteral("save of ") + last);
@@ -132,8 +118,8 @@ private:
         for (int list = 0; list < 3; ++list)
             w.Combo1[list]->setCurrentIndex(1 + static_cast<int>(random.bounded(
                                                     static_cast<quint32>(w.Combo1[list]->count() - 1))));
-        typeInto(w.Text2[1], QString::number(months));
-        typeInto(w.Text2[2], QString::number(feeCents / 100.0, 'f', 2));
+        WindowFixture::typeInto(w.Text2[1], QString::number(months));
+        WindowFixture::typeInto(w.Text2[2], QString::number(feeCents / 100.0, 'f', 2));
         say(QStringLiteral("intent-billing %1 %2").arg(idNo).arg(months));
         QTest::mouseClick(w.Command3[0], Qt::LeftButton);
         expectNoWarning(QStringLiteral("billing of ") + idNo);

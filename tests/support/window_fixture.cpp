@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
@@ -135,4 +137,26 @@ void WindowFixture::clickCellButton(DataGrid* grid, int row, int column)
     if (!r.isValid())
         qFatal("no cell button in column %d", column);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+int WindowFixture::listRow(const Form1& w, const QString& idNo, const QString& year)
+{
+    for (int r = 0; r < w.Data1->rowCount(); ++r)
+        if (w.Data1->value(r, QStringLiteral("IDNo")).toString() == idNo &&
+            (year.isEmpty() || w.Data1->value(r, QStringLiteral("YearName")).toString() == year))
+            return r;
+    return -1;
+}
+
+void WindowFixture::typeInto(QLineEdit* box, const QString& text)
+{
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(box, &press);
+        QApplication::sendEvent(box, &release);
+    }
 }

@@ -63,6 +63,11 @@ public:
         return startup_.window->findChild<T*>(name);
     }
 
+    // The record list's first row of a student (of a year period, when given), or -1.
+    static int listRow(const Form1& w, const QString& idNo, const QString& year = {});
+    // Clears a box and types into it as a cashier would: one key event per character, with its
+    // text, as a keyboard layout with these letters sends it (QTest's own typing knows ASCII only).
+    static void typeInto(QLineEdit* box, const QString& text);
     // Presses the cell button of a grid cell with the mouse, as a cashier would.
     static void clickCellButton(DataGrid* grid, int row, int column);
 
