@@ -58,14 +58,20 @@ protected:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
         if (index != view_->currentIndex() || index.column() >= model_->columns().size() ||
-            !model_->columns()[index.column()].button)
+            !model_->columns()[index.column()].button) {
+            QStyledItemDelegate::paint(painter, option, index);
             return;
+        }
 
-        QStyle* style = view_->style();
+        // The text keeps clear of the button, so that a right-aligned amount stays readable.
         QStyleOptionButton button;
         button.rect = buttonGeometry(option.rect, view_);
+        QStyleOptionViewItem text(option);
+        text.rect.setRight(button.rect.left() - 1);
+        QStyledItemDelegate::paint(painter, text, index);
+
+        QStyle* style = view_->style();
         button.palette = option.palette;
         button.state = QStyle::State_Enabled;
         button.state |=
@@ -100,6 +106,9 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     captionBar_->setFrameShape(QFrame::Panel);
     captionBar_->setFrameShadow(QFrame::Raised);
     captionBar_->setTextFormat(Qt::PlainText);
+    // One grid may lie over another: neither lets the other's caption show through.
+    captionBar_->setAutoFillBackground(true);
+    setAutoFillBackground(true);
     captionBar_->hide();
 
     auto* view = new GridView(this);
