@@ -69,6 +69,7 @@ void TestAppWindow::titleAndStartSize()
     QCOMPARE(w.StartHeight, qRound(0.8 * screen.height() * 15));
     QVERIFY(w.isVisible());
     QCOMPARE(look::background(&w), look::WindowGrey);
+    QVERIFY(!w.windowIcon().isNull());
 }
 
 void TestAppWindow::genderFilterFrame()

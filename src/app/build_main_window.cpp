@@ -36,8 +36,9 @@ void Form1::BuildMainWindow()
 {
     const QColor grey = look::WindowGrey;
 
-    // 1. The window's background.
+    // 1. The window's background and icon.
     look::setBackground(this, grey);
+    setWindowIcon(look::windowIcon());
 
     // 2. View options.
     auto* option10 = new QRadioButton(this);

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDate>
 #include <QFont>
+#include <QIcon>
 #include <QStringList>
 
 class QComboBox;
@@ -20,6 +21,9 @@ inline const QColor White{0xFF, 0xFF, 0xFF};
 
 QFont verdana(int points, bool bold);
 QFont tahoma(int points);
+
+// The window's own icon: a bill with its due mark, drawn here so that no image file is shipped.
+QIcon windowIcon();
 
 void setBackground(QWidget* widget, const QColor& colour);
 QColor background(const QWidget* widget);
