@@ -11,16 +11,18 @@
 namespace {
 
 const char* const LastNames[] = {
-    "SANTOS", "REYES", "CRUZ", "BAUTISTA", "OCAMPO", "GARCIA", "MENDOZA", "TORRES", "TOMAS",
-    "ANDRADA", "CASTILLO", "FLORES", "VILLANUEVA", "RAMOS", "CASTRO", "RIVERA", "AQUINO", "NAVARRO",
-    "SALAZAR", "MERCADO", "DELA CRUZ", "O`BRIEN", "PEÑA", "MUÑOZ", "LIM", "TAN", "GO", "SY",
-    "DIZON", "PASCUAL", "SANTIAGO", "VALDEZ", "GUTIERREZ", "MORALES", "DOMINGO", "ROXAS"};
-const char* const FirstNames[] = {
-    "ANA", "JOSE", "MARIA", "JUAN", "PEDRO", "LUZ", "CARLO", "ANGELO", "KRISTINE", "MARK",
-    "JOHN", "PAULO", "ANDREA", "BEA", "MIGUEL", "SOFIA", "GABRIEL", "ISABEL", "RAFAEL", "CAMILLE",
-    "NIÑO", "RENÉ", "JOSHUA", "NICOLE", "PATRICIA", "DANIEL", "ELLA", "LUIS", "JASMINE", "KEVIN"};
-const char* const MiddleNames[] = {"LIM", "SY", "REYES", "DIAZ", "CRUZ", "GO", "UY", "ONG",
-                                   "CHUA", "LOPEZ", "PEREZ", "SORIANO", "MANALO", "DE LEON"};
+    "SANTOS",    "REYES",   "CRUZ",     "BAUTISTA", "OCAMPO",     "GARCIA",  "MENDOZA",  "TORRES",
+    "TOMAS",     "ANDRADA", "CASTILLO", "FLORES",   "VILLANUEVA", "RAMOS",   "CASTRO",   "RIVERA",
+    "AQUINO",    "NAVARRO", "SALAZAR",  "MERCADO",  "DELA CRUZ",  "O`BRIEN", "PEÑA",     "MUÑOZ",
+    "LIM",       "TAN",     "GO",       "SY",       "DIZON",      "PASCUAL", "SANTIAGO", "VALDEZ",
+    "GUTIERREZ", "MORALES", "DOMINGO",  "ROXAS"};
+const char* const FirstNames[] = {"ANA",      "JOSE",    "MARIA",    "JUAN",  "PEDRO",   "LUZ",
+                                  "CARLO",    "ANGELO",  "KRISTINE", "MARK",  "JOHN",    "PAULO",
+                                  "ANDREA",   "BEA",     "MIGUEL",   "SOFIA", "GABRIEL", "ISABEL",
+                                  "RAFAEL",   "CAMILLE", "NIÑO",     "RENÉ",  "JOSHUA",  "NICOLE",
+                                  "PATRICIA", "DANIEL",  "ELLA",     "LUIS",  "JASMINE", "KEVIN"};
+const char* const MiddleNames[] = {"LIM", "SY",   "REYES", "DIAZ",  "CRUZ",    "GO",     "UY",
+                                   "ONG", "CHUA", "LOPEZ", "PEREZ", "SORIANO", "MANALO", "DE LEON"};
 
 QString pick(std::mt19937& rng, const char* const* list, size_t n)
 {
@@ -45,13 +47,15 @@ QString generateSchool(const QString& path, const SchoolSize& size, unsigned see
         std::mt19937 rng(seed);
         db.transaction();
         QSqlQuery student(db);
-        student.prepare(QStringLiteral(
-            "INSERT INTO StudentRecord(IDNo, LastName, FirstName, MiddleName, ParentName, ContactNo, "
-            "Gender) VALUES(?,?,?,?,?,?,?)"));
+        student.prepare(
+            QStringLiteral("INSERT INTO StudentRecord(IDNo, LastName, FirstName, MiddleName, "
+                           "ParentName, ContactNo, "
+                           "Gender) VALUES(?,?,?,?,?,?,?)"));
         QSqlQuery bill(db);
         bill.prepare(QStringLiteral(
             "INSERT INTO TableOfBill(IDNo, Months, AmountFee, SMSDate, BalanceBill, CurrentBill, "
-            "PaidAmount, YearName, GradeName, SectionName, SMSCount) VALUES(?,?,?,?,?,?,?,?,?,?,?)"));
+            "PaidAmount, YearName, GradeName, SectionName, SMSCount) "
+            "VALUES(?,?,?,?,?,?,?,?,?,?,?)"));
         const QDate today(newestYear, 12, 13);
         const size_t nLast = std::size(LastNames), nFirst = std::size(FirstNames),
                      nMiddle = std::size(MiddleNames);
@@ -65,7 +69,8 @@ QString generateSchool(const QString& path, const SchoolSize& size, unsigned see
             student.addBindValue(pick(rng, FirstNames, nFirst) + QStringLiteral(" %1").arg(s));
             student.addBindValue(pick(rng, MiddleNames, nMiddle));
             student.addBindValue(pick(rng, FirstNames, nFirst) + QLatin1Char(' ') + last);
-            student.addBindValue(QStringLiteral("0917%1").arg(rng() % 10000000, 7, 10, QLatin1Char('0')));
+            student.addBindValue(
+                QStringLiteral("0917%1").arg(rng() % 10000000, 7, 10, QLatin1Char('0')));
             student.addBindValue(male ? QStringLiteral("MALE") : QStringLiteral("FEMALE"));
             if (!student.exec()) {
                 result = student.lastError().text();

@@ -7,7 +7,7 @@
 // bills and sent counts on most past reminders.
 struct SchoolSize {
     int students = 1000;
-    int periods = 10;        // the newest ending with the school year of `today`
+    int periods = 10;  // the newest ending with the school year of `today`
     int monthsPerPeriod = 12;
 };
 

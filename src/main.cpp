@@ -15,13 +15,13 @@ int main(int argc, char* argv[])
     Startup startup = startProgram(QCoreApplication::applicationDirPath(), defaultLockFolder(),
                                    dialogs, clock, QGuiApplication::primaryScreen());
     switch (startup.outcome) {
-    case StartupOutcome::Shown:
-        break;
-    case StartupOutcome::SecondInstance:
-        return 0;
-    case StartupOutcome::CreationFailed:
-    case StartupOutcome::FileUnusable:
-        return 1;
+        case StartupOutcome::Shown:
+            break;
+        case StartupOutcome::SecondInstance:
+            return 0;
+        case StartupOutcome::CreationFailed:
+        case StartupOutcome::FileUnusable:
+            return 1;
     }
     dialogs.setParent(startup.window.get());
     return app.exec();

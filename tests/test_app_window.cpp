@@ -284,7 +284,8 @@ void TestAppWindow::escapeWithNothingOpenAsksToQuit()
     Form1& w = f.open();
     f.dialogs.queueAnswer(Dialogs::Answer::No);
     QTest::keyClick(w.DBGrid1->view(), Qt::Key_Escape);
-    QCOMPARE(f.dialogs.messages(), QStringList{QStringLiteral("Do you really want to QUIT this system?")});
+    QCOMPARE(f.dialogs.messages(),
+             QStringList{QStringLiteral("Do you really want to QUIT this system?")});
     QVERIFY(w.isVisible());
 }
 

@@ -118,17 +118,17 @@ bool TestBalances::exec(const QString& sql, const QVariantList& params)
 }
 
 // Bills start with a stale chain, so that a test sees every row really rewritten.
-void TestBalances::addBills(const QString& student, const QString& year,
-                            const QVector<Bill>& bills, double staleBalance)
+void TestBalances::addBills(const QString& student, const QString& year, const QVector<Bill>& bills,
+                            double staleBalance)
 {
     for (const Bill& bill : bills) {
-        QVERIFY(exec(QStringLiteral("INSERT INTO TableOfBill(IDNo, Months, AmountFee, SMSDate, "
-                                    "BalanceBill, CurrentBill, PaidAmount, YearName, GradeName, "
-                                    "SectionName) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {student, bill.months, bill.fee,
-                      QString(bill.months).replace(QStringLiteral("00:00:00"),
-                                                   QStringLiteral("09:00:00")),
-                      staleBalance, staleBalance, bill.paid, year, Grade, Section}));
+        QVERIFY(exec(
+            QStringLiteral("INSERT INTO TableOfBill(IDNo, Months, AmountFee, SMSDate, "
+                           "BalanceBill, CurrentBill, PaidAmount, YearName, GradeName, "
+                           "SectionName) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {student, bill.months, bill.fee,
+             QString(bill.months).replace(QStringLiteral("00:00:00"), QStringLiteral("09:00:00")),
+             staleBalance, staleBalance, bill.paid, year, Grade, Section}));
     }
 }
 
@@ -200,8 +200,7 @@ void TestBalances::storedChain_data()
     QTest::addColumn<QVector<double>>("currents");
 
     QTest::newRow("partly paid") << QVector<double>{1000, 1000, 1000}
-                                 << QVector<double>{1000, 500, 0}
-                                 << QVector<double>{0, 0, 500}
+                                 << QVector<double>{1000, 500, 0} << QVector<double>{0, 0, 500}
                                  << QVector<double>{1000, 1000, 1500};
     QTest::newRow("overpaid") << QVector<double>{1000, 1000} << QVector<double>{1500, 0}
                               << QVector<double>{0, -500} << QVector<double>{1000, 500};
@@ -209,8 +208,8 @@ void TestBalances::storedChain_data()
         << QVector<double>{2500.5} << QVector<double>{99999} << QVector<double>{0}
         << QVector<double>{2500.5};
     QTest::newRow("amounts off the cent are carried rounded")
-        << QVector<double>{0.125, 1000} << QVector<double>{0, 0.004}
-        << QVector<double>{0, 0.13} << QVector<double>{0.13, 1000.13};
+        << QVector<double>{0.125, 1000} << QVector<double>{0, 0.004} << QVector<double>{0, 0.13}
+        << QVector<double>{0.13, 1000.13};
 }
 
 void TestBalances::storedChain()
@@ -243,18 +242,16 @@ void TestBalances::storedChain()
 
 void TestBalances::deletingTheMiddleBillCarriesTheFirstIntoTheThird()
 {
-    addBills(Student, Year,
-             {{monthOf2019(6), 1000, 400}, {monthOf2019(7), 1000, 1000},
-              {monthOf2019(8), 1000, 0}});
+    addBills(
+        Student, Year,
+        {{monthOf2019(6), 1000, 400}, {monthOf2019(7), 1000, 1000}, {monthOf2019(8), 1000, 0}});
     QVERIFY(recomputeBalances(*data2_, QDate(2019, 6, 1)));
-    QCOMPARE(column(QStringLiteral("BalanceBill"), Student, Year),
-             (QVector<double>{0, 600, 600}));
+    QCOMPARE(column(QStringLiteral("BalanceBill"), Student, Year), (QVector<double>{0, 600, 600}));
 
     QVERIFY(exec(QStringLiteral("DELETE FROM TableOfBill WHERE Months = ?"), {monthOf2019(7)}));
     QVERIFY(recomputeBalances(*data2_, QDate(2019, 6, 1)));
     QCOMPARE(column(QStringLiteral("BalanceBill"), Student, Year), (QVector<double>{0, 600}));
-    QCOMPARE(column(QStringLiteral("CurrentBill"), Student, Year),
-             (QVector<double>{1000, 1600}));
+    QCOMPARE(column(QStringLiteral("CurrentBill"), Student, Year), (QVector<double>{1000, 1600}));
 }
 
 void TestBalances::centsStayExactOverManyMonths()
@@ -295,13 +292,12 @@ void TestBalances::otherBillingsAreNeverTouched()
                  {Student, monthOf2019(6), Year, Grade}));
 
     QVERIFY(recomputeBalances(*data2_, QDate(2019, 6, 1)));
-    QCOMPARE(column(QStringLiteral("CurrentBill"), Student, Year),
-             (QVector<double>{1000, 2000}));
+    QCOMPARE(column(QStringLiteral("CurrentBill"), Student, Year), (QVector<double>{1000, 2000}));
     QSqlQuery untouched(work_->db());
-    QVERIFY(untouched.exec(QStringLiteral(
-        "SELECT count(*), min(BalanceBill), max(BalanceBill), min(CurrentBill), "
-        "max(CurrentBill) FROM TableOfBill WHERE NOT (IDNo = '000001' AND "
-        "YearName = 'YEAR 2019-2020' AND SectionName = 'SECTION 1')")));
+    QVERIFY(untouched.exec(
+        QStringLiteral("SELECT count(*), min(BalanceBill), max(BalanceBill), min(CurrentBill), "
+                       "max(CurrentBill) FROM TableOfBill WHERE NOT (IDNo = '000001' AND "
+                       "YearName = 'YEAR 2019-2020' AND SectionName = 'SECTION 1')")));
     QVERIFY(untouched.next());
     QCOMPARE(untouched.value(0).toInt(), 5);
     for (int i = 1; i <= 4; ++i)
@@ -349,7 +345,9 @@ void TestBalances::anEmptyBillingIsNoFailure()
 void TestBalances::aRefusedRowLeavesEveryBillAsItWas()
 {
     addBills(Student, Year,
-             {{monthOf2019(6), 1000, 0}, {monthOf2019(7), 1000, 0}, {monthOf2019(8), 1000, 0},
+             {{monthOf2019(6), 1000, 0},
+              {monthOf2019(7), 1000, 0},
+              {monthOf2019(8), 1000, 0},
               {monthOf2019(9), 1000, 0}},
              777);
     // The file refuses the third bill's change, after the first two went through.

@@ -299,7 +299,8 @@ void TestBrowseActions::overlaysKeepTheirStudentWhileTheSearchMoves()
 
     // The billing grid, opened for REYES's current period.
     clickOption(w.Option1[1]);
-    WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Reyes, "YEAR 2024-2025"), 2);
+    WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Reyes, "YEAR 2024-2025"),
+                                   2);
     QVERIFY(w.DBGrid2->isVisible());
     searchFor(w, "abad");
     QCOMPARE(w.Data1->value("IDNo").toString(), Abad);

@@ -23,13 +23,13 @@ namespace {
 
 // What the worker's user was told, and what it was about to do when it was killed.
 struct Told {
-    QSet<QString> students;                 // registered and not deleted
+    QSet<QString> students;  // registered and not deleted
     QSet<QString> deleted;
-    QSet<QString> pendingDelete;            // delete begun, not confirmed
-    QHash<QString, int> months;             // confirmed billings
+    QSet<QString> pendingDelete;  // delete begun, not confirmed
+    QHash<QString, int> months;   // confirmed billings
     QHash<QString, QSet<int>> pendingMonths;
-    QHash<qint64, qint64> paid;             // rowid -> cents confirmed last
-    QHash<qint64, QString> billOf;          // rowid -> IDNo when paid (rowids are reused)
+    QHash<qint64, qint64> paid;     // rowid -> cents confirmed last
+    QHash<qint64, QString> billOf;  // rowid -> IDNo when paid (rowids are reused)
     QHash<qint64, QSet<qint64>> pendingPaid;
     int confirmed = 0;
     int interrupted = 0;  // runs killed between announcing a change and confirming it
@@ -128,8 +128,8 @@ void TestCrashSafety::checkFile(const QString& path, const Told& told, int kill)
         QSet<QString> students;
         QVERIFY(q.exec(QStringLiteral("SELECT IDNo, COUNT(*) FROM StudentRecord GROUP BY IDNo")));
         while (q.next()) {
-            QVERIFY2(q.value(1).toInt() == 1, qPrintable(context + QLatin1String(": two of ") +
-                                                          q.value(0).toString()));
+            QVERIFY2(q.value(1).toInt() == 1,
+                     qPrintable(context + QLatin1String(": two of ") + q.value(0).toString()));
             students << q.value(0).toString();
         }
         for (const QString& idNo : told.students)
@@ -160,8 +160,8 @@ void TestCrashSafety::checkFile(const QString& path, const Told& told, int kill)
             const int count = static_cast<int>(it->size());
             QVERIFY2(students.contains(idNo),
                      qPrintable(context + QLatin1String(": bills without their student ") + idNo));
-            const bool whole = told.months.value(idNo) == count ||
-                               told.pendingMonths.value(idNo).contains(count);
+            const bool whole =
+                told.months.value(idNo) == count || told.pendingMonths.value(idNo).contains(count);
             QVERIFY2(whole, qPrintable(QStringLiteral("%1: billing of %2 has %3 bills")
                                            .arg(context, idNo)
                                            .arg(count)));
@@ -200,9 +200,10 @@ void TestCrashSafety::killedAtRandomLosesNothing()
     const int kills = qEnvironmentVariableIsSet("DUEPOST_CRASH_KILLS")
                           ? qEnvironmentVariableIntValue("DUEPOST_CRASH_KILLS")
                           : 30;
-    const quint32 seed = qEnvironmentVariableIsSet("DUEPOST_CRASH_SEED")
-                             ? static_cast<quint32>(qEnvironmentVariableIntValue("DUEPOST_CRASH_SEED"))
-                             : QRandomGenerator::global()->generate() % 100000;
+    const quint32 seed =
+        qEnvironmentVariableIsSet("DUEPOST_CRASH_SEED")
+            ? static_cast<quint32>(qEnvironmentVariableIntValue("DUEPOST_CRASH_SEED"))
+            : QRandomGenerator::global()->generate() % 100000;
     qInfo("seed %u (DUEPOST_CRASH_SEED repeats it), %d kills", seed, kills);
     QRandomGenerator random(seed);
 
@@ -251,9 +252,10 @@ void TestCrashSafety::killedAtRandomLosesNothing()
         if (QTest::currentTestFailed())
             return;
     }
-    qInfo("%d kills (%d while starting, %d between a change and its confirmation), %d changes "
-          "confirmed, none lost",
-          kills, duringStart, told.interrupted, told.confirmed);
+    qInfo(
+        "%d kills (%d while starting, %d between a change and its confirmation), %d changes "
+        "confirmed, none lost",
+        kills, duringStart, told.interrupted, told.confirmed);
     QVERIFY2(told.confirmed > 0, "the worker confirmed no change before its kills");
 }
 

@@ -35,9 +35,9 @@ QStringList columnsOf(QSqlDatabase& db, const QString& table)
     if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
         return {query.lastError().text()};
     while (query.next()) {
-        columns << QStringLiteral("%1|%2|%3").arg(query.value(1).toString(),
-                                                  query.value(2).toString(),
-                                                  query.value(4).toString());
+        columns << QStringLiteral("%1|%2|%3")
+                       .arg(query.value(1).toString(), query.value(2).toString(),
+                            query.value(4).toString());
     }
     return columns;
 }
@@ -179,11 +179,11 @@ void TestDatabase::newFileHasTheIndexesTheFrequentStatementsUse()
     database::WorkConnection work(path_);
     QVERIFY(work.isOpen());
 
-    const QString billing = planOf(
-        work.db(), QStringLiteral("SELECT TableOfBill.rowid AS RowId, * FROM TableOfBill "
-                                  "WHERE IDNo='000001' AND YearName='YEAR 2019-2020' "
-                                  "AND GradeName='GRADE 1' AND SectionName='SECTION 1' "
-                                  "ORDER BY Months, SMSDate"));
+    const QString billing =
+        planOf(work.db(), QStringLiteral("SELECT TableOfBill.rowid AS RowId, * FROM TableOfBill "
+                                         "WHERE IDNo='000001' AND YearName='YEAR 2019-2020' "
+                                         "AND GradeName='GRADE 1' AND SectionName='SECTION 1' "
+                                         "ORDER BY Months, SMSDate"));
     QVERIFY2(billing.contains(QStringLiteral("USING INDEX")), qPrintable(billing));
     QVERIFY2(!billing.contains(QStringLiteral("TEMP B-TREE")), qPrintable(billing));
 
@@ -196,9 +196,9 @@ void TestDatabase::newFileHasTheIndexesTheFrequentStatementsUse()
         planOf(work.db(), QStringLiteral("SELECT * FROM StudentRecord WHERE IDNo='000001'"));
     QVERIFY2(student.contains(QStringLiteral("USING INDEX")), qPrintable(student));
 
-    const QString periods = planOf(
-        work.db(), QStringLiteral("SELECT DISTINCT IDNo, YearName, GradeName, SectionName "
-                                  "FROM TableOfBill WHERE YearName='YEAR 2019-2020'"));
+    const QString periods =
+        planOf(work.db(), QStringLiteral("SELECT DISTINCT IDNo, YearName, GradeName, SectionName "
+                                         "FROM TableOfBill WHERE YearName='YEAR 2019-2020'"));
     QVERIFY2(periods.contains(QStringLiteral("COVERING INDEX")), qPrintable(periods));
 }
 
@@ -233,8 +233,8 @@ void TestDatabase::sparseInsertGetsTheDefaults()
         const QVariant value = bill.value(QLatin1String(column));
         QVERIFY2(!value.isNull() && value.toString().isEmpty(), column);
     }
-    for (const char* column : {"AmountFee", "BalanceBill", "CurrentBill", "PaidAmount",
-                               "SMSCount"}) {
+    for (const char* column :
+         {"AmountFee", "BalanceBill", "CurrentBill", "PaidAmount", "SMSCount"}) {
         const QVariant value = bill.value(QLatin1String(column));
         QVERIFY2(!value.isNull() && value.toDouble() == 0.0, column);
     }
@@ -256,12 +256,12 @@ void TestDatabase::textComparisonsIgnoreCase()
     for (auto it = textColumns.cbegin(); it != textColumns.cend(); ++it) {
         for (const QString& column : it.value()) {
             QVERIFY(exec(work.db(), QStringLiteral("DELETE FROM %1").arg(it.key())));
-            QVERIFY(exec(work.db(), QStringLiteral("INSERT INTO %1(%2) VALUES (?)")
-                                        .arg(it.key(), column),
+            QVERIFY(exec(work.db(),
+                         QStringLiteral("INSERT INTO %1(%2) VALUES (?)").arg(it.key(), column),
                          {QStringLiteral("MALE")}));
             const QVariant found =
-                scalar(work.db(), QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?")
-                                      .arg(it.key(), column),
+                scalar(work.db(),
+                       QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?").arg(it.key(), column),
                        {QStringLiteral("male")});
             QVERIFY2(found.toInt() == 1, qPrintable(it.key() + QLatin1Char('.') + column));
         }
@@ -285,10 +285,10 @@ void TestDatabase::equalStudentNumbersAreAllowed()
                      QStringLiteral("INSERT INTO StudentRecord(IDNo, LastName) VALUES (?, ?)"),
                      {QStringLiteral("000007"), QLatin1String(name)}));
     }
-    QCOMPARE(scalar(work.db(),
-                    QStringLiteral("SELECT count(*) FROM StudentRecord WHERE IDNo='000007'"))
-                 .toInt(),
-             2);
+    QCOMPARE(
+        scalar(work.db(), QStringLiteral("SELECT count(*) FROM StudentRecord WHERE IDNo='000007'"))
+            .toInt(),
+        2);
 }
 
 void TestDatabase::creationInAFolderThatCannotExistLeavesNoFile()
@@ -300,8 +300,8 @@ void TestDatabase::creationInAFolderThatCannotExistLeavesNoFile()
     const QString error = database::CreateMainDatabase(path);
     QVERIFY2(error.startsWith(QStringLiteral("Cannot create the database file in ") + plainFile),
              qPrintable(error));
-    QVERIFY2(error.length() > QStringLiteral("Cannot create the database file in : ").length()
-                                  + plainFile.length(),
+    QVERIFY2(error.length() > QStringLiteral("Cannot create the database file in : ").length() +
+                                  plainFile.length(),
              qPrintable(error));
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
@@ -315,15 +315,16 @@ void TestDatabase::creationInAReadOnlyFolderLeavesNoFile()
         QSKIP("permissions do not bind the superuser");
     const QString folder = dir_->filePath(QStringLiteral("locked"));
     QVERIFY(QDir().mkdir(folder));
-    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
-                                              | QFile::ExeGroup | QFile::ReadOther
-                                              | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                              QFile::ExeGroup | QFile::ReadOther |
+                                              QFile::ExeOther));
     const QString path = database::pathIn(folder);
 
     const QString error = database::CreateMainDatabase(path);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(error, QStringLiteral("Cannot create the database file in %1: Permission denied")
-                        .arg(folder));
+    QCOMPARE(
+        error,
+        QStringLiteral("Cannot create the database file in %1: Permission denied").arg(folder));
     QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
@@ -422,11 +423,9 @@ void TestDatabase::ensureSchemaOnACompleteFileChangesNothing()
     QCOMPARE(database::ensureSchema(path_), QString());
     QCOMPARE(database::ensureSchema(path_), QString());
     database::WorkConnection work(path_);
-    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT sum(AmountFee) FROM TableOfBill"))
-                 .toDouble(),
+    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT sum(AmountFee) FROM TableOfBill")).toDouble(),
              1500.0);
-    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(),
-             7);
+    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 7);
 }
 
 void TestDatabase::connectionHasTheSharedSettings()
@@ -481,8 +480,7 @@ void TestDatabase::connectionsSeeEachOthersCommittedWrites()
             QVERIFY(exec(work.db(), QStringLiteral("INSERT INTO TableOfBill(IDNo) VALUES (?)"),
                          {QStringLiteral("000001")}));
             // Uncommitted rows stay invisible to the other connection, and it is not blocked.
-            QCOMPARE(scalar(reader, QStringLiteral("SELECT count(*) FROM TableOfBill")).toInt(),
-                     0);
+            QCOMPARE(scalar(reader, QStringLiteral("SELECT count(*) FROM TableOfBill")).toInt(), 0);
             QVERIFY(work.db().commit());
         }
         QCOMPARE(scalar(reader, QStringLiteral("SELECT count(*) FROM TableOfBill")).toInt(), 1);

@@ -2,6 +2,7 @@
 // another connection, missing its tables, no database at all, deleted while the program runs,
 // or on a full disk. Each gives the cashier a clear message; nothing crashes, nothing is half
 // written, and a file the program cannot use is never changed.
+#include <unistd.h>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTest>
-#include <unistd.h>
 
 #include "app/form1.h"
 #include "data/database.h"
@@ -38,7 +38,8 @@ QByteArray digestOf(const QString& path)
 
 void addJuan(WindowFixture& f)
 {
-    f.addStudent(Juan, QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"), QStringLiteral("SANTOS"));
+    f.addStudent(Juan, QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"),
+                 QStringLiteral("SANTOS"));
 }
 
 // The billing creator for a student of the student view, filled in and pressed.
@@ -128,8 +129,9 @@ void TestFaultsFiles::notADatabaseIsLeftAsItIs()
     QVERIFY(!s.window);
     QCOMPARE(dialogs.calls.size(), 1);
     QCOMPARE(dialogs.calls[0].icon, Dialogs::Icon::Exclamation);
-    QVERIFY2(dialogs.lastMessage().startsWith(QStringLiteral("Database Server Connection Failure.")),
-             qPrintable(dialogs.lastMessage()));
+    QVERIFY2(
+        dialogs.lastMessage().startsWith(QStringLiteral("Database Server Connection Failure.")),
+        qPrintable(dialogs.lastMessage()));
     QVERIFY2(dialogs.lastMessage().contains(QDir::toNativeSeparators(path)),
              qPrintable(dialogs.lastMessage()));
     QFile file(path);
@@ -238,7 +240,8 @@ void TestFaultsFiles::lockedFileReportsTheEngineAndWritesNothing()
     f.dialogs.clear();
     createBilling(w, Juan, 12, QStringLiteral("1500"));
     QVERIFY2(f.dialogs.calls.isEmpty(), qPrintable(f.dialogs.lastMessage()));
-    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TableOfBill WHERE IDNo = ?"), {Juan}), 12);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TableOfBill WHERE IDNo = ?"), {Juan}),
+             12);
 }
 
 void TestFaultsFiles::deletedWhileRunning()
@@ -286,8 +289,9 @@ void TestFaultsFiles::fullDiskWritesNoPartOfABilling()
     // new billing's rows and index entries need pages that cannot be had.
     {
         QSqlQuery q(f.db());
-        q.prepare(QStringLiteral("INSERT INTO TableOfBill(IDNo, YearName, GradeName, SectionName) "
-                                 "VALUES(?, 'YEAR 2009-2010', 'GRADE 1', ?)"));
+        q.prepare(
+            QStringLiteral("INSERT INTO TableOfBill(IDNo, YearName, GradeName, SectionName) "
+                           "VALUES(?, 'YEAR 2009-2010', 'GRADE 1', ?)"));
         for (int i = 0;; ++i) {
             q.addBindValue(Juan);
             q.addBindValue(QStringLiteral("SECTION %1").arg(i, 6, 10, QLatin1Char('0')));
@@ -317,18 +321,19 @@ void TestFaultsFiles::readOnlyAndUnreadableFiles()
     if (geteuid() == 0) {
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         if (setpriv.isEmpty())
-            QSKIP("running as root, where file permissions bind nothing, and setpriv is missing "
-                  "to run this as another user");
+            QSKIP(
+                "running as root, where file permissions bind nothing, and setpriv is missing "
+                "to run this as another user");
         QProcess child;
         child.setProcessChannelMode(QProcess::MergedChannels);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), QDir::tempPath());
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         child.setProcessEnvironment(env);
-        child.start(setpriv, {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                              QStringLiteral("--clear-groups"),
-                              QCoreApplication::applicationFilePath(),
-                              QStringLiteral("readOnlyAndUnreadableFiles")});
+        child.start(setpriv,
+                    {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                     QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("readOnlyAndUnreadableFiles")});
         QVERIFY(child.waitForFinished(120000));
         const QByteArray output = child.readAll();
         if (child.exitCode() != 0 && output.contains("Permission denied") &&
@@ -369,7 +374,8 @@ void TestFaultsFiles::readOnlyAndUnreadableFiles()
             s.window.reset();
         } else {
             QCOMPARE(s.outcome, StartupOutcome::FileUnusable);
-            QVERIFY(d.lastMessage().startsWith(QStringLiteral("Database Server Connection Failure.")));
+            QVERIFY(
+                d.lastMessage().startsWith(QStringLiteral("Database Server Connection Failure.")));
         }
         QCOMPARE(digestOf(f.databasePath()), digest);
         QFile::setPermissions(f.databasePath(), QFile::ReadOwner | QFile::WriteOwner);

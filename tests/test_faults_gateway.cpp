@@ -2,12 +2,12 @@
 // gets the one sentence for an unavailable server, the window is grey again with its own
 // title, the bill's count stays, and the school's API code shows up in no box, no text the
 // window keeps, no log message and nothing written to the standard output or error.
+#include <unistd.h>
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryFile>
 #include <QTest>
 #include <cstdio>
-#include <unistd.h>
 
 #include "app/form1.h"
 #include "app/window_look.h"

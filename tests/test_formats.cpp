@@ -403,8 +403,8 @@ void TestFormats::storageWriting()
     QCOMPARE(toStorage(QDateTime()), QString());
     QCOMPARE(fromStorage(toStorage(at)), std::optional(at));
     // Text order is time order, which the queries rely on.
-    QVERIFY(toStorage(QDateTime(QDate(2020, 2, 1), QTime(9, 0)))
-            < toStorage(QDateTime(QDate(2020, 2, 1), QTime(13, 0))));
+    QVERIFY(toStorage(QDateTime(QDate(2020, 2, 1), QTime(9, 0))) <
+            toStorage(QDateTime(QDate(2020, 2, 1), QTime(13, 0))));
     QVERIFY(toStorage(QDate(2019, 12, 31)) < toStorage(QDate(2020, 1, 1)));
 }
 

@@ -3,8 +3,8 @@
 // at their longest and made of blanks only, into the student entry panel.
 #include <QApplication>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -43,14 +43,20 @@ void TestFuzzRegressions::amountsInTheBillingGrid_data()
     for (int column : {1, 4}) {
         const char* name = column == 1 ? "fee" : "payment";
         QTest::addRow("%s 1e5", name) << column << "1e5" << (column == 1 ? "" : "100000");
-        QTest::addRow("%s 0x10", name) << column << "0x10" << "";
-        QTest::addRow("%s -0", name) << column << "-0" << "0";
-        QTest::addRow("%s 1,2,3", name) << column << "1,2,3" << "123";
-        QTest::addRow("%s 99999.005", name) << column << "99999.005"
-                                            << (column == 1 ? "" : "99999.01");
-        QTest::addRow("%s blanks", name) << column << "   " << "";
-        QTest::addRow("%s 1e999", name) << column << "1e999" << "";
-        QTest::addRow("%s nan", name) << column << "nan" << "";
+        QTest::addRow("%s 0x10", name) << column << "0x10"
+                                       << "";
+        QTest::addRow("%s -0", name) << column << "-0"
+                                     << "0";
+        QTest::addRow("%s 1,2,3", name) << column << "1,2,3"
+                                        << "123";
+        QTest::addRow("%s 99999.005", name)
+            << column << "99999.005" << (column == 1 ? "" : "99999.01");
+        QTest::addRow("%s blanks", name) << column << "   "
+                                         << "";
+        QTest::addRow("%s 1e999", name) << column << "1e999"
+                                        << "";
+        QTest::addRow("%s nan", name) << column << "nan"
+                                      << "";
     }
 }
 
@@ -68,15 +74,16 @@ void TestFuzzRegressions::amountsInTheBillingGrid()
     WindowFixture::clickCellButton(w.DBGrid1, w.Data1->currentRow(), 2);
     QVERIFY(w.DBGrid2->isVisible());
     const QString field = column == 1 ? QStringLiteral("AmountFee") : QStringLiteral("PaidAmount");
-    const QString before = f.scalar(QStringLiteral("SELECT group_concat(%1) FROM TableOfBill")
-                                        .arg(field)).toString();
+    const QString before =
+        f.scalar(QStringLiteral("SELECT group_concat(%1) FROM TableOfBill").arg(field)).toString();
 
     f.dialogs.queueInput(typed);
     f.dialogs.queueInput(QString());  // cancels when asked again
     WindowFixture::clickCellButton(w.DBGrid2, 0, column);
 
-    const QString first = f.scalar(QStringLiteral("SELECT %1 FROM TableOfBill ORDER BY Months")
-                                       .arg(field)).toString();
+    const QString first =
+        f.scalar(QStringLiteral("SELECT %1 FROM TableOfBill ORDER BY Months").arg(field))
+            .toString();
     if (stored.isEmpty() && typed.trimmed().isEmpty()) {
         QCOMPARE(f.dialogs.prompts().size(), 1);  // blanks are Cancel
     } else if (stored.isEmpty()) {
@@ -88,9 +95,9 @@ void TestFuzzRegressions::amountsInTheBillingGrid()
         QCOMPARE(first.toDouble(), stored.toDouble());
         return;
     }
-    QCOMPARE(f.scalar(QStringLiteral("SELECT group_concat(%1) FROM TableOfBill").arg(field))
-                 .toString(),
-             before);
+    QCOMPARE(
+        f.scalar(QStringLiteral("SELECT group_concat(%1) FROM TableOfBill").arg(field)).toString(),
+        before);
 }
 
 void TestFuzzRegressions::feesInTheCreator_data()
@@ -98,16 +105,25 @@ void TestFuzzRegressions::feesInTheCreator_data()
     // The fee box drops every character but digits, commas and the full stop as it is typed.
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");  // empty: refused
-    QTest::newRow("1e5 reads 15") << "1e5" << "15";
-    QTest::newRow("0x10 reads 010") << "0x10" << "10";
-    QTest::newRow("-0 reads 0") << "-0" << "0";
-    QTest::newRow("1,2,3") << "1,2,3" << "123";
-    QTest::newRow("99999.005 is over the limit") << "99999.005" << "";
-    QTest::newRow("99,999.00 is the limit") << "99,999.00" << "99999";
-    QTest::newRow("0.005 is half a cent") << "0.005" << "0.01";
+    QTest::newRow("1e5 reads 15") << "1e5"
+                                  << "15";
+    QTest::newRow("0x10 reads 010") << "0x10"
+                                    << "10";
+    QTest::newRow("-0 reads 0") << "-0"
+                                << "0";
+    QTest::newRow("1,2,3") << "1,2,3"
+                           << "123";
+    QTest::newRow("99999.005 is over the limit") << "99999.005"
+                                                 << "";
+    QTest::newRow("99,999.00 is the limit") << "99,999.00"
+                                            << "99999";
+    QTest::newRow("0.005 is half a cent") << "0.005"
+                                          << "0.01";
     // A box left without a number reads 0.00.
-    QTest::newRow("blanks") << "   " << "0";
-    QTest::newRow("dots only") << "..." << "0";
+    QTest::newRow("blanks") << "   "
+                            << "0";
+    QTest::newRow("dots only") << "..."
+                               << "0";
 }
 
 void TestFuzzRegressions::feesInTheCreator()

@@ -79,8 +79,10 @@ void Form1::BuildMainWindow()
     // 4. Inputs of the billing creator / filter panel.
     Frame3 = new QGroupBox(this);
     Frame3->setObjectName(QStringLiteral("Frame3"));
-    const QStringList labelCaptions = {QStringLiteral("Year Period"), QStringLiteral("Grade"),
-                                       QStringLiteral("Section"), QStringLiteral("First Due Date"),
+    const QStringList labelCaptions = {QStringLiteral("Year Period"),
+                                       QStringLiteral("Grade"),
+                                       QStringLiteral("Section"),
+                                       QStringLiteral("First Due Date"),
                                        QStringLiteral("No. of Months to Pay"),
                                        QStringLiteral("Scholastic Fee")};
     for (Counter = 0; Counter < labelCaptions.size(); ++Counter) {
@@ -119,13 +121,12 @@ void Form1::BuildMainWindow()
         box->setObjectName(elementName("Text2", Counter));
         box->setFont(look::verdana(10, true));
         box->setMaxLength(20);
-        twips::setGeometry(box, Margin, twips::bottom(Label1[3 + Counter]),
-                           twips::width(Combo1[2]), 285);
+        twips::setGeometry(box, Margin, twips::bottom(Label1[3 + Counter]), twips::width(Combo1[2]),
+                           285);
         box->setText(boxTexts[Counter]);
         Text2.append(box);
         if (Counter < 2)
-            twips::setTop(Label1[4 + Counter],
-                          twips::bottom(box) + (Counter == 0 ? Margin : Gap));
+            twips::setTop(Label1[4 + Counter], twips::bottom(box) + (Counter == 0 ? Margin : Gap));
     }
     const QStringList creatorButtons = {QStringLiteral("CREATE BILLING"),
                                         QStringLiteral("CANCEL = ESC")};
@@ -190,9 +191,9 @@ void Form1::BuildMainWindow()
     Frame1->hide();
     look::setBackground(Frame1, grey);
     Frame1->setFont(look::verdana(10, true));
-    const QStringList fieldCaptions = {QStringLiteral("Last Name"), QStringLiteral("First Name"),
-                                       QStringLiteral("Middle Name"), QStringLiteral("Guardian Name"),
-                                       QStringLiteral("Cellphone Number")};
+    const QStringList fieldCaptions = {
+        QStringLiteral("Last Name"), QStringLiteral("First Name"), QStringLiteral("Middle Name"),
+        QStringLiteral("Guardian Name"), QStringLiteral("Cellphone Number")};
     for (Counter = 0; Counter < 5; ++Counter) {
         auto* label = new QLabel(fieldCaptions[Counter], Frame1);
         label->setObjectName(elementName("Label2", Counter));
@@ -206,8 +207,8 @@ void Form1::BuildMainWindow()
         box->setObjectName(elementName("Text1", Counter));
         box->setFont(look::verdana(10, true));
         box->setMaxLength(Counter == 4 ? 11 : 25);
-        twips::setGeometry(box, Margin, twips::bottom(label), twips::width(option10) - 2 * Margin + 1000,
-                           405);
+        twips::setGeometry(box, Margin, twips::bottom(label),
+                           twips::width(option10) - 2 * Margin + 1000, 405);
         Text1.append(box);
     }
     const QStringList genders = {QStringLiteral("MALE"), QStringLiteral("FEMALE")};

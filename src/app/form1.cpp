@@ -54,8 +54,9 @@ void Form1::setTimer1Interval(int milliseconds)
 
 void Form1::reportDatabaseError(const QString& engineText)
 {
-    dialogs_.warn(QStringLiteral("The database refused the change; nothing of it was saved.\r\n\r\n")
-                  + engineText);
+    dialogs_.warn(
+        QStringLiteral("The database refused the change; nothing of it was saved.\r\n\r\n") +
+        engineText);
 }
 
 void Form1::connectHandlers()
@@ -132,11 +133,13 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     } else if (type == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (i1 >= 0 || i2 >= 0) {
-            const bool taken = i1 >= 0 ? Text1_KeyDown(i1, key->key()) : Text2_KeyDown(i2, key->key());
+            const bool taken =
+                i1 >= 0 ? Text1_KeyDown(i1, key->key()) : Text2_KeyDown(i2, key->key());
             if (taken)
                 return true;
             const QString typed = key->text();
-            if (typed.size() == 1 && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            if (typed.size() == 1 &&
+                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
                 const QChar ch = typed.at(0);
                 const bool drop = i1 >= 0 ? Text1_KeyPress(i1, ch) : Text2_KeyPress(i2, ch);
                 if (drop)

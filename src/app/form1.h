@@ -68,9 +68,9 @@ public:
     DataGrid* DBGrid2 = nullptr;     // billing grid
     DataSource* Data1 = nullptr;
     DataSource* Data2 = nullptr;
-    QCheckBox* Check1 = nullptr;     // automatic sender switch
+    QCheckBox* Check1 = nullptr;  // automatic sender switch
     QTimer* Timer1 = nullptr;
-    int Timer1Interval = 0;          // 0 stops the timer
+    int Timer1Interval = 0;  // 0 stops the timer
 
     // The automatic sender's own connection and result sets.
     QString SmsDb;
@@ -153,7 +153,8 @@ public:
     void OpenAutomaticSender();
     // The billing grid's send-now cell: confirmation, send, count, reply.
     void SendReminderNow();
-    QString SendSMSMessage(const QString& Numberz, const QString& Messagez, const QString& APICodez);
+    QString SendSMSMessage(const QString& Numberz, const QString& Messagez,
+                           const QString& APICodez);
     void Check1_Click();
     void Timer1_Timer();
 

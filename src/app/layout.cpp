@@ -34,8 +34,8 @@ LayoutResult layoutPass(const LayoutInput& in)
     r.recordColumn1 = 0.45 * free;
 
     r.command1 = QRectF(r.recordList.left(), r.command0.top(), 0.7 * cmdWidth, 500);
-    r.command2 = QRectF(r.command1.left() + r.command1.width(), r.command1.top(), 0.3 * cmdWidth,
-                        500);
+    r.command2 =
+        QRectF(r.command1.left() + r.command1.width(), r.command1.top(), 0.3 * cmdWidth, 500);
 
     const double column5 = cmdWidth - (in.billingFixedColumnsWidth + GridSlack);
     if (column5 >= 0)

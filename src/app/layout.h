@@ -22,11 +22,11 @@ struct LayoutInput {
 };
 
 struct LayoutResult {
-    QRectF command0;        // Command1(0)
-    QRectF recordList;      // DBGrid1, and DBGrid2 over it
-    QRectF command1;        // Command1(1)
-    QRectF command2;        // Command1(2)
-    QRectF searchBox;       // Text3
+    QRectF command0;    // Command1(0)
+    QRectF recordList;  // DBGrid1, and DBGrid2 over it
+    QRectF command1;    // Command1(1)
+    QRectF command2;    // Command1(2)
+    QRectF searchBox;   // Text3
     double recordColumn0 = 0;
     double recordColumn1 = 0;
     // A computed size that comes out negative is not applied: the control keeps what it had.

@@ -53,16 +53,16 @@ bool Form1::Form_KeyDown(int key)
 void Form1::Command1_Click(int index)
 {
     switch (index) {
-    case 0:
-        OpenStudentPanel(false);
-        break;
-    case 1:
-        AddNewDueDate();
-        break;
-    case 2:
-        HideBilling();
-        break;
-    default:
-        break;
+        case 0:
+            OpenStudentPanel(false);
+            break;
+        case 1:
+            AddNewDueDate();
+            break;
+        case 2:
+            HideBilling();
+            break;
+        default:
+            break;
     }
 }

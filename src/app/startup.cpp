@@ -18,8 +18,10 @@ namespace {
 std::unique_ptr<QLockFile> takeInstanceLock(const QString& programFolder, const QString& lockFolder)
 {
     // One copy per user and program folder, so two copies never share one database file.
-    const QByteArray key = QCryptographicHash::hash(
-        QDir(programFolder).canonicalPath().toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    const QByteArray key = QCryptographicHash::hash(QDir(programFolder).canonicalPath().toUtf8(),
+                                                    QCryptographicHash::Sha256)
+                               .toHex()
+                               .left(16);
     QDir().mkpath(lockFolder);
     auto lock = std::make_unique<QLockFile>(lockFolder + QStringLiteral("/duepost-") +
                                             QString::fromLatin1(key) + QStringLiteral(".lock"));

@@ -10,10 +10,10 @@ class Form1;
 class QScreen;
 
 enum class StartupOutcome {
-    Shown,             // the window is up and running
-    SecondInstance,    // another copy works on this folder: ended without a word
-    CreationFailed,    // the database file could not be made: its error was shown
-    FileUnusable,      // the file is missing or unreadable: the failure was shown
+    Shown,           // the window is up and running
+    SecondInstance,  // another copy works on this folder: ended without a word
+    CreationFailed,  // the database file could not be made: its error was shown
+    FileUnusable,    // the file is missing or unreadable: the failure was shown
 };
 
 struct Startup {

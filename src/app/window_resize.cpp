@@ -1,6 +1,6 @@
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QGroupBox>
 
 #include "app/form1.h"
 #include "app/layout.h"

@@ -74,7 +74,10 @@ bool changeBill(Form1& w, const QVariant& rowId, const QString& field, const QVa
         return false;
     QString error;
     const bool stored = changeAndRecompute(
-        *w.Data2, [&] { return w.Data2->writeCurrent({{field, value}}); },
+        *w.Data2,
+        [&] {
+            return w.Data2->writeCurrent({{field, value}});
+        },
         [&w] {
             const auto shown = formats::parseDate(w.DBGrid2->cellText(DueColumn));
             return shown ? shown->date() : w.clock().today();
@@ -163,8 +166,8 @@ void deleteBill(Form1& w, const QVariant& rowId)
         return;
     QString error;
     if (!changeAndRecompute(
-            *w.Data2, [&w] { return w.Data2->deleteCurrent(); },
-            [&w] { return w.clock().today(); }, &error)) {
+            *w.Data2, [&w] { return w.Data2->deleteCurrent(); }, [&w] { return w.clock().today(); },
+            &error)) {
         w.reportDatabaseError(error);
         return;
     }

@@ -65,8 +65,8 @@ bool writeBilling(QSqlDatabase& db, const QString& idNo, const Period& period, d
     {
         // The balances go in with the bills, so that a billing is never stored without them,
         // not even when the program ends before the recomputation that follows.
-        const QVector<ChainOutput> chain =
-            balanceChain(QVector<ChainInput>(dueDates.size(), ChainInput{formats::toCents(fee), 0}));
+        const QVector<ChainOutput> chain = balanceChain(
+            QVector<ChainInput>(dueDates.size(), ChainInput{formats::toCents(fee), 0}));
         QSqlQuery insert(db);
         bool ok = insert.prepare(QStringLiteral(
             "INSERT INTO TableOfBill(IDNo, Months, AmountFee, SMSDate, YearName, GradeName, "

@@ -71,8 +71,8 @@ void Form1::AddNewDueDate()
     // The bill and the balances that follow from it are stored together or not at all.
     QString error;
     if (!changeAndRecompute(
-            *Data2, [this, &bill] { return Data2->addRow(bill); },
-            [&due] { return due.date(); }, &error))
+            *Data2, [this, &bill] { return Data2->addRow(bill); }, [&due] { return due.date(); },
+            &error))
         reportDatabaseError(error);
 }
 

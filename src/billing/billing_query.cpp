@@ -11,17 +11,19 @@ const QString Table = QStringLiteral("TableOfBill");
 
 Statement emptyBillingStatement()
 {
-    return {Head + QStringLiteral("WHERE TableOfBill.IDNo = ?"), {QStringLiteral("justgarbageIDNo")},
+    return {Head + QStringLiteral("WHERE TableOfBill.IDNo = ?"),
+            {QStringLiteral("justgarbageIDNo")},
             Table};
 }
 
-Statement billingGridStatement(const QString& idNo, const QString& yearName, const QString& gradeName,
-                               const QString& sectionName)
+Statement billingGridStatement(const QString& idNo, const QString& yearName,
+                               const QString& gradeName, const QString& sectionName)
 {
     // The text columns compare without regard to case, as the upper-cased comparison asks.
-    return {Head + QStringLiteral("WHERE TableOfBill.IDNo = ? AND TableOfBill.YearName = ? "
-                                  "AND TableOfBill.GradeName = ? AND TableOfBill.SectionName = ? "
-                                  "ORDER BY TableOfBill.Months, TableOfBill.SMSDate, TableOfBill.rowid"),
+    return {Head + QStringLiteral(
+                       "WHERE TableOfBill.IDNo = ? AND TableOfBill.YearName = ? "
+                       "AND TableOfBill.GradeName = ? AND TableOfBill.SectionName = ? "
+                       "ORDER BY TableOfBill.Months, TableOfBill.SMSDate, TableOfBill.rowid"),
             {idNo, yearName.toUpper(), gradeName.toUpper(), sectionName.toUpper()},
             Table};
 }

@@ -10,7 +10,7 @@ namespace billing {
 Statement emptyBillingStatement();
 // One student's bills of one year period, grade and section, by due date then reminder time
 // (then by insertion, for two bills alike in both).
-Statement billingGridStatement(const QString& idNo, const QString& yearName, const QString& gradeName,
-                               const QString& sectionName);
+Statement billingGridStatement(const QString& idNo, const QString& yearName,
+                               const QString& gradeName, const QString& sectionName);
 
 }  // namespace billing

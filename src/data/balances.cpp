@@ -115,8 +115,8 @@ bool recomputeBalances(DataSource& bills, const QDate& anchor, QString* errorTex
     }
     // Every bill is written, changed or not, so the stored chain is whole again even when an
     // earlier change left it inconsistent.
-    if (!rowIds.isEmpty()
-        && !storeChain(bills.database(), table, rowIds, balanceChain(inputs), errorText)) {
+    if (!rowIds.isEmpty() &&
+        !storeChain(bills.database(), table, rowIds, balanceChain(inputs), errorText)) {
         return false;
     }
 

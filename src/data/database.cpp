@@ -30,9 +30,9 @@ QString textColumn(const char* name, int size)
 QString createStudentRecord()
 {
     const QStringList columns = {
-        textColumn("IDNo", 10),       textColumn("LastName", 50), textColumn("FirstName", 50),
-        textColumn("MiddleName", 50), textColumn("ParentName", 150),
-        textColumn("ContactNo", 50),  textColumn("Gender", 10),
+        textColumn("IDNo", 10),       textColumn("LastName", 50),    textColumn("FirstName", 50),
+        textColumn("MiddleName", 50), textColumn("ParentName", 150), textColumn("ContactNo", 50),
+        textColumn("Gender", 10),
     };
     return QStringLiteral("CREATE TABLE IF NOT EXISTS StudentRecord (%1)")
         .arg(columns.join(QStringLiteral(", ")));
@@ -310,8 +310,7 @@ QString ensureSchema(const QString& path)
     return error;
 }
 
-QSqlDatabase openConnection(const QString& path, const QString& connectionName,
-                            QString* errorText)
+QSqlDatabase openConnection(const QString& path, const QString& connectionName, QString* errorText)
 {
     QString error;
     QSqlDatabase db = openWithSettings(path, connectionName, &error);

@@ -16,7 +16,7 @@ struct GridColumn {
     QString format;            // a pattern of formats::applyPattern, or empty
     Qt::Alignment alignment = Qt::AlignLeft;
     bool wrap = false;
-    bool button = false;       // cell button in the current cell
+    bool button = false;  // cell button in the current cell
     bool resizable = false;
     double widthTwips = 1500;
 };

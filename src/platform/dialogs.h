@@ -17,6 +17,9 @@ public:
     virtual QString input(const QString& prompt, const QString& defaultAnswer) = 0;
 
     void warn(const QString& text) { message(text, Icon::Exclamation, Buttons::Ok); }
-    bool askYesNo(const QString& text) { return message(text, Icon::Question, Buttons::YesNo) == Answer::Yes; }
+    bool askYesNo(const QString& text)
+    {
+        return message(text, Icon::Question, Buttons::YesNo) == Answer::Yes;
+    }
     void inform(const QString& text) { message(text, Icon::Information, Buttons::Ok); }
 };

@@ -93,8 +93,8 @@ QString grouped(const QByteArray& digits)
 
 QString padded(const QByteArray& digits, int width)
 {
-    return QString(std::max<qsizetype>(0, width - digits.size()), QLatin1Char('0'))
-           + QString::fromLatin1(digits);
+    return QString(std::max<qsizetype>(0, width - digits.size()), QLatin1Char('0')) +
+           QString::fromLatin1(digits);
 }
 
 QString sign(const Rounded& r)
@@ -107,8 +107,8 @@ QString fixed2(const Rounded& r, bool groups)
 {
     const QByteArray digits = padded(r.digits, 3).toLatin1();
     const QByteArray whole = digits.left(digits.size() - 2);
-    return sign(r) + (groups ? grouped(whole) : QString::fromLatin1(whole)) + QLatin1Char('.')
-           + QString::fromLatin1(digits.right(2));
+    return sign(r) + (groups ? grouped(whole) : QString::fromLatin1(whole)) + QLatin1Char('.') +
+           QString::fromLatin1(digits.right(2));
 }
 
 QString twoDigits(int n)
@@ -124,16 +124,16 @@ QString fourDigitYear(int year)
 
 QString isoDate(const QDate& d)
 {
-    return fourDigitYear(d.year()) + QLatin1Char('-') + twoDigits(d.month()) + QLatin1Char('-')
-           + twoDigits(d.day());
+    return fourDigitYear(d.year()) + QLatin1Char('-') + twoDigits(d.month()) + QLatin1Char('-') +
+           twoDigits(d.day());
 }
 
 // 1 to 12 for an English month name or its three-letter short form, any case; 0 otherwise.
 int monthFromName(const QString& name)
 {
     for (int m = 1; m <= 12; ++m) {
-        if (name.compare(monthName(m), Qt::CaseInsensitive) == 0
-            || name.compare(monthShortName(m), Qt::CaseInsensitive) == 0)
+        if (name.compare(monthName(m), Qt::CaseInsensitive) == 0 ||
+            name.compare(monthShortName(m), Qt::CaseInsensitive) == 0)
             return m;
     }
     return 0;
@@ -188,22 +188,22 @@ std::optional<QDateTime> dateAndTime(int year, int month, int day, const QString
 bool isNumericType(const QVariant& value)
 {
     switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -313,32 +313,32 @@ QString longDate(const QDate& d)
 {
     if (!d.isValid())
         return {};
-    return monthName(d.month()) + QLatin1Char(' ') + QString::number(d.day()) + QStringLiteral(", ")
-           + fourDigitYear(d.year());
+    return monthName(d.month()) + QLatin1Char(' ') + QString::number(d.day()) +
+           QStringLiteral(", ") + fourDigitYear(d.year());
 }
 
 QString mdy(const QDate& d)
 {
     if (!d.isValid())
         return {};
-    return twoDigits(d.month()) + QLatin1Char('/') + twoDigits(d.day()) + QLatin1Char('/')
-           + fourDigitYear(d.year());
+    return twoDigits(d.month()) + QLatin1Char('/') + twoDigits(d.day()) + QLatin1Char('/') +
+           fourDigitYear(d.year());
 }
 
 QString mmmDdYyyy(const QDate& d)
 {
     if (!d.isValid())
         return {};
-    return monthShortName(d.month()) + QLatin1Char('-') + twoDigits(d.day()) + QLatin1Char('-')
-           + fourDigitYear(d.year());
+    return monthShortName(d.month()) + QLatin1Char('-') + twoDigits(d.day()) + QLatin1Char('-') +
+           fourDigitYear(d.year());
 }
 
 QString hms24(const QTime& t)
 {
     if (!t.isValid())
         return {};
-    return twoDigits(t.hour()) + QLatin1Char(':') + twoDigits(t.minute()) + QLatin1Char(':')
-           + twoDigits(t.second());
+    return twoDigits(t.hour()) + QLatin1Char(':') + twoDigits(t.minute()) + QLatin1Char(':') +
+           twoDigits(t.second());
 }
 
 QString dateTime12(const QDateTime& dt)
@@ -347,9 +347,9 @@ QString dateTime12(const QDateTime& dt)
         return {};
     const QTime t = dt.time();
     const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
-    return mdy(dt.date()) + QLatin1Char(' ') + twoDigits(hour12) + QLatin1Char(':')
-           + twoDigits(t.minute()) + QLatin1Char(':') + twoDigits(t.second())
-           + (t.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
+    return mdy(dt.date()) + QLatin1Char(' ') + twoDigits(hour12) + QLatin1Char(':') +
+           twoDigits(t.minute()) + QLatin1Char(':') + twoDigits(t.second()) +
+           (t.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
 }
 
 QString money(double amount)

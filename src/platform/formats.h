@@ -18,17 +18,17 @@ std::optional<QDateTime> fromStorage(const QVariant& stored);
 QString monthName(int month);       // "January"
 QString monthShortName(int month);  // "Jan"
 
-QString longDate(const QDate& d);             // "mmmm d, yyyy": July 9, 2019
-QString mdy(const QDate& d);                  // "mm/dd/yyyy": 07/09/2019
-QString mmmDdYyyy(const QDate& d);            // "MMM-dd-yyyy": Jul-09-2019
-QString hms24(const QTime& t);                // "hh:mm:ss": 14:30:00
-QString dateTime12(const QDateTime& dt);      // "mm/dd/yyyy hh:mm:ss AM/PM": 07/09/2019 09:00:00 AM
-QString money(double amount);                 // "#,###,##0.00": 1,234.50
-QString moneySigned(double amount);           // "#,###,##0.00;(#,###,##0.00);": (250.00), zero empty
-QString plainMoney(double amount);            // "0.00": no separators, for editing
-QString wholeNumber(double amount);           // "0": rounded half away from zero
-QString count(qint64 n);                      // "#,##0" and "###,###,##0": 1,234
-QString studentNumber(int n);                 // "000000": 000042
+QString longDate(const QDate& d);         // "mmmm d, yyyy": July 9, 2019
+QString mdy(const QDate& d);              // "mm/dd/yyyy": 07/09/2019
+QString mmmDdYyyy(const QDate& d);        // "MMM-dd-yyyy": Jul-09-2019
+QString hms24(const QTime& t);            // "hh:mm:ss": 14:30:00
+QString dateTime12(const QDateTime& dt);  // "mm/dd/yyyy hh:mm:ss AM/PM": 07/09/2019 09:00:00 AM
+QString money(double amount);             // "#,###,##0.00": 1,234.50
+QString moneySigned(double amount);       // "#,###,##0.00;(#,###,##0.00);": (250.00), zero empty
+QString plainMoney(double amount);        // "0.00": no separators, for editing
+QString wholeNumber(double amount);       // "0": rounded half away from zero
+QString count(qint64 n);                  // "#,##0" and "###,###,##0": 1,234
+QString studentNumber(int n);             // "000000": 000042
 
 // Writes a stored value with one of the patterns above, named as the grids name them.
 // An unknown or empty pattern writes the value as plain text.
@@ -53,7 +53,13 @@ QString freeText(const QString& text);
 
 // Money in whole cents, half a cent away from zero.
 qint64 toCents(double amount);
-inline double fromCents(qint64 cents) { return static_cast<double>(cents) / 100.0; }
-inline double roundToCent(double amount) { return fromCents(toCents(amount)); }
+inline double fromCents(qint64 cents)
+{
+    return static_cast<double>(cents) / 100.0;
+}
+inline double roundToCent(double amount)
+{
+    return fromCents(toCents(amount));
+}
 
 }  // namespace formats

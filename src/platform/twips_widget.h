@@ -18,11 +18,26 @@ void resize(QWidget* w, double width, double height);
 
 // The geometry last set in twips, or the pixel geometry in twips when none was set.
 QRectF geometry(const QWidget* w);
-inline double left(const QWidget* w) { return geometry(w).left(); }
-inline double top(const QWidget* w) { return geometry(w).top(); }
-inline double width(const QWidget* w) { return geometry(w).width(); }
-inline double height(const QWidget* w) { return geometry(w).height(); }
-inline double bottom(const QWidget* w) { return top(w) + height(w); }
+inline double left(const QWidget* w)
+{
+    return geometry(w).left();
+}
+inline double top(const QWidget* w)
+{
+    return geometry(w).top();
+}
+inline double width(const QWidget* w)
+{
+    return geometry(w).width();
+}
+inline double height(const QWidget* w)
+{
+    return geometry(w).height();
+}
+inline double bottom(const QWidget* w)
+{
+    return top(w) + height(w);
+}
 
 // Sizes a label to its caption, or a drop-down list to its font, and records the result.
 void fitToContents(QWidget* w);

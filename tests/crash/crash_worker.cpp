@@ -116,8 +116,9 @@ private:
         const int months = 1 + static_cast<int>(random.bounded(12u));
         const qint64 feeCents = 100 + random.bounded(500000u);
         for (int list = 0; list < 3; ++list)
-            w.Combo1[list]->setCurrentIndex(1 + static_cast<int>(random.bounded(
-                                                    static_cast<quint32>(w.Combo1[list]->count() - 1))));
+            w.Combo1[list]->setCurrentIndex(
+                1 + static_cast<int>(
+                        random.bounded(static_cast<quint32>(w.Combo1[list]->count() - 1))));
         WindowFixture::typeInto(w.Text2[1], QString::number(months));
         WindowFixture::typeInto(w.Text2[2], QString::number(feeCents / 100.0, 'f', 2));
         say(QStringLiteral("intent-billing %1 %2").arg(idNo).arg(months));
@@ -136,7 +137,8 @@ private:
     {
         const int count = 1 + static_cast<int>(random.bounded(3u));
         for (int k = 0; k < count; ++k) {
-            const int row = static_cast<int>(random.bounded(static_cast<quint32>(w.Data2->rowCount())));
+            const int row =
+                static_cast<int>(random.bounded(static_cast<quint32>(w.Data2->rowCount())));
             const qint64 rowId = w.Data2->value(row, QStringLiteral("RowId")).toLongLong();
             const qint64 cents = random.bounded(600000u);
             const QString idNo = w.OverlayStudent.IDNo;

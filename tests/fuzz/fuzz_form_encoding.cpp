@@ -21,7 +21,8 @@ bool decode(const QByteArray& encoded, QByteArray* decoded)
         if (c == '+') {
             decoded->append(' ');
         } else if (c == '%') {
-            if (i + 2 >= encoded.size() || !std::isxdigit(static_cast<unsigned char>(encoded[i + 1])) ||
+            if (i + 2 >= encoded.size() ||
+                !std::isxdigit(static_cast<unsigned char>(encoded[i + 1])) ||
                 !std::isxdigit(static_cast<unsigned char>(encoded[i + 2])))
                 return false;
             decoded->append(static_cast<char>(encoded.mid(i + 1, 2).toInt(nullptr, 16)));
@@ -38,9 +39,9 @@ bool decode(const QByteArray& encoded, QByteArray* decoded)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Half of the inputs as UTF-16, so that lone surrogates and every plane are tried too.
-    const QString value =
-        size % 2 == 1 ? textOf(data, size)
-                      : QString(reinterpret_cast<const QChar*>(data), static_cast<qsizetype>(size / 2));
+    const QString value = size % 2 == 1 ? textOf(data, size)
+                                        : QString(reinterpret_cast<const QChar*>(data),
+                                                  static_cast<qsizetype>(size / 2));
     QByteArray decoded;
     FUZZ_CHECK(decode(sms::encodeFormValue(value), &decoded), value);
     FUZZ_CHECK(decoded == value.toUtf8(), value);

@@ -12,11 +12,10 @@ inline QString textOf(const uint8_t* data, size_t size)
 }
 
 // A broken property is a finding: libFuzzer keeps the input that caused it.
-#define FUZZ_CHECK(condition, text)                                                       \
-    do {                                                                                  \
-        if (!(condition)) {                                                               \
-            std::fprintf(stderr, "property broken: %s [%s]\n", #condition,                \
-                         qPrintable(text));                                               \
-            std::abort();                                                                 \
-        }                                                                                 \
+#define FUZZ_CHECK(condition, text)                                                           \
+    do {                                                                                      \
+        if (!(condition)) {                                                                   \
+            std::fprintf(stderr, "property broken: %s [%s]\n", #condition, qPrintable(text)); \
+            std::abort();                                                                     \
+        }                                                                                     \
     } while (false)

@@ -51,8 +51,9 @@ void WindowFixture::addStudent(const QString& idNo, const QString& last, const Q
                                const QString& gender)
 {
     QSqlQuery q(db());
-    q.prepare(QStringLiteral("INSERT INTO StudentRecord(IDNo, LastName, FirstName, MiddleName, "
-                             "ParentName, ContactNo, Gender) VALUES(?,?,?,?,?,?,?)"));
+    q.prepare(
+        QStringLiteral("INSERT INTO StudentRecord(IDNo, LastName, FirstName, MiddleName, "
+                       "ParentName, ContactNo, Gender) VALUES(?,?,?,?,?,?,?)"));
     for (const QString& v : {idNo, last, first, middle, parent, contact, gender})
         q.addBindValue(v);
     if (!q.exec())
@@ -62,9 +63,10 @@ void WindowFixture::addStudent(const QString& idNo, const QString& last, const Q
 void WindowFixture::addBill(const Bill& b)
 {
     QSqlQuery q(db());
-    q.prepare(QStringLiteral("INSERT INTO TableOfBill(IDNo, Months, AmountFee, SMSDate, BalanceBill, "
-                             "CurrentBill, PaidAmount, YearName, GradeName, SectionName, SMSCount) "
-                             "VALUES(?,?,?,?,?,?,?,?,?,?,?)"));
+    q.prepare(
+        QStringLiteral("INSERT INTO TableOfBill(IDNo, Months, AmountFee, SMSDate, BalanceBill, "
+                       "CurrentBill, PaidAmount, YearName, GradeName, SectionName, SMSCount) "
+                       "VALUES(?,?,?,?,?,?,?,?,?,?,?)"));
     const QDateTime sms = b.smsDate.isValid() ? b.smsDate : QDateTime(b.months, QTime(9, 0));
     q.addBindValue(b.idNo);
     q.addBindValue(formats::toStorage(b.months));
