@@ -50,19 +50,7 @@ public:
         return texts;
     }
     // Every stored column of the bills, for checking that nothing changed.
-    QStringList stored()
-    {
-        QSqlQuery q(f.db());
-        q.exec(QStringLiteral("SELECT * FROM TableOfBill ORDER BY rowid"));
-        QStringList rows;
-        while (q.next()) {
-            QStringList fields;
-            for (int i = 0; i < 11; ++i)
-                fields << q.value(i).toString();
-            rows << fields.join(QLatin1Char('|'));
-        }
-        return rows;
-    }
+    QStringList stored() { return f.storedBills(); }
     QVariant field(int row, const QString& name) { return grid()->dataSource()->value(row, name); }
 
     WindowFixture& f;

@@ -70,20 +70,6 @@ void enterPayment(WindowFixture& f, Form1& w, const QString& idNo, const QString
     WindowFixture::clickCellButton(w.DBGrid2, 0, 4);
 }
 
-QStringList storedBills(WindowFixture& f)
-{
-    QSqlQuery q(f.db());
-    q.exec(QStringLiteral("SELECT * FROM TableOfBill ORDER BY rowid"));
-    QStringList rows;
-    while (q.next()) {
-        QStringList fields;
-        for (int i = 0; i < 11; ++i)
-            fields << q.value(i).toString();
-        rows << fields.join(QLatin1Char('|'));
-    }
-    return rows;
-}
-
 }  // namespace
 
 class TestFaultsFiles : public QObject {
@@ -205,7 +191,7 @@ void TestFaultsFiles::lockedFileReportsTheEngineAndWritesNothing()
     f.addStudent(QStringLiteral("000002"), QStringLiteral("REYES"), QStringLiteral("ANA"), {});
     f.addBilling(QStringLiteral("000002"), QDate(2024, 7, 15), 3, 1000);
     Form1& w = f.open();
-    const QStringList before = storedBills(f);
+    const QStringList before = f.storedBills();
 
     // Another connection holds the file for writing.
     const QString other = QStringLiteral("other-writer");
@@ -234,7 +220,7 @@ void TestFaultsFiles::lockedFileReportsTheEngineAndWritesNothing()
         QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
     }
     database::closeConnection(other);
-    QCOMPARE(storedBills(f), before);
+    QCOMPARE(f.storedBills(), before);
 
     // Once the other writer is done, the same actions go through.
     f.dialogs.clear();
@@ -303,7 +289,7 @@ void TestFaultsFiles::fullDiskWritesNoPartOfABilling()
             QVERIFY(i < 100000);
         }
     }
-    const QStringList before = storedBills(f);
+    const QStringList before = f.storedBills();
     Form1& w = f.open();
     createBilling(w, Juan, 12, QStringLiteral("1500"));
 
@@ -311,7 +297,7 @@ void TestFaultsFiles::fullDiskWritesNoPartOfABilling()
     QVERIFY2(f.dialogs.lastMessage().startsWith(Refused), qPrintable(f.dialogs.lastMessage()));
     QVERIFY2(f.dialogs.lastMessage().contains(QStringLiteral("database or disk is full")),
              qPrintable(f.dialogs.lastMessage()));
-    QCOMPARE(storedBills(f), before);
+    QCOMPARE(f.storedBills(), before);
     QCOMPARE(f.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
 

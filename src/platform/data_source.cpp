@@ -240,39 +240,23 @@ bool DataSource::writeCurrent(const QVariantMap& values)
     lastError_ = checkNames(statement_.table, values.keys());
     if (!lastError_.isEmpty())
         return false;
-    if (atEnd()) {
-        lastError_ = QStringLiteral("There is no current row to write.");
-        return false;
-    }
-    if (values.isEmpty())
+    if (values.isEmpty() && !atEnd())
         return true;
-    const QVariant rowId = value(current_, fieldIndex(RowIdField));
-    if (rowId.isNull()) {
-        lastError_ = QStringLiteral("The current row carries no RowId.");
+    const QVariant rowId = currentRowId(QStringLiteral("write"));
+    if (rowId.isNull())
         return false;
-    }
 
     QStringList assignments;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
+    QVariantList bound;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
         assignments.append(quoted(it.key()) + QStringLiteral("=?"));
-    QSqlQuery query(database());
-    if (!query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
-                           .arg(quoted(statement_.table), assignments.join(QLatin1Char(','))))) {
-        lastError_ = engineText(query.lastError());
-        return false;
+        bound.append(it.value());
     }
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        query.addBindValue(it.value());
-    query.addBindValue(rowId);
-    if (!query.exec()) {
-        lastError_ = engineText(query.lastError());
+    bound.append(rowId);
+    if (!executeChange(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
+                           .arg(quoted(statement_.table), assignments.join(QLatin1Char(','))),
+                       bound, true))
         return false;
-    }
-    // A row deleted behind our back must not pass for a row written.
-    if (query.numRowsAffected() == 0) {
-        lastError_ = QStringLiteral("The row is no longer in the file.");
-        return false;
-    }
 
     QVariantList& row = rows_[current_];
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
@@ -304,18 +288,7 @@ bool DataSource::addRow(const QVariantMap& values)
                   .arg(quoted(statement_.table), columns.join(QLatin1Char(',')),
                        marks.join(QLatin1Char(',')));
     }
-    QSqlQuery query(database());
-    if (!query.prepare(sql)) {
-        lastError_ = engineText(query.lastError());
-        return false;
-    }
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        query.addBindValue(it.value());
-    if (!query.exec()) {
-        lastError_ = engineText(query.lastError());
-        return false;
-    }
-    return true;
+    return executeChange(sql, values.values(), false);
 }
 
 bool DataSource::deleteCurrent()
@@ -323,27 +296,41 @@ bool DataSource::deleteCurrent()
     lastError_ = checkNames(statement_.table, {});
     if (!lastError_.isEmpty())
         return false;
-    if (atEnd()) {
-        lastError_ = QStringLiteral("There is no current row to delete.");
+    const QVariant rowId = currentRowId(QStringLiteral("delete"));
+    if (rowId.isNull())
         return false;
+    return executeChange(
+        QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoted(statement_.table)), {rowId},
+        true);
+}
+
+QVariant DataSource::currentRowId(const QString& action)
+{
+    if (atEnd()) {
+        lastError_ = QStringLiteral("There is no current row to %1.").arg(action);
+        return {};
     }
     const QVariant rowId = value(current_, fieldIndex(RowIdField));
-    if (rowId.isNull()) {
+    if (rowId.isNull())
         lastError_ = QStringLiteral("The current row carries no RowId.");
-        return false;
-    }
+    return rowId;
+}
+
+bool DataSource::executeChange(const QString& sql, const QVariantList& values, bool onOneRow)
+{
     QSqlQuery query(database());
-    if (!query.prepare(
-            QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoted(statement_.table)))) {
+    if (!query.prepare(sql)) {
         lastError_ = engineText(query.lastError());
         return false;
     }
-    query.addBindValue(rowId);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
     if (!query.exec()) {
         lastError_ = engineText(query.lastError());
         return false;
     }
-    if (query.numRowsAffected() == 0) {
+    // A row deleted behind our back must not pass for a row written.
+    if (onOneRow && query.numRowsAffected() == 0) {
         lastError_ = QStringLiteral("The row is no longer in the file.");
         return false;
     }

@@ -76,6 +76,11 @@ signals:
     void currentRowChanged(int row);
 
 private:
+    // The rowid of the current row, or null with lastError() saying why.
+    QVariant currentRowId(const QString& action);
+    // Runs one change with bound values; with a rowid, a change that finds no row fails.
+    bool executeChange(const QString& sql, const QVariantList& values, bool onOneRow);
+
     QString connectionName_;
     Statement statement_;
     QStringList fields_;

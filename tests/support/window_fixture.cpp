@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QTest>
 
@@ -116,6 +117,20 @@ QVariant WindowFixture::scalar(const QString& sql, const QVariantList& params)
     if (!q.exec() || !q.next())
         qFatal("fixture query failed: %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
     return q.value(0);
+}
+
+QStringList WindowFixture::storedBills()
+{
+    QSqlQuery q(db());
+    q.exec(QStringLiteral("SELECT * FROM TableOfBill ORDER BY rowid"));
+    QStringList rows;
+    while (q.next()) {
+        QStringList fields;
+        for (int i = 0; i < q.record().count(); ++i)
+            fields << q.value(i).toString();
+        rows << fields.join(QLatin1Char('|'));
+    }
+    return rows;
 }
 
 Form1& WindowFixture::open()

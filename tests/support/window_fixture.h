@@ -51,6 +51,9 @@ public:
                     const QString& section = QStringLiteral("SECTION 1"));
     int count(const QString& sql, const QVariantList& params = {});
     QVariant scalar(const QString& sql, const QVariantList& params = {});
+    // Every stored column of every bill, a line a bill in insertion order: for checking that
+    // an action changed nothing.
+    QStringList storedBills();
 
     // Starts the program on the folder; the window is shown and activated.
     Form1& open();
