@@ -1,0 +1,33 @@
+#include "data/sql.h"
+
+#include <QSqlError>
+
+#include "data/data_error.h"
+
+namespace sql {
+
+QSqlQuery run(const QSqlDatabase& db, const QString& statement, const QVariantList& values)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(statement))
+        throw DataError::from(query.lastError());
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw DataError::from(query.lastError());
+    return query;
+}
+
+QVariant scalar(const QSqlDatabase& db, const QString& statement, const QVariantList& values)
+{
+    QSqlQuery query = run(db, statement, values);
+    return query.next() ? query.value(0) : QVariant();
+}
+
+int changed(const QSqlDatabase& db, const QString& statement, const QVariantList& values)
+{
+    return run(db, statement, values).numRowsAffected();
+}
+
+}  // namespace sql
