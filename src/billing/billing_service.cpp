@@ -1,0 +1,242 @@
+#include "billing/billing_service.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "billing/creator_rules.h"
+#include "data/balances.h"
+#include "data/data_error.h"
+#include "data/dialect.h"
+#include "data/sql.h"
+#include "data/transaction.h"
+#include "platform/formats.h"
+
+namespace {
+
+// The bills of one billing, matched as the billing grid matches them: the period texts
+// upper-cased and compared without regard to case.
+QString billingCondition(const Dialect& dialect)
+{
+    return QStringLiteral("IDNo = ? AND YearName = ?%1 AND GradeName = ?%1 AND SectionName = ?%1")
+        .arg(dialect.noCase());
+}
+
+QVariantList billingValues(const BillingKey& billing)
+{
+    return {billing.idNo, billing.year.toUpper(), billing.grade.toUpper(),
+            billing.section.toUpper()};
+}
+
+// The due order of a billing's bills; bills alike in both dates keep their order of entry.
+QString dueOrder(const Dialect& dialect)
+{
+    return QStringLiteral("Months, SMSDate, ") + dialect.rowId();
+}
+
+QString reminderText(const QDate& due)
+{
+    return formats::toStorage(billing::reminderOf(due));
+}
+
+}  // namespace
+
+BillingService::BillingService(const QSqlDatabase& db) : db_(db) {}
+
+std::optional<BillingKey> BillingService::findExisting(const QString& idNo, const QString& year)
+{
+    const Dialect& dialect = Dialect::of(db_);
+    QSqlQuery query =
+        sql::run(db_,
+                 QStringLiteral("SELECT YearName, GradeName, SectionName FROM TableOfBill "
+                                "WHERE IDNo = ? AND YearName = ?%1 ORDER BY %2 LIMIT 1")
+                     .arg(dialect.noCase(), dialect.rowId()),
+                 {idNo, year.toUpper()});
+    if (!query.next())
+        return std::nullopt;
+    return BillingKey{idNo, query.value(0).toString(), query.value(1).toString(),
+                      query.value(2).toString()};
+}
+
+void BillingService::create(const BillingKey& billing, Money fee, const QVector<QDate>& dueDates)
+{
+    Transaction change(db_);
+    {
+        QSqlQuery insert(db_);
+        if (!insert.prepare(QStringLiteral(
+                "INSERT INTO TableOfBill(IDNo, Months, AmountFee, SMSDate, YearName, GradeName, "
+                "SectionName) VALUES(?, ?, ?, ?, ?, ?, ?)")))
+            throw DataError::from(insert.lastError());
+        for (const QDate& due : dueDates) {
+            insert.bindValue(0, billing.idNo);
+            insert.bindValue(1, formats::toStorage(due));
+            insert.bindValue(2, fee.toStored());
+            insert.bindValue(3, reminderText(due));
+            insert.bindValue(4, billing.year);
+            insert.bindValue(5, billing.grade);
+            insert.bindValue(6, billing.section);
+            if (!insert.exec())
+                throw DataError::from(insert.lastError());
+        }
+    }
+    recompute(billing);
+    change.commit();
+}
+
+qint64 BillingService::addDueDate(const BillingKey& billing, const QDateTime& due)
+{
+    const Dialect& dialect = Dialect::of(db_);
+    Transaction change(db_);
+    // The last bill in due order, not the last one entered, hands on its period and fee. A
+    // billing without bills keeps the texts it was asked for, so the bill lands in it.
+    BillingKey period = billing;
+    Money fee;
+    {
+        QSqlQuery last =
+            sql::run(db_,
+                     QStringLiteral("SELECT YearName, GradeName, SectionName, AmountFee "
+                                    "FROM TableOfBill WHERE %1 ORDER BY Months DESC, "
+                                    "SMSDate DESC, %2 DESC LIMIT 1")
+                         .arg(billingCondition(dialect), dialect.rowId()),
+                     billingValues(billing));
+        if (last.next()) {
+            period.year = last.value(0).toString();
+            period.grade = last.value(1).toString();
+            period.section = last.value(2).toString();
+            fee = Money::fromStored(last.value(3));
+        }
+    }
+    qint64 rowId = 0;
+    {
+        QSqlQuery insert = sql::run(
+            db_,
+            QStringLiteral("INSERT INTO TableOfBill(IDNo, Months, SMSDate, YearName, GradeName, "
+                           "SectionName, AmountFee) VALUES(?, ?, ?, ?, ?, ?, ?)"),
+            {billing.idNo, formats::toStorage(due), reminderText(due.date()), period.year,
+             period.grade, period.section, fee.toStored()});
+        rowId = insert.lastInsertId().toLongLong();
+    }
+    recompute(billing);
+    change.commit();
+    return rowId;
+}
+
+void BillingService::changeDueDate(qint64 billId, const QDateTime& due)
+{
+    Transaction change(db_);
+    const BillingKey billing = billingOf(billId);
+    sql::run(db_,
+             QStringLiteral("UPDATE TableOfBill SET Months = ? WHERE %1 = ?")
+                 .arg(Dialect::of(db_).rowId()),
+             {formats::toStorage(due), billId});
+    recompute(billing);
+    change.commit();
+}
+
+void BillingService::changeFee(qint64 billId, Money fee)
+{
+    Transaction change(db_);
+    const BillingKey billing = billingOf(billId);
+    sql::run(db_,
+             QStringLiteral("UPDATE TableOfBill SET AmountFee = ? WHERE %1 = ?")
+                 .arg(Dialect::of(db_).rowId()),
+             {fee.toStored(), billId});
+    recompute(billing);
+    change.commit();
+}
+
+void BillingService::changePayment(qint64 billId, Money paid)
+{
+    Transaction change(db_);
+    const BillingKey billing = billingOf(billId);
+    sql::run(db_,
+             QStringLiteral("UPDATE TableOfBill SET PaidAmount = ? WHERE %1 = ?")
+                 .arg(Dialect::of(db_).rowId()),
+             {paid.toStored(), billId});
+    recompute(billing);
+    change.commit();
+}
+
+void BillingService::deleteBill(qint64 billId)
+{
+    Transaction change(db_);
+    const BillingKey billing = billingOf(billId);
+    sql::run(db_,
+             QStringLiteral("DELETE FROM TableOfBill WHERE %1 = ?").arg(Dialect::of(db_).rowId()),
+             {billId});
+    recompute(billing);
+    change.commit();
+}
+
+void BillingService::changeReminder(qint64 billId, const QDateTime& at)
+{
+    Transaction change(db_);
+    billingOf(billId);
+    sql::run(db_,
+             QStringLiteral("UPDATE TableOfBill SET SMSDate = ? WHERE %1 = ?")
+                 .arg(Dialect::of(db_).rowId()),
+             {formats::toStorage(at), billId});
+    change.commit();
+}
+
+void BillingService::deletePeriod(const BillingKey& billing)
+{
+    Transaction change(db_);
+    sql::run(
+        db_,
+        QStringLiteral("DELETE FROM TableOfBill WHERE %1").arg(billingCondition(Dialect::of(db_))),
+        billingValues(billing));
+    change.commit();
+}
+
+void BillingService::recompute(const BillingKey& billing)
+{
+    const Dialect& dialect = Dialect::of(db_);
+    Transaction change(db_);
+    QVector<qint64> rowIds;
+    QVector<ChainInput> inputs;
+    {
+        QSqlQuery bills =
+            sql::run(db_,
+                     QStringLiteral("SELECT %1, AmountFee, PaidAmount FROM TableOfBill "
+                                    "WHERE %2 ORDER BY %3")
+                         .arg(dialect.rowId(), billingCondition(dialect), dueOrder(dialect)),
+                     billingValues(billing));
+        while (bills.next()) {
+            rowIds.append(bills.value(0).toLongLong());
+            inputs.append({Money::fromStored(bills.value(1)).inCents(),
+                           Money::fromStored(bills.value(2)).inCents()});
+        }
+    }
+    const QVector<ChainOutput> chain = balanceChain(inputs);
+    {
+        // Every bill is written, changed or not, so that a chain an earlier fault left
+        // inconsistent is whole again.
+        QSqlQuery update(db_);
+        if (!update.prepare(
+                QStringLiteral(
+                    "UPDATE TableOfBill SET BalanceBill = ?, CurrentBill = ? WHERE %1 = ?")
+                    .arg(dialect.rowId())))
+            throw DataError::from(update.lastError());
+        for (int i = 0; i < rowIds.size(); ++i) {
+            update.bindValue(0, Money::cents(chain[i].balanceCents).toStored());
+            update.bindValue(1, Money::cents(chain[i].currentCents).toStored());
+            update.bindValue(2, rowIds[i]);
+            if (!update.exec())
+                throw DataError::from(update.lastError());
+        }
+    }
+    change.commit();
+}
+
+BillingKey BillingService::billingOf(qint64 billId)
+{
+    QSqlQuery bill = sql::run(db_,
+                              QStringLiteral("SELECT IDNo, YearName, GradeName, SectionName "
+                                             "FROM TableOfBill WHERE %1 = ?")
+                                  .arg(Dialect::of(db_).rowId()),
+                              {billId});
+    if (!bill.next())
+        throw DataError(QStringLiteral("The bill is no longer in the database."));
+    return BillingKey{bill.value(0).toString(), bill.value(1).toString(), bill.value(2).toString(),
+                      bill.value(3).toString()};
+}

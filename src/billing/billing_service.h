@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+#include "platform/money.h"
+
+// One student's bills for one year period, grade and section. Period texts compare without
+// regard to case, as the file's columns do.
+struct BillingKey {
+    QString idNo;
+    QString year;
+    QString grade;
+    QString section;
+};
+
+// Every write of the bills. Each call is one change of the file: the change and the
+// recomputation of the billing's balance chain that follows it are stored together or not at
+// all. Calls throw DataError with the engine's text when the file refuses; nothing of the
+// change is kept then.
+class BillingService {
+public:
+    explicit BillingService(const QSqlDatabase& db);
+
+    // The student's first billing of a year period (in the order bills were entered), whatever
+    // its grade and section.
+    std::optional<BillingKey> findExisting(const QString& idNo, const QString& year);
+
+    // One bill per due date with the same fee, each reminded at 09:00 on its due date, stored
+    // with their balances.
+    void create(const BillingKey& billing, Money fee, const QVector<QDate>& dueDates);
+
+    // A bill after the billing's last one in due order, taking over its period texts and fee
+    // (the key's texts and 0 when the billing has none), reminded at 09:00 on its due date.
+    // Gives the new bill's row id.
+    qint64 addDueDate(const BillingKey& billing, const QDateTime& due);
+
+    // Changes of one bill, by its row id, each followed by the recomputation of its billing.
+    // A bill that is no longer in the file throws.
+    void changeDueDate(qint64 billId, const QDateTime& due);
+    void changeFee(qint64 billId, Money fee);
+    void changePayment(qint64 billId, Money paid);
+    void deleteBill(qint64 billId);
+    // The reminder's date and time; the balances do not depend on it.
+    void changeReminder(qint64 billId, const QDateTime& at);
+
+    // Every bill of the billing.
+    void deletePeriod(const BillingKey& billing);
+
+    // Rewrites the previous balance and amount due of every bill of the billing, in due order
+    // (due date, reminder time, order of entry), whether or not they changed.
+    void recompute(const BillingKey& billing);
+
+    // The billing a bill belongs to.
+    BillingKey billingOf(qint64 billId);
+
+private:
+    QSqlDatabase db_;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// What the student entry panel hands over to be saved: texts already normalised by the
+// free-text rule, gender "MALE" or "FEMALE".
+struct StudentFields {
+    QString lastName;
+    QString firstName;
+    QString middleName;
+    QString parentName;
+    QString contactNo;
+    QString gender;
+};
+
+// Every write of the student register. Each call is one change of the file (all or nothing)
+// and throws DataError with the engine's text when the file refuses.
+class StudentRegister {
+public:
+    explicit StudentRegister(const QSqlDatabase& db);
+
+    enum class Outcome {
+        Saved,
+        DuplicateName,  // another student is recorded under the same name key
+        RegisterFull,   // the highest number, 999999, is taken
+    };
+    struct SaveResult {
+        Outcome outcome = Outcome::Saved;
+        QString idNo;  // the new or updated student's number when saved
+    };
+
+    // A new student under the next free number, unless the name key is already recorded.
+    SaveResult add(const StudentFields& fields);
+    // An edited student keeps its number. Keeping the name key it had when the panel opened is
+    // always allowed; a changed key is refused when any student is recorded under it. A student
+    // no longer in the file throws, so that an edit is never reported saved and lost.
+    SaveResult update(const QString& idNo, const QString& keyWhenOpened,
+                      const StudentFields& fields);
+    // The student and every bill of theirs.
+    void remove(const QString& idNo);
+
+private:
+    QSqlDatabase db_;
+};
