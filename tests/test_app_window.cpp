@@ -32,6 +32,35 @@ QSize outerTwips(const QWidget& w)
     return w.frameGeometry().size() * 15;
 }
 
+// Stands in for a window system with its own mind about sizes: after each resize of the
+// window it lets the window grow by at most `grant` pixels more. It records how deep resize
+// events nest.
+class GrudgingWindowSystem : public QObject {
+public:
+    GrudgingWindowSystem(QWidget* window, int grant) : window_(window), grant_(grant)
+    {
+        window->installEventFilter(this);
+    }
+
+    int deepest = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != window_ || event->type() != QEvent::Resize)
+            return false;
+        window_->setMaximumWidth(window_->width() + grant_);
+        deepest = std::max(deepest, ++depth_);
+        static_cast<QObject*>(window_)->event(event);
+        --depth_;
+        return true;
+    }
+
+private:
+    QWidget* window_;
+    int grant_;
+    int depth_ = 0;
+};
+
 }  // namespace
 
 // The window as built at start-up, its start and its end.
@@ -49,6 +78,9 @@ private slots:
     void gridColumnsAndFormats();
     void layoutFollowsTheWindow();
     void resizeBelowStartSizeIsRestored();
+    void restoreNestsOneLevel_data();
+    void restoreNestsOneLevel();
+    void gridsStayBesideTheLeftColumn();
     void quitQuestionNoKeepsEverything();
     void quitQuestionYesCloses();
     void escapeWithNothingOpenAsksToQuit();
@@ -255,6 +287,76 @@ void TestAppWindow::resizeBelowStartSizeIsRestored()
     QCOMPARE(outerTwips(w), start);
     resizeOuter(w, startPx.width() + 10, startPx.height() - 50);
     QCOMPARE(outerTwips(w), QSize(start.width() + 150, start.height()));
+}
+
+void TestAppWindow::restoreNestsOneLevel_data()
+{
+    QTest::addColumn<int>("grant");
+    QTest::newRow("window system refuses") << 0;
+    QTest::newRow("window system grants a pixel at a time") << 1;
+}
+
+void TestAppWindow::restoreNestsOneLevel()
+{
+    QFETCH(int, grant);
+    WindowFixture f;
+    Form1& w = f.open();
+    const QSize start = outerTwips(w);
+    GrudgingWindowSystem system(&w, grant);
+    resizeOuter(w, start.width() / 15 - 200, start.height() / 15);
+    // The pass, the nested pass of its restore, and the one that the nested restore raises.
+    QVERIFY2(system.deepest <= 3, qPrintable(QString::number(system.deepest)));
+    const QSize now = outerTwips(w);
+    QVERIFY(now.width() < start.width());
+    QCOMPARE(now.height(), start.height());
+    // Laid out for the size the window has.
+    QCOMPARE(twips::width(w.DBGrid1), now.width() - 4180.0);
+    QCOMPARE(twips::height(w.DBGrid1), now.height() - 1400.0);
+}
+
+namespace {
+
+// The grids at their places beside the left column, for the window's outer size in pixels.
+void checkGridsBesideLeftColumn(const Form1& w, int outerWidth, int outerHeight)
+{
+    const QRectF list(3760, 680, outerWidth * 15 - 4180.0, outerHeight * 15 - 1400.0);
+    QCOMPARE(twips::geometry(w.Command1[0]), QRectF(3760, 180, list.width(), 500));
+    QCOMPARE(twips::geometry(w.DBGrid1), list);
+    QCOMPARE(twips::geometry(w.DBGrid2), list);
+    QCOMPARE(twips::left(w.Text3), 3760.0);
+    QCOMPARE(twips::left(w.Command1[1]), 3760.0);
+}
+
+}  // namespace
+
+void TestAppWindow::gridsStayBesideTheLeftColumn()
+{
+    WindowFixture f;
+    f.addStudent(QStringLiteral("000001"), QStringLiteral("CRUZ"), QStringLiteral("ANA"),
+                 QStringLiteral("LIM"));
+    Form1& w = f.open();
+
+    // The billing creator stands centred over the record list while it is open ...
+    WindowFixture::clickCellButton(w.DBGrid1, 0, 2);
+    QVERIFY(w.Frame3->isVisible());
+    QVERIFY(twips::left(w.Frame3) > 180);
+    resizeOuter(w, 1000, 700);
+    checkGridsBesideLeftColumn(w, 1000, 700);
+    if (QTest::currentTestFailed())
+        return;
+
+    // ... and keeps that place while hidden; the grids do not follow it.
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("Command3_1")), Qt::LeftButton);
+    QVERIFY(!w.Frame3->isVisible());
+    resizeOuter(w, 900, 650);
+    checkGridsBesideLeftColumn(w, 900, 650);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The billing view puts the filter panel back in the left column; nothing moves.
+    w.Option1[1]->click();
+    QCOMPARE(twips::left(w.Frame3), 180.0);
+    checkGridsBesideLeftColumn(w, 900, 650);
 }
 
 void TestAppWindow::quitQuestionNoKeepsEverything()

@@ -1,8 +1,10 @@
 // The billing creator, driven through the real window: opened from the record list's billing
 // cell, filled in with keys, and closed by CREATE BILLING, CANCEL or ESC.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -65,6 +67,15 @@ public:
         QTest::keyClicks(box(i), text);
     }
     void create() { QTest::mouseClick(button(QStringLiteral("Command3_0")), Qt::LeftButton); }
+    // The Delete key as the desktop sends it: with the DEL character as its text.
+    void pressDelete(int i)
+    {
+        const QString del(QChar(0x7F));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, del);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier, del);
+        QApplication::sendEvent(box(i), &press);
+        QApplication::sendEvent(box(i), &release);
+    }
     int bills(const QString& idNo)
     {
         return f.count(QStringLiteral("SELECT COUNT(*) FROM TableOfBill WHERE IDNo = ?"), {idNo});
@@ -82,6 +93,10 @@ private slots:
     void createsBillingAndShowsIt();
     void feesOfCentsAddUpExactly();
     void boxesRewriteAndMoveWithKeys();
+    void deleteAndTabWorkInTheNumberBoxes();
+    void tabWalksTheCreatorBeforeWhatStaysUsableBehindIt();
+    void firstDueDateReadsTwoDigitYears_data();
+    void firstDueDateReadsTwoDigitYears();
     void refusals_data();
     void refusals();
     void existingBillingNo();
@@ -218,6 +233,96 @@ void TestBillingCreator::boxesRewriteAndMoveWithKeys()
     QCOMPARE(c.bills(Juan), 0);
 }
 
+void TestBillingCreator::deleteAndTabWorkInTheNumberBoxes()
+{
+    WindowFixture f;
+    f.addStudent(Juan, QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"),
+                 QStringLiteral("SANTOS"));
+    Form1& w = f.open();
+    Creator c(f);
+    c.open();
+    c.choosePeriod();
+
+    // A wrong fee is corrected from the keyboard: Delete removes, Tab moves on.
+    c.type(1, QStringLiteral("12"));
+    QTest::keyClick(c.box(1), Qt::Key_Home);
+    c.pressDelete(1);
+    QCOMPARE(c.box(1)->text(), QStringLiteral("2"));
+    QTest::keyClick(c.box(1), Qt::Key_Tab);
+    QCOMPARE(c.focused(), c.box(2));
+    QCOMPARE(c.box(1)->text(), QStringLiteral("2"));
+    QTest::keyClicks(c.box(2), QStringLiteral("91500"));
+    QTest::keyClick(c.box(2), Qt::Key_Home);
+    c.pressDelete(2);
+    QCOMPARE(c.box(2)->text(), QStringLiteral("1500"));
+    QTest::keyClick(c.box(2), Qt::Key_Tab);
+    QCOMPARE(c.box(2)->text(), QStringLiteral("1,500.00"));
+    QCOMPARE(c.focused(), c.button(QStringLiteral("Command3_0")));
+
+    // Enter presses CREATE BILLING.
+    QTest::keyClick(c.focused(), Qt::Key_Return);
+    QVERIFY2(f.dialogs.calls.isEmpty(), qPrintable(f.dialogs.lastMessage()));
+    QCOMPARE(c.bills(Juan), 2);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT MAX(AmountFee) FROM TableOfBill")).toDouble(), 1500.0);
+    QVERIFY(c.bills()->isVisible());
+    QVERIFY(!w.Check1->isChecked());
+}
+
+void TestBillingCreator::tabWalksTheCreatorBeforeWhatStaysUsableBehindIt()
+{
+    WindowFixture f;
+    f.addStudent(Juan, QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"),
+                 QStringLiteral("SANTOS"));
+    f.open();
+    Creator c(f);
+    c.open();
+    QCOMPARE(c.focused(), c.list(0));
+    // With no year period chosen the grade and section lists are locked, and Tab passes them.
+    QTest::keyClick(c.focused(), Qt::Key_Tab);
+    QCOMPARE(c.focused(), c.box(0));
+    QTest::keyClick(c.focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(c.focused(), c.list(0));
+
+    c.choosePeriod();
+    QStringList walked;
+    for (int i = 0; i < 11; ++i) {
+        QTest::keyClick(c.focused(), Qt::Key_Tab);
+        walked << c.focused()->objectName();
+    }
+    QCOMPARE(walked,
+             (QStringList{"Combo1_1", "Combo1_2", "Text2_0", "Text2_1", "Text2_2", "Command3_0",
+                          "Command3_1", "Text3", "Check1", "Combo1_0", "Combo1_1"}));
+}
+
+void TestBillingCreator::firstDueDateReadsTwoDigitYears_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("27 is 2027") << "1/31/27"
+                                << "January 31, 2027";
+    QTest::newRow("29 is 2029") << "12/1/29"
+                                << "December 1, 2029";
+    QTest::newRow("30 is 1930") << "3/15/30"
+                                << "March 15, 1930";
+    QTest::newRow("no such day is today") << "2/30/27"
+                                          << "July 15, 2024";
+}
+
+void TestBillingCreator::firstDueDateReadsTwoDigitYears()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    WindowFixture f;
+    f.addStudent(Juan, QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"),
+                 QStringLiteral("SANTOS"));
+    f.open();
+    Creator c(f);
+    c.open();
+    c.type(0, typed);
+    QTest::keyClick(c.box(0), Qt::Key_Return);
+    QCOMPARE(c.box(0)->text(), shown);
+}
+
 void TestBillingCreator::refusals_data()
 {
     QTest::addColumn<QStringList>("period");  // year, grade, section entries
@@ -344,14 +449,15 @@ void TestBillingCreator::existingBillingYes()
 
 void TestBillingCreator::cancelAndEscWriteNothing_data()
 {
-    QTest::addColumn<bool>("esc");
-    QTest::newRow("cancel button") << false;
-    QTest::newRow("ESC") << true;
+    QTest::addColumn<Qt::Key>("key");  // Qt::Key_unknown: the cancel button is clicked
+    QTest::newRow("cancel button") << Qt::Key_unknown;
+    QTest::newRow("ESC") << Qt::Key_Escape;
+    QTest::newRow("Enter on the cancel button") << Qt::Key_Return;
 }
 
 void TestBillingCreator::cancelAndEscWriteNothing()
 {
-    QFETCH(bool, esc);
+    QFETCH(Qt::Key, key);
     WindowFixture f;
     f.addStudent(Juan, QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"),
                  QStringLiteral("SANTOS"));
@@ -360,10 +466,12 @@ void TestBillingCreator::cancelAndEscWriteNothing()
     c.open();
     c.choosePeriod();
     c.type(1, QStringLiteral("2"));
-    if (esc)
-        QTest::keyClick(c.box(1), Qt::Key_Escape);
-    else
+    if (key == Qt::Key_Return)
+        c.button(QStringLiteral("Command3_1"))->setFocus(Qt::TabFocusReason);
+    if (key == Qt::Key_unknown)
         QTest::mouseClick(c.button(QStringLiteral("Command3_1")), Qt::LeftButton);
+    else
+        QTest::keyClick(c.focused(), key);
 
     QVERIFY(f.dialogs.calls.isEmpty());
     QCOMPARE(c.bills(Juan), 0);

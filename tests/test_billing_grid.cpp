@@ -1,6 +1,7 @@
 // The billing grid through the real window: opened from the record list's billing cell in
 // the billing view, changed through its cell buttons and its two buttons, and closed.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,6 +75,8 @@ private slots:
     void refusedAnswersAskAgainWithTheCell();
     void emptyAnswerChangesNothing_data();
     void emptyAnswerChangesNothing();
+    void blankAnswersAreRefusedAndAskedAgain_data();
+    void blankAnswersAreRefusedAndAskedAgain();
     void dueDateMovesTheBill();
     void reminderSchedule();
     void sendCellAsksBeforeSending();
@@ -84,6 +87,7 @@ private slots:
     void deleteMiddleBill();
     void deleteLastBillClosesTheGrid();
     void escHidesTheBilling();
+    void keyboardWalksAndPressesTheBillingButtons();
 };
 
 void TestBillingGrid::paymentChangesTheFollowingMonths()
@@ -176,6 +180,14 @@ void TestBillingGrid::refusedAnswersAskAgainWithTheCell_data()
                               << "Only DATE values are allowed here."
                               << "Months"
                               << "2024-08-20 00:00:00";
+    QTest::newRow("due date, two-digit year")
+        << 0 << "2/30/27"
+        << "1/31/27"
+        << "Enter NEW Recorded Due Date:\r\n\r\nFormat: MM/DD/YYYY"
+        << "07/15/2024"
+        << "Only DATE values are allowed here."
+        << "Months"
+        << "2027-01-31 00:00:00";
 }
 
 void TestBillingGrid::refusedAnswersAskAgainWithTheCell()
@@ -243,6 +255,55 @@ void TestBillingGrid::emptyAnswerChangesNothing()
     QCOMPARE(b.stored(), before);
     QCOMPARE(b.column(column), texts);
     QCOMPARE(b.grid()->dataSource()->currentRow(), 2);
+}
+
+void TestBillingGrid::blankAnswersAreRefusedAndAskedAgain_data()
+{
+    QTest::addColumn<int>("column");  // -1: the button that adds a new due date
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QString>("message");
+    const QString date = QStringLiteral("Only DATE values are allowed here.");
+    QTest::newRow("due date") << 0 << QStringList{"   ", ""} << date;
+    QTest::newRow("fee") << 1 << QStringList{"  ", ""}
+                         << "Only NUMERIC values [0 to 99,999] are allowed here.";
+    QTest::newRow("payment") << 4 << QStringList{" ", ""}
+                             << "Only NUMERIC values [0 to 9,999,999] are allowed here.";
+    QTest::newRow("reminder date") << 5 << QStringList{"    ", ""} << date;
+    QTest::newRow("reminder time")
+        << 5 << QStringList{"08/01/2024", "  ", ""} << "Only TIME values are allowed here.";
+    QTest::newRow("new due date") << -1 << QStringList{"   ", ""} << date;
+}
+
+void TestBillingGrid::blankAnswersAreRefusedAndAskedAgain()
+{
+    QFETCH(int, column);
+    QFETCH(QStringList, answers);
+    QFETCH(QString, message);
+    WindowFixture f;
+    addJuan(f);
+    f.addBilling(Juan, QDate(2024, 6, 15), 3, 1000);
+    f.open();
+    Billing b(f);
+    b.open();
+    const QStringList before = b.stored();
+    for (const QString& answer : answers)
+        f.dialogs.queueInput(answer);
+    if (column < 0)
+        QTest::mouseClick(b.button(1), Qt::LeftButton);
+    else
+        b.click(2, column);
+
+    // Blanks are an answer that reads as nothing: refused, then the same box again with the
+    // same default; only the empty answer after it ends the action.
+    QCOMPARE(f.dialogs.messages(), QStringList{message});
+    QCOMPARE(f.dialogs.calls.last().kind, ScriptedDialogs::Kind::Input);
+    const QList<ScriptedDialogs::Call>& calls = f.dialogs.calls;
+    const qsizetype refused = calls.size() - 3;
+    QCOMPARE(calls[refused].typed, answers[answers.size() - 2]);
+    QCOMPARE(calls.last().text, calls[refused].text);
+    QCOMPARE(calls.last().defaultAnswer, calls[refused].defaultAnswer);
+    QCOMPARE(f.dialogs.pendingInputs(), 0);
+    QCOMPARE(b.stored(), before);
 }
 
 void TestBillingGrid::dueDateMovesTheBill()
@@ -510,6 +571,41 @@ void TestBillingGrid::escHidesTheBilling()
     QTest::mouseClick(b.button(2), Qt::LeftButton);
     QVERIFY(!b.grid()->isVisible());
     QVERIFY(b.records()->isEnabled());
+}
+
+void TestBillingGrid::keyboardWalksAndPressesTheBillingButtons()
+{
+    WindowFixture f;
+    addJuan(f);
+    f.addBilling(Juan, QDate(2024, 7, 15), 2, 1000);
+    Form1& w = f.open();
+    Billing b(f);
+    b.open();
+    QCOMPARE(QApplication::focusWidget(), b.grid()->view());
+    // The billing's own buttons come before what stays usable behind it.
+    QStringList walked;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(walked.mid(0, 4), (QStringList{"Command1_1", "Command1_2", "Text3", "Check1"}));
+    QCOMPARE(QApplication::focusWidget(), b.grid()->view());
+
+    // Enter presses the focused button: the new due date is asked for, and the billing hides.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), b.button(1));
+    f.dialogs.queueInput(QString());
+    QTest::keyClick(b.button(1), Qt::Key_Return);
+    QCOMPARE(f.dialogs.prompts(),
+             QStringList{QStringLiteral("Enter NEW Due Date:\r\n\r\nFormat: MM/DD/YYYY")});
+    QVERIFY(b.grid()->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), b.button(2));
+    QTest::keyClick(b.button(2), Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(!b.grid()->isVisible());
+    QVERIFY(b.records()->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), b.records()->view());
+    QVERIFY(!w.Check1->isChecked());
 }
 
 QTEST_MAIN(TestBillingGrid)

@@ -1,10 +1,13 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -12,6 +15,7 @@
 #include "app/form1.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
+#include "platform/qt_dialogs.h"
 #include "platform/twips_widget.h"
 #include "window_fixture.h"
 
@@ -31,6 +35,9 @@ private slots:
     void billingCreatorOpensCentred();
     void overlaysKeepTheirStudentWhileTheSearchMoves();
     void editCellOpensThePanelAndTextCellsDoNothing();
+    void confirmationsShowOneBreakPerLine_data();
+    void confirmationsShowOneBreakPerLine();
+    void listsLookDisabledWhileTheBillingIsOpen();
 };
 
 namespace {
@@ -79,6 +86,28 @@ bool searchBoxOnTop(Form1& w)
 {
     QWidget* hit = w.childAt(w.Text3->geometry().center());
     return hit == w.Text3 || w.Text3->isAncestorOf(hit);
+}
+
+// Pixels of a list's face in its text colours: pure red, and black.
+struct Ink {
+    int red = 0;
+    int black = 0;
+};
+
+Ink inkOf(QComboBox* list)
+{
+    const QImage face = list->grab().toImage();
+    Ink ink;
+    for (int y = 0; y < face.height(); ++y) {
+        for (int x = 0; x < face.width(); ++x) {
+            const QColor c = face.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                ++ink.red;
+            else if (c.red() < 40 && c.green() < 40 && c.blue() < 40)
+                ++ink.black;
+        }
+    }
+    return ink;
 }
 
 }  // namespace
@@ -330,6 +359,92 @@ void TestBrowseActions::editCellOpensThePanelAndTextCellsDoNothing()
     QVERIFY(w.Frame1->isVisible());
     QCOMPARE(w.Text1[0]->text(), QString("REYES"));
     QCOMPARE(w.OverlayStudent.IDNo, Reyes);
+}
+
+void TestBrowseActions::confirmationsShowOneBreakPerLine_data()
+{
+    QTest::addColumn<bool>("billingView");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("delete the student")
+        << false
+        << QStringList{"Do you really want to DELETE ALL",
+                       "Student Records (Including Billing) of:", "", " REYES, MARK (LIM)",
+                       "   Gender: MALE?"};
+    QTest::newRow("delete the period") << true
+                                       << QStringList{"Do you really want to DELETE",
+                                                      "this particular Billing Record of:",
+                                                      "",
+                                                      " REYES, MARK (LIM)  -  MALE",
+                                                      " Guardian: ROSA REYES",
+                                                      " Cell No.: 09171112222",
+                                                      "",
+                                                      " YEAR 2023-2024",
+                                                      " GRADE 1",
+                                                      " SECTION 2?"};
+}
+
+// The question as the cashier reads it in the real message box: each line of the row's cells on
+// a line of its own, with no empty line between them.
+void TestBrowseActions::confirmationsShowOneBreakPerLine()
+{
+    QFETCH(bool, billingView);
+    QFETCH(QStringList, lines);
+    WindowFixture f;
+    addFamily(f);
+    Form1& w = f.open();
+    if (billingView)
+        clickOption(w.Option1[1]);
+    f.dialogs.queueAnswer(Dialogs::Answer::No);
+    WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Reyes), 4);
+    QCOMPARE(f.dialogs.calls.size(), 1);
+    const QString question = f.dialogs.calls[0].text;
+
+    QtDialogs boxes(&w);
+    QString shown;
+    QTimer::singleShot(0, &w, [&shown] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        shown = box->text();
+        box->button(QMessageBox::No)->click();
+    });
+    const Dialogs::Answer answer =
+        boxes.message(question, Dialogs::Icon::Question, Dialogs::Buttons::YesNo);
+    QCOMPARE(answer, Dialogs::Answer::No);
+    QCOMPARE(shown.split(QLatin1Char('\n')), lines);
+    QCOMPARE(billsOf(f, Reyes), 14);
+}
+
+void TestBrowseActions::listsLookDisabledWhileTheBillingIsOpen()
+{
+    WindowFixture f;
+    addFamily(f);
+    Form1& w = f.open();
+    clickOption(w.Option1[1]);
+    w.Combo1[0]->setCurrentIndex(w.Combo1[0]->findText("   YEAR 2024-2025"));
+    QComboBox* year = w.Combo1[0];
+    QComboBox* grade = w.Combo1[1];
+    QVERIFY(year->isEnabled() && grade->isEnabled());
+    QVERIFY(inkOf(year).black > 0);
+    QCOMPARE(inkOf(year).red, 0);
+    QVERIFY(inkOf(grade).red > 0);
+
+    WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Reyes), 2);
+    QVERIFY(w.DBGrid2->isVisible());
+    // Locked, the lists are greyed like the gender filter beside them: neither red nor black.
+    for (QComboBox* list : w.Combo1) {
+        QVERIFY(!list->isEnabled());
+        const Ink ink = inkOf(list);
+        QVERIFY2(ink.red == 0 && ink.black == 0, qPrintable(QStringLiteral("%1: %2 red, %3 black")
+                                                                .arg(list->objectName())
+                                                                .arg(ink.red)
+                                                                .arg(ink.black)));
+    }
+
+    QTest::keyClick(w.DBGrid2->view(), Qt::Key_Escape);
+    QVERIFY(year->isEnabled() && grade->isEnabled());
+    QVERIFY(inkOf(year).black > 0);
+    QVERIFY(inkOf(grade).red > 0);
 }
 
 QTEST_MAIN(TestBrowseActions)

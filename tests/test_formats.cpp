@@ -435,6 +435,15 @@ void TestFormats::parseDate_data()
     QTest::newRow("storage date only") << "2019-07-09" << on(2019, 7, 9);
     QTest::newRow("leap day") << "02/29/2020" << on(2020, 2, 29);
     QTest::newRow("smallest year") << "01/01/0100" << on(100, 1, 1);
+    // Two-digit years: 00 to 29 in this century, 30 to 99 in the last.
+    QTest::newRow("two-digit year 27") << "1/31/27" << on(2027, 1, 31);
+    QTest::newRow("two-digit year 00") << "02/29/00" << on(2000, 2, 29);
+    QTest::newRow("two-digit year 29") << "12/31/29" << on(2029, 12, 31);
+    QTest::newRow("two-digit year 30") << "1/1/30" << on(1930, 1, 1);
+    QTest::newRow("two-digit year 99") << "07/15/99" << on(1999, 7, 15);
+    QTest::newRow("two-digit year with time") << "7/15/24 14:30" << on(2024, 7, 15, QTime(14, 30));
+    QTest::newRow("long date, two-digit year") << "July 15, 24" << on(2024, 7, 15);
+    QTest::newRow("grid date, two-digit year") << "Jul-09-19" << on(2019, 7, 9);
 
     QTest::newRow("empty") << "" << none;
     QTest::newRow("blanks") << "   " << none;
@@ -443,7 +452,9 @@ void TestFormats::parseDate_data()
     QTest::newRow("not a leap year") << "02/29/2019" << none;
     QTest::newRow("month 13") << "13/01/2020" << none;
     QTest::newRow("day 0") << "07/00/2020" << none;
-    QTest::newRow("two-digit year") << "7/15/24" << none;
+    QTest::newRow("one-digit year") << "7/15/4" << none;
+    QTest::newRow("three-digit year") << "7/15/024" << none;
+    QTest::newRow("two-digit year, no such day") << "02/29/27" << none;
     QTest::newRow("year before 100") << "01/01/0099" << none;
     QTest::newRow("five-digit year") << "01/01/20240" << none;
     QTest::newRow("bad time") << "07/15/2024 25:00" << none;

@@ -84,9 +84,8 @@ void TestFuzzRegressions::amountsInTheBillingGrid()
     const QString first =
         f.scalar(QStringLiteral("SELECT %1 FROM TableOfBill ORDER BY Months").arg(field))
             .toString();
-    if (stored.isEmpty() && typed.trimmed().isEmpty()) {
-        QCOMPARE(f.dialogs.prompts().size(), 1);  // blanks are Cancel
-    } else if (stored.isEmpty()) {
+    // Blanks are refused like any text that is no amount; only the empty answer cancels.
+    if (stored.isEmpty()) {
         QCOMPARE(f.dialogs.messages(),
                  QStringList{column == 1 ? billing::FeeRefusal : billing::PaymentRefusal});
         QCOMPARE(f.dialogs.prompts().size(), 2);

@@ -11,6 +11,13 @@
 #include "sms_window.h"
 #include "window_fixture.h"
 
+#include <QImage>
+#include <QLabel>
+#include <QList>
+#include <QPair>
+#include <QSqlQuery>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 using smstest::sentMessage;
@@ -25,9 +32,11 @@ const QString Question = QStringLiteral(
 enum class Settings { Complete, Missing, NoHost, NoApiCode };
 
 // One student's billing of three monthly bills of 1,500.00 from July 15, 2024, shown in the
-// billing grid; the gateway is the test's own server.
+// billing grid; the gateway is the test's own server. The first bill's reminder is due (today
+// 09:00, now 10:00). beforeOpen may change the file before the window opens.
 struct Rig {
-    explicit Rig(Settings settings = Settings::Complete)
+    explicit Rig(Settings settings = Settings::Complete,
+                 const std::function<void(WindowFixture&)>& beforeOpen = {})
     {
         gateway = std::make_unique<HttpsGateway>();
         if (settings != Settings::Missing)
@@ -39,6 +48,8 @@ struct Rig {
         }
         f.addStudent("000001", "DELA CRUZ", "JOSE", "REYES", "JUAN DELA CRUZ", "09171234567");
         f.addBilling("000001", QDate(2024, 7, 15), 3, 1500);
+        if (beforeOpen)
+            beforeOpen(f);
         w = &f.open();
         w->selectView(1);
         if (!w->positionRecordList("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"))
@@ -57,6 +68,17 @@ struct Rig {
     }
 
     void clickSend(int gridRow) { WindowFixture::clickCellButton(w->DBGrid2, gridRow, 6); }
+
+    // A send by hand that the gateway accepts while the file refuses its count.
+    void sendRefusingTheCount(int gridRow)
+    {
+        f.dialogs.queueAnswer(Dialogs::Answer::Yes);
+        f.dialogs.queueAnswer(Dialogs::Answer::Ok);  // the refusal
+        f.dialogs.queueAnswer(Dialogs::Answer::Ok);  // the gateway's reply
+        clickSend(gridRow);
+    }
+
+    void switchOn() { QTest::mouseClick(w->Check1, Qt::LeftButton); }
 
     qsizetype requests() const { return gateway ? gateway->requests().size() : 0; }
 
@@ -89,6 +111,9 @@ private slots:
     void gatewayNotConfigured_data();
     void gatewayNotConfigured();
     void tickDuringTheQuestionKeepsTheClickedBill();
+    void onlyTheWindowAndTheSwitchTurnRed();
+    void countRefusedByALockedFileIsStoredByATick();
+    void countRefusedByAFullDiskIsStoredByATick();
 };
 
 void TestSmsManual::confirmedSendCountsEachSuccess_data()
@@ -293,6 +318,154 @@ void TestSmsManual::tickDuringTheQuestionKeepsTheClickedBill()
     QCOMPARE(w.DBGrid2->cellText(1, 6), QStringLiteral("1"));
     QCOMPARE(w.Data2->currentRow(), 1);
     QCOMPARE(rig.f.dialogs.calls.size(), 2);
+}
+
+void TestSmsManual::onlyTheWindowAndTheSwitchTurnRed()
+{
+    Rig rig;
+    Form1& w = *rig.w;
+    QVERIFY(w.DBGrid2->captionBar()->isVisible());
+    // A refusal leaves the grid's rows as they were, so that only the colours can differ.
+    rig.gateway->setReply("1");
+
+    smstest::Look during;
+    QColor captionBarDuring;
+    QList<QPair<QWidget*, QImage>> controlsDuring;
+    rig.f.dialogs.queueAnswer([&] {
+        smstest::atNextEventPass(w, [&] {
+            during = smstest::lookOf(w);
+            captionBarDuring = look::background(w.DBGrid2->captionBar());
+            for (QWidget* control : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (control != w.Check1 && control->isVisible())
+                    controlsDuring.append({control, control->grab().toImage()});
+            }
+        });
+        return Dialogs::Answer::Yes;
+    });
+    rig.f.dialogs.queueAnswer(Dialogs::Answer::Ok);
+    rig.clickSend(1);
+
+    QVERIFY(during.duringSend);
+    QCOMPARE(during.window, look::Red);
+    QCOMPARE(during.box, look::Red);
+    QCOMPARE(captionBarDuring, look::WindowGrey);
+    // Every other control on the window looked during the send as it looks after it.
+    QVERIFY(controlsDuring.size() > 5);
+    QVERIFY(std::any_of(controlsDuring.cbegin(), controlsDuring.cend(),
+                        [&w](const auto& control) { return control.first == w.DBGrid2; }));
+    for (const auto& [control, image] : controlsDuring)
+        QVERIFY2(control->grab().toImage() == image,
+                 qPrintable(control->objectName() + QStringLiteral(" looked different")));
+    QCOMPARE(look::background(&w), look::WindowGrey);
+    QCOMPARE(look::background(w.Check1), look::WindowGrey);
+}
+
+void TestSmsManual::countRefusedByALockedFileIsStoredByATick()
+{
+    smstest::ConnectionStatements quick({smstest::ShortLockWait});
+    Rig rig;
+    Form1& w = *rig.w;
+    rig.switchOn();
+
+    // Twice by hand the due bill's reminder goes out while another program locks the file.
+    smstest::OtherWriter other(rig.f.databasePath());
+    QVERIFY(other.locked());
+    rig.sendRefusingTheCount(0);
+    const QString caption = w.Check1->text();
+    rig.sendRefusingTheCount(0);
+    QCOMPARE(rig.requests(), 2);
+    QCOMPARE(rig.smsCount(0), 0);
+
+    // The sender's ticks never post it a third time: while the file is locked they wait, and
+    // then they store the count of both sends.
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), 2);
+    QCOMPARE(rig.f.dialogs.calls.size(), 6);
+    const ScriptedDialogs::Call refusal = rig.f.dialogs.calls.at(1);
+    QCOMPARE(refusal.icon, Dialogs::Icon::Exclamation);
+    QVERIFY2(refusal.text.contains(QStringLiteral("database is locked")), qPrintable(refusal.text));
+    QVERIFY2(refusal.text.contains(QStringLiteral("The SMS was sent")), qPrintable(refusal.text));
+    QCOMPARE(rig.f.dialogs.calls.at(2).text, sms::SuccessText);
+    QCOMPARE(caption, QStringLiteral("Activated - sent SMS not saved!"));
+    QCOMPARE(w.Check1->text(), QStringLiteral("Activated - sent SMS not saved!"));
+    other.release();
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), 2);
+    QCOMPARE(rig.smsCount(0), 2);
+    QCOMPARE(w.DBGrid2->cellText(0, 6), QStringLiteral("2"));
+    QCOMPARE(w.Data2->currentRow(), 0);
+    QCOMPARE(w.Check1->text(), QStringLiteral("Automatic SMS is Activated"));
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), 2);
+    QCOMPARE(rig.f.dialogs.calls.size(), 6);
+}
+
+void TestSmsManual::countRefusedByAFullDiskIsStoredByATick()
+{
+    // An SMSCount of 0 or 1 takes no room in a row, so a page limit can refuse only a count that
+    // grows: a second reminder of a bill sent once, on a table page with no byte to spare.
+    qint64 filler = 0;
+    std::unique_ptr<smstest::ConnectionStatements> fullDisk;
+    const auto fillTheDisk = [&](WindowFixture& f) {
+        QSqlQuery q(f.db());
+        QVERIFY(
+            q.exec(QStringLiteral("UPDATE TableOfBill SET SMSCount = 1 WHERE Months LIKE "
+                                  "'2024-07-15%'")));
+        // A stray bill of long ago, out of every index, that takes up the rest of the page.
+        QVERIFY(
+            q.exec(QStringLiteral("INSERT INTO TableOfBill(IDNo, Months, SMSDate, SMSCount) "
+                                  "VALUES('000009', '2009-07-15 00:00:00', "
+                                  "'2009-07-15 09:00:00', 1)")));
+        filler = f.scalar(QStringLiteral("SELECT max(rowid) FROM TableOfBill")).toLongLong();
+        const QString limit = QStringLiteral("PRAGMA max_page_count = %1")
+                                  .arg(f.scalar(QStringLiteral("PRAGMA page_count")).toInt());
+        QVERIFY(q.exec(limit));
+        int fits = 0;
+        int tooBig = 4096;
+        while (tooBig - fits > 1) {
+            const int size = (fits + tooBig) / 2;
+            q.prepare(
+                QStringLiteral("UPDATE TableOfBill SET PaidAmount = zeroblob(?) WHERE rowid = ?"));
+            q.addBindValue(size);
+            q.addBindValue(filler);
+            (q.exec() ? fits : tooBig) = size;
+        }
+        QVERIFY(
+            !q.exec(QStringLiteral("UPDATE TableOfBill SET SMSCount = 2 WHERE SMSCount = 1 "
+                                   "AND IDNo = '000001'")));
+        QVERIFY2(q.lastError().text().contains(QStringLiteral("full")),
+                 qPrintable(q.lastError().text()));
+        fullDisk = std::make_unique<smstest::ConnectionStatements>(QStringList{limit});
+    };
+    Rig rig(Settings::Complete, fillTheDisk);
+    QVERIFY(fullDisk);
+    Form1& w = *rig.w;
+    QCOMPARE(w.DBGrid2->cellText(0, 6), QStringLiteral("1"));
+
+    rig.sendRefusingTheCount(0);
+    QCOMPARE(rig.requests(), 1);
+    const QString refusal = rig.f.dialogs.calls.at(1).text;
+    QVERIFY2(refusal.contains(QStringLiteral("database or disk is full")), qPrintable(refusal));
+    QCOMPARE(rig.smsCount(0), 1);
+
+    rig.switchOn();
+    const QString switchedOn = w.Check1->text();
+    w.Timer1_Timer();
+    QCOMPARE(rig.smsCount(0), 1);
+    const QString whileFull = w.Check1->text();
+
+    // Room again on the disk: the next tick stores the count, and nothing is posted again.
+    QSqlQuery q(rig.f.db());
+    q.prepare(QStringLiteral("DELETE FROM TableOfBill WHERE rowid = ?"));
+    q.addBindValue(filler);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    w.Timer1_Timer();
+    QCOMPARE(rig.smsCount(0), 2);
+    QCOMPARE(w.DBGrid2->cellText(0, 6), QStringLiteral("2"));
+    QCOMPARE(rig.requests(), 1);
+    QCOMPARE(switchedOn, QStringLiteral("Activated - sent SMS not saved!"));
+    QCOMPARE(whileFull, QStringLiteral("Activated - sent SMS not saved!"));
+    QCOMPARE(w.Check1->text(), QStringLiteral("Automatic SMS is Activated"));
 }
 
 QTEST_MAIN(TestSmsManual)

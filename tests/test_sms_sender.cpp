@@ -23,6 +23,7 @@ const QDate Today(2024, 7, 15);
 const QString Activated = QStringLiteral("Automatic SMS is Activated");
 const QString SwitchedOff = QStringLiteral("Automate Sending of SMS");
 const QString Connecting = QStringLiteral("Connecting to SMS Server...");
+const QString NotRecorded = QStringLiteral("Activated - sent SMS not saved!");
 
 QDateTime at(const QDate& day, int hour, int minute, int second = 0)
 {
@@ -89,8 +90,9 @@ private slots:
     void dueByTimeOfDay_data();
     void dueByTimeOfDay();
     void dayRunsPastMidnight();
-    void billOfUnknownStudentEndsTheTick();
+    void billOfUnknownStudentIsPassedOver();
     void refusedBillWaitsBehindTheOthers();
+    void acceptedReminderIsNotPostedAgainWhileTheFileIsLocked();
     void serverGoneSwitchesTheSenderOff();
     void windowShowsTheSendWhileItRuns_data();
     void windowShowsTheSendWhileItRuns();
@@ -248,21 +250,50 @@ void TestSmsSender::dayRunsPastMidnight()
     QCOMPARE(rig.smsCount(late), 0);
 }
 
-void TestSmsSender::billOfUnknownStudentEndsTheTick()
+void TestSmsSender::billOfUnknownStudentIsPassedOver()
 {
-    Rig rig(at(Today, 14, 0));
+    const QDateTime start = at(Today, 14, 0);
+    Rig rig(start);
     const qint64 orphan = rig.addBill("000099", at(Today, 9, 0));
     const qint64 later = rig.addBill("000001", at(Today, 9, 0));
     Form1& w = rig.open();
     rig.switchOn();
 
+    // The first due bill has no student: the next one goes out at the same tick, and the
+    // switch says that one bill has none.
     w.Timer1_Timer();
-    w.Timer1_Timer();
-    QCOMPARE(rig.requests(), 0);
+    QCOMPARE(rig.requests(), 1);
+    QCOMPARE(rig.lastNumber(), QStringLiteral("09170000001"));
+    QCOMPARE(rig.smsCount(later), 1);
     QCOMPARE(rig.smsCount(orphan), 0);
-    QCOMPARE(rig.smsCount(later), 0);
-    QCOMPARE(w.Check1->text(), Activated);
+    QCOMPARE(w.Check1->text(), QStringLiteral("Activated - 1 bill: no student"));
+    QVERIFY2(w.Check1->toolTip().contains(QStringLiteral("000099")),
+             qPrintable(w.Check1->toolTip()));
     QVERIFY(w.Check1->isEnabled());
+    QVERIFY(w.Check1->isChecked());
+
+    // Like a refused bill it is looked at again after 15 minutes, and waits again while its
+    // student is still missing.
+    rig.f.clock.set(start.addSecs(14 * 60 + 59));
+    w.Timer1_Timer();
+    rig.f.clock.set(start.addSecs(15 * 60));
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), 1);
+    QCOMPARE(w.Check1->text(), QStringLiteral("Activated - 1 bill: no student"));
+
+    // Once the student is on record, its reminder goes out at the next try and the note goes.
+    rig.f.addStudent("000099", "LOPEZ", "DINA", "SY", "NORA LOPEZ", "09170000099");
+    rig.f.clock.set(start.addSecs(29 * 60));
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), 1);
+    rig.f.clock.set(start.addSecs(30 * 60));
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), 2);
+    QCOMPARE(rig.lastNumber(), QStringLiteral("09170000099"));
+    QCOMPARE(rig.smsCount(orphan), 1);
+    QCOMPARE(w.Check1->text(), Activated);
+    QCOMPARE(w.Check1->toolTip(), QString());
+    QVERIFY(rig.f.dialogs.calls.isEmpty());
 }
 
 void TestSmsSender::refusedBillWaitsBehindTheOthers()
@@ -313,6 +344,53 @@ void TestSmsSender::refusedBillWaitsBehindTheOthers()
     QCOMPARE(rig.smsCount(b), 1);
     w.Timer1_Timer();
     QCOMPARE(rig.requests(), 6);
+    QVERIFY(rig.f.dialogs.calls.isEmpty());
+}
+
+void TestSmsSender::acceptedReminderIsNotPostedAgainWhileTheFileIsLocked()
+{
+    smstest::ConnectionStatements quick({smstest::ShortLockWait});
+    const QDateTime start = at(Today, 14, 0);
+    Rig rig(start);
+    const qint64 first = rig.addBill("000001", at(Today, 9, 0));
+    const qint64 second = rig.addBill("000002", at(Today, 9, 0));
+    Form1& w = rig.open();
+    rig.switchOn();
+
+    smstest::OtherWriter other(rig.f.databasePath());
+    QVERIFY(other.locked());
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), 1);
+    QCOMPARE(rig.lastNumber(), QStringLiteral("09170000001"));
+    QCOMPARE(rig.smsCount(first), 0);
+    const QString caption = w.Check1->text();
+    const QString tip = w.Check1->toolTip();
+    QVERIFY(w.Check1->isEnabled());
+
+    // While the file stays locked, no tick posts the accepted reminder again, nor another one
+    // whose count could not be stored either; the switch says so.
+    for (int tick = 1; tick <= 3; ++tick) {
+        rig.f.clock.advanceSeconds(10);
+        w.Timer1_Timer();
+    }
+    QCOMPARE(rig.requests(), 1);
+    QCOMPARE(rig.smsCount(first), 0);
+    QCOMPARE(caption, NotRecorded);
+    QVERIFY2(tip.contains(QStringLiteral("not sent again")), qPrintable(tip));
+    QCOMPARE(w.Check1->text(), NotRecorded);
+
+    // Once the other writer is done, the next tick stores the count and the day goes on.
+    other.release();
+    rig.f.clock.advanceSeconds(10);
+    w.Timer1_Timer();
+    QCOMPARE(rig.smsCount(first), 1);
+    QCOMPARE(rig.requests(), 2);
+    QCOMPARE(rig.lastNumber(), QStringLiteral("09170000002"));
+    QCOMPARE(rig.smsCount(second), 1);
+    QCOMPARE(w.Check1->text(), Activated);
+    QCOMPARE(w.Check1->toolTip(), QString());
+    w.Timer1_Timer();
+    QCOMPARE(rig.requests(), 2);
     QVERIFY(rig.f.dialogs.calls.isEmpty());
 }
 

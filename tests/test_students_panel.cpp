@@ -1,5 +1,6 @@
 // The student entry panel and the student save, driven through the real window.
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -84,6 +85,9 @@ private slots:
     void validationNamesTheFirstProblemAndFocusesIt_data();
     void validationNamesTheFirstProblemAndFocusesIt();
     void enterAndArrowsMoveWithWrap();
+    void keyboardAloneRegistersAStudent();
+    void tabWalksThePanelBeforeWhatStaysUsableBehindIt_data();
+    void tabWalksThePanelBeforeWhatStaysUsableBehindIt();
     void cancelAndEscapeWriteNothing_data();
     void cancelAndEscapeWriteNothing();
     void editKeepsTheNumberAndUpdatesTheFields();
@@ -248,16 +252,92 @@ void StudentsPanelTest::enterAndArrowsMoveWithWrap()
     QCOMPARE(p.field(1)->cursorPosition(), 1);
 }
 
+void StudentsPanelTest::keyboardAloneRegistersAStudent()
+{
+    WindowFixture f;
+    f.open();
+    Panel p(f);
+    // Enter presses the focused button, as it does on the cashier's desktop.
+    p.button("Command1_0")->setFocus(Qt::TabFocusReason);
+    p.key(Qt::Key_Return);
+    QVERIFY(p.frame()->isVisible());
+    QCOMPARE(p.focused(), p.field(0));
+    p.type({"ocampo", "liza", "reyes", "pedro"});
+    QTest::keyClicks(p.focused(), "09181112222");
+
+    // Tab from the cellphone number stops at the chosen gender; the arrows change it.
+    p.key(Qt::Key_Tab);
+    QCOMPARE(p.focused(), p.option("Option2_0"));
+    p.key(Qt::Key_Right);
+    QVERIFY(p.option("Option2_1")->isChecked());
+    QCOMPARE(p.focused(), p.option("Option2_1"));
+    p.key(Qt::Key_Down);
+    QVERIFY(p.option("Option2_0")->isChecked());
+    p.key(Qt::Key_Up);
+    QVERIFY(p.option("Option2_1")->isChecked());
+    QCOMPARE(p.field(4)->text(), "09181112222");
+
+    p.key(Qt::Key_Tab);
+    QCOMPARE(p.focused(), p.button("Command2_0"));
+    QTest::keyClick(p.focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(p.focused(), p.option("Option2_1"));
+    p.key(Qt::Key_Tab);
+    p.key(Qt::Key_Return);
+    QVERIFY(f.dialogs.messages().isEmpty());
+    QCOMPARE(p.row("000001"), "OCAMPO|LIZA|REYES|PEDRO|09181112222|FEMALE");
+    QVERIFY(!p.frame()->isVisible());
+    QVERIFY(f.find<QGroupBox>(QStringLiteral("Frame3"))->isVisible());
+}
+
+void StudentsPanelTest::tabWalksThePanelBeforeWhatStaysUsableBehindIt_data()
+{
+    QTest::addColumn<bool>("billingView");
+    QTest::addColumn<bool>("female");
+    QTest::addColumn<QStringList>("walk");  // focus after each Tab from the cellphone number
+    const QStringList rest = {"Command2_0", "Command2_1", "Text3", "Check1", "Text1_0"};
+    QTest::newRow("student view, male") << false << false << QStringList{"Option2_0"} + rest;
+    // The filter panel's lists are locked, and the creator's boxes it cuts off are no stops.
+    QTest::newRow("billing view, female") << true << true << QStringList{"Option2_1"} + rest;
+}
+
+void StudentsPanelTest::tabWalksThePanelBeforeWhatStaysUsableBehindIt()
+{
+    QFETCH(bool, billingView);
+    QFETCH(bool, female);
+    QFETCH(QStringList, walk);
+    WindowFixture f;
+    f.addStudent("000001", "ABAD", "ANA", "CRUZ");
+    f.addBilling("000001", QDate(2024, 6, 5), 2, 900);
+    Form1& w = f.open();
+    Panel p(f);
+    if (billingView)
+        p.click(p.option("Option1_1"));
+    p.openAdd();
+    if (female)
+        p.click(p.option("Option2_1"));
+    p.field(4)->setFocus(Qt::MouseFocusReason);
+    QStringList walked;
+    for (int i = 0; i < walk.size(); ++i) {
+        p.key(Qt::Key_Tab);
+        walked << p.focused()->objectName();
+    }
+    QCOMPARE(walked, walk);
+    // Walking past the switch of the automatic sender leaves it as it was.
+    QVERIFY(!w.Check1->isChecked());
+    QVERIFY(p.frame()->isVisible());
+}
+
 void StudentsPanelTest::cancelAndEscapeWriteNothing_data()
 {
-    QTest::addColumn<bool>("escape");
-    QTest::newRow("cancel button") << false;
-    QTest::newRow("ESC") << true;
+    QTest::addColumn<Qt::Key>("key");  // Qt::Key_unknown: the cancel button is clicked
+    QTest::newRow("cancel button") << Qt::Key_unknown;
+    QTest::newRow("ESC") << Qt::Key_Escape;
+    QTest::newRow("Enter on the cancel button") << Qt::Key_Return;
 }
 
 void StudentsPanelTest::cancelAndEscapeWriteNothing()
 {
-    QFETCH(bool, escape);
+    QFETCH(Qt::Key, key);
     WindowFixture f;
     f.addStudent("000001", "ABAD", "ANA", "CRUZ");
     f.addStudent("000002", "BAUTISTA", "BEN", "DIAZ");
@@ -268,10 +348,12 @@ void StudentsPanelTest::cancelAndEscapeWriteNothing()
 
     p.openAdd();
     p.type({"new", "student", "here", "guardian", "09171234567"});
-    if (escape)
-        p.key(Qt::Key_Escape);
-    else
+    if (key == Qt::Key_Return)
+        p.button("Command2_1")->setFocus(Qt::TabFocusReason);
+    if (key == Qt::Key_unknown)
         p.click(p.button("Command2_1"));
+    else
+        p.key(key);
     QVERIFY(!p.frame()->isVisible());
     QCOMPARE(p.students(), 2);
     QVERIFY(f.dialogs.messages().isEmpty());

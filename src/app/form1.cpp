@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "app/keyboard.h"
 #include "data/database.h"
 #include "platform/clock.h"
 #include "platform/data_grid.h"
@@ -101,6 +102,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         if (widget && (widget == this || isAncestorOf(widget)) && isVisible()) {
             if (Form_KeyDown(key->key()))
                 return true;
+            if (keyboard::walkOrPress(*this, widget, key))
+                return true;
         }
     }
     auto* box = qobject_cast<QLineEdit*>(watched);
@@ -137,11 +140,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
                 i1 >= 0 ? Text1_KeyDown(i1, key->key()) : Text2_KeyDown(i2, key->key());
             if (taken)
                 return true;
-            const QString typed = key->text();
-            if (typed.size() == 1 &&
-                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-                const QChar ch = typed.at(0);
-                const bool drop = i1 >= 0 ? Text1_KeyPress(i1, ch) : Text2_KeyPress(i2, ch);
+            if (const auto ch = keyboard::typedCharacter(key)) {
+                const bool drop = i1 >= 0 ? Text1_KeyPress(i1, *ch) : Text2_KeyPress(i2, *ch);
                 if (drop)
                     return true;
             }

@@ -9,6 +9,7 @@
 
 #include "browse/list_row.h"
 #include "sms/gateway_client.h"
+#include "sms/sent_memory.h"
 
 class Clock;
 class DataGrid;
@@ -80,6 +81,11 @@ public:
     QHash<qint64, QDateTime> SmsRetryAfter;
     // SendSMSMessage calls under way (a send may run inside another's pass over events).
     int SmsSendsInProgress = 0;
+    // Reminders the gateway accepted whose count the file has not taken yet; both senders
+    // keep them here, so that none is posted again.
+    sms::SentMemory SmsSentNotStored;
+    // Due bills of the day whose student is no longer on record, with their student number.
+    QHash<qint64, QString> SmsBillsWithoutStudent;
 
     Dialogs& dialogs() { return dialogs_; }
     Clock& clock() { return clock_; }
@@ -157,6 +163,10 @@ public:
                            const QString& APICodez);
     void Check1_Click();
     void Timer1_Timer();
+    // Writes the counts kept in SmsSentNotStored; false while the file still refuses them.
+    bool StoreSentReminders();
+    // Check1's caption (while the sender is on and idle) and tip follow the sender's notes.
+    void ShowSenderNotes();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

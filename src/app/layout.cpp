@@ -19,8 +19,8 @@ LayoutResult layoutPass(const LayoutInput& in)
     LayoutResult r;
     const double m = in.margin;
 
-    const double cmdLeft = in.frame3Left + in.frame3Width + m;
-    const double cmdWidth = in.windowWidth - (in.frame3Left + in.frame3Width + 3 * m + 60);
+    const double cmdLeft = in.leftColumnLeft + in.leftColumnWidth + m;
+    const double cmdWidth = in.windowWidth - (in.leftColumnLeft + in.leftColumnWidth + 3 * m + 60);
     r.command0 = QRectF(cmdLeft, m, cmdWidth, 500);
 
     const double gridTop = r.command0.top() + r.command0.height();

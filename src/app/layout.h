@@ -15,8 +15,8 @@ struct LayoutInput {
     double windowWidth = 0;   // outer, frame included
     double windowHeight = 0;  // outer, frame included
     double margin = 180;
-    double frame3Left = 180;
-    double frame3Width = 3400;
+    double leftColumnLeft = 180;  // the view options, the gender filter and the filter panel
+    double leftColumnWidth = 3400;
     double recordButtonColumnWidth = 1500;
     double billingFixedColumnsWidth = 9550;  // billing columns 0-4, 6 and 7
 };

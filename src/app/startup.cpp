@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "app/form1.h"
 #include "app/layout.h"
@@ -31,7 +32,115 @@ std::unique_ptr<QLockFile> takeInstanceLock(const QString& programFolder, const 
     return lock;
 }
 
+// The window's outer size in twips, frame and title bar included, rounded to the whole twip.
+QSize outerTwips(const QWidget* window)
+{
+    const QSize frame = window->frameGeometry().size();
+    return {static_cast<int>(std::lround(twips::fromPixels(frame.width()))),
+            static_cast<int>(std::lround(twips::fromPixels(frame.height())))};
+}
+
+bool frameKnown(const QWidget* window)
+{
+    return window->frameGeometry().size() != window->size();
+}
+
+// The start-up size: the outer rectangle gets 85% by 80% of the screen, and the start size is
+// read back from the window, since the window is a whole number of pixels and the window
+// system may have made its own of the request. The smallest size must be one the window has.
+void sizeOuterRectangle(Form1* window, const QRect& screen)
+{
+    const StartGeometry g = startGeometry(screen.width(), screen.height());
+    const QSize frameExtra = window->frameGeometry().size() - window->size();
+    window->resize(twips::toPixels(g.width) - frameExtra.width(),
+                   twips::toPixels(g.height) - frameExtra.height());
+    const QSize start = outerTwips(window);
+    window->StartWidth = start.width();
+    window->StartHeight = start.height();
+}
+
+// Centred on the screen with the size the window has.
+void centre(Form1* window, const QRect& screen)
+{
+    const QSize outer = outerTwips(window);
+    const double left = twips::fromPixels(screen.width()) / 2 - outer.width() / 2.0;
+    const double top = twips::fromPixels(screen.height()) / 2 - outer.height() / 2.0;
+    window->move(screen.left() + twips::toPixels(left), screen.top() + twips::toPixels(top));
+}
+
+void applyStartGeometry(Form1* window, const QRect& screen)
+{
+    sizeOuterRectangle(window, screen);
+    centre(window, screen);
+    window->Form_Resize();
+}
+
+const QString FrameWatchName = QStringLiteral("FrameWatch");
+
+// A window manager puts its frame around the window only after the window is shown, so the
+// outer rectangle of the start-up sizing is known only then. This waits for the frame, sizes
+// and centres the window once more with it, lays out, and goes. Without a window manager no
+// frame comes, and what was sized before the show stands.
+class FrameWatch : public QObject {
+public:
+    FrameWatch(Form1* window, const QRect& screen)
+        : QObject(window), window_(window), screen_(screen)
+    {
+        setObjectName(FrameWatchName);
+        window->installEventFilter(this);
+        connect(&poll_, &QTimer::timeout, this, [this] { check(); });
+        poll_.start(15);
+        QTimer::singleShot(WaitMilliseconds, this, [this] { finish(); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == window_ &&
+            (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate))
+            check();
+        return false;
+    }
+
+private:
+    static constexpr int WaitMilliseconds = 3000;
+
+    void check()
+    {
+        if (done_)
+            return;
+        // Maximised or minimised before the frame came: the window is the cashier's now.
+        if (window_->windowState() != Qt::WindowNoState) {
+            finish();
+            return;
+        }
+        if (!window_->isVisible() || !frameKnown(window_))
+            return;
+        finish();
+        applyStartGeometry(window_, screen_);
+    }
+
+    void finish()
+    {
+        done_ = true;
+        setObjectName(QString());
+        poll_.stop();
+        window_->removeEventFilter(this);
+        deleteLater();
+    }
+
+    Form1* window_;
+    QRect screen_;
+    QTimer poll_;
+    bool done_ = false;
+};
+
 }  // namespace
+
+bool awaitingWindowFrame(const Form1& window)
+{
+    return window.findChild<QObject*>(FrameWatchName, Qt::FindDirectChildrenOnly) != nullptr;
+}
 
 QString defaultLockFolder()
 {
@@ -76,14 +185,15 @@ Startup startProgram(const QString& programFolder, const QString& lockFolder, Di
     }
 
     auto window = std::make_unique<Form1>(programFolder, dialogs, clock);
-    const QSize screenSize = screen ? screen->geometry().size() : QSize(1024, 768);
-    const StartGeometry g = startGeometry(screenSize.width(), screenSize.height());
-    window->resize(twips::toPixels(g.width), twips::toPixels(g.height));
-    window->StartWidth = static_cast<qint32>(std::lround(g.width));
-    window->StartHeight = static_cast<qint32>(std::lround(g.height));
+    const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    sizeOuterRectangle(window.get(), screenRect);
     window->BuildMainWindow();
-    window->move(twips::toPixels(g.left), twips::toPixels(g.top));
+    centre(window.get(), screenRect);
     window->show();
+    if (frameKnown(window.get()))
+        applyStartGeometry(window.get(), screenRect);  // the frame came with the show
+    else
+        new FrameWatch(window.get(), screenRect);
     window->activateWindow();
     result.window = std::move(window);
     result.outcome = StartupOutcome::Shown;

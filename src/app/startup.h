@@ -27,5 +27,9 @@ struct Startup {
 Startup startProgram(const QString& programFolder, const QString& lockFolder, Dialogs& dialogs,
                      Clock& clock, QScreen* screen);
 
+// True while the shown window still waits for a window manager's frame, after which its outer
+// rectangle is sized and centred once more. Gives up a few seconds after the show.
+bool awaitingWindowFrame(const Form1& window);
+
 // Where the single-instance lock of a program folder lives for this user.
 QString defaultLockFolder();

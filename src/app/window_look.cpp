@@ -49,6 +49,18 @@ QIcon windowIcon()
 
 void setBackground(QWidget* widget, const QColor& colour)
 {
+    // The colour is the widget's own. A palette hands its colours down to the controls on the
+    // widget, which draw their caption bars, outlines and grid lines from the Window colour;
+    // so each control keeps the Window colour it shows now, and only the widget changes.
+    for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow())
+            continue;  // a window of its own takes no colours from its parent
+        QPalette kept = child->palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            kept.setBrush(group, QPalette::Window, kept.brush(group, QPalette::Window));
+        child->setPalette(kept);
+    }
+
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
     // Option buttons and check boxes fill their background with their own role (Button), text
@@ -69,12 +81,25 @@ QColor background(const QWidget* widget)
 
 void setListTextColour(QComboBox* list, const QColor& colour)
 {
-    QPalette palette = list->palette();
+    // Only the enabled look takes the colour. The disabled text colours are left unset, so the
+    // list takes them from the panel it sits in: a disabled list is greyed like the controls
+    // around it, and shows its red or black again once enabled. What else was set on the
+    // list's own palette stays.
+    const QList<QPalette::ColorRole> textRoles = {QPalette::Text, QPalette::ButtonText,
+                                                  QPalette::WindowText};
+    const QPalette before = list->palette();
+    QPalette palette;
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Text, colour);
-        palette.setColor(group, QPalette::ButtonText, colour);
-        palette.setColor(group, QPalette::WindowText, colour);
+        for (int r = 0; r < QPalette::NColorRoles; ++r) {
+            const auto role = static_cast<QPalette::ColorRole>(r);
+            if (role != QPalette::NoRole && before.isBrushSet(group, role) &&
+                !(group == QPalette::Disabled && textRoles.contains(role)))
+                palette.setBrush(group, role, before.brush(group, role));
+        }
     }
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole role : textRoles)
+            palette.setColor(group, role, colour);
     list->setPalette(palette);
 }
 

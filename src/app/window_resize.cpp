@@ -1,6 +1,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "app/form1.h"
 #include "app/layout.h"
@@ -24,31 +25,48 @@ void setOuterSize(QWidget* window, double width, double height)
                    twips::toPixels(height) - frameExtra.height());
 }
 
+// Passes of the layout running now, the outermost included.
+int resizeDepth = 0;
+
+// A pass restores the smallest size and the pass that this raises restores the other side; a
+// pass nested deeper only lays out, whatever the window system made of the sizes asked for.
+constexpr int RestoringDepth = 2;
+
+struct DepthCount {
+    DepthCount() { ++resizeDepth; }
+    ~DepthCount() { --resizeDepth; }
+    DepthCount(const DepthCount&) = delete;
+    DepthCount& operator=(const DepthCount&) = delete;
+};
+
 }  // namespace
 
 void Form1::Form_Resize()
 {
-    if (isMinimized() || !DBGrid1 || !Frame3)
+    if (isMinimized() || !DBGrid1 || !Frame3 || Option1.isEmpty())
         return;
+    const DepthCount depth;
 
-    // The window may not become smaller than at start-up; one side is restored per pass, the
-    // nested pass restores the other.
+    // The window may not become smaller than at start-up; one side is restored per pass, and
+    // the resize event of that change runs the nested pass that restores the other. A size the
+    // window system leaves as it was raises no event, and this pass lays out what there is.
     QSizeF outer = outerSize(this);
-    if (outer.width() < StartWidth) {
-        setOuterSize(this, StartWidth, outer.height());
-        Form_Resize();
-    } else if (outer.height() < StartHeight) {
-        setOuterSize(this, outer.width(), StartHeight);
-        Form_Resize();
+    if (resizeDepth <= RestoringDepth) {
+        if (outer.width() < StartWidth)
+            setOuterSize(this, StartWidth, outer.height());
+        else if (outer.height() < StartHeight)
+            setOuterSize(this, outer.width(), StartHeight);
     }
     outer = outerSize(this);
 
+    // The grids stand beside the left column, whatever place the billing creator was given
+    // over the record list.
     LayoutInput in;
     in.windowWidth = outer.width();
     in.windowHeight = outer.height();
     in.margin = Margin;
-    in.frame3Left = twips::left(Frame3);
-    in.frame3Width = twips::width(Frame3);
+    in.leftColumnLeft = Margin;
+    in.leftColumnWidth = twips::width(Option1[0]);
     double fixedBilling = 0;
     for (int c = 0; c < DBGrid2->columnCount(); ++c)
         if (c != 5)

@@ -37,7 +37,8 @@ bool backToBill(DataSource& bills, const QVariant& rowId)
 }
 
 // Asks until an answer is accepted; nothing for an empty answer, which stands for Cancel.
-// A refused answer is asked again with the cell's value, not with the refused text.
+// Blanks are an answer, not Cancel: they are refused like any other unreadable text. A refused
+// answer is asked again with the cell's value, not with the refused text.
 template <class T>
 std::optional<T> askUntilAccepted(Form1& w, const QString& prompt,
                                   const std::function<QString()>& cellValue,
@@ -46,7 +47,7 @@ std::optional<T> askUntilAccepted(Form1& w, const QString& prompt,
 {
     for (;;) {
         w.AnswerText = w.dialogs().input(prompt, cellValue());
-        if (w.AnswerText.trimmed().isEmpty())
+        if (w.AnswerText.isEmpty())
             return std::nullopt;
         if (auto value = accept(w.AnswerText))
             return value;

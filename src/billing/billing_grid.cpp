@@ -50,7 +50,8 @@ void Form1::AddNewDueDate()
         const QDate proposal =
             formats::addMonths(last.due.isValid() ? last.due : clock().today(), 1);
         AnswerText = dialogs().input(billing::NewDueDatePrompt, formats::mdy(proposal));
-        if (AnswerText.trimmed().isEmpty())
+        // Only an empty answer is Cancel; blanks are refused below and asked again.
+        if (AnswerText.isEmpty())
             return;
         if (const auto answer = billing::acceptDate(AnswerText)) {
             due = *answer;

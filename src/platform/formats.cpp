@@ -166,8 +166,18 @@ std::optional<QTime> parseClock(const QString& text)
     return QTime(hour, minute, second);
 }
 
-// Years must be written with four digits: "7/15/24" could be 1924 or 2024, and a bill filed in
-// the wrong century is worse than a question asked again.
+// The year as typed: four digits as they stand, two digits in the century window the cashiers
+// have always used, where 00 to 29 are 2000 to 2029 and 30 to 99 are 1930 to 1999.
+int typedYear(const QString& digits)
+{
+    const int year = digits.toInt();
+    if (digits.size() != 2)
+        return year;
+    return year < 30 ? 2000 + year : 1900 + year;
+}
+
+// A four-digit year before 100 is refused: the storage form and the grids write years with
+// four digits, and no school year lies that far back.
 std::optional<QDateTime> dateAndTime(int year, int month, int day, const QString& timeText)
 {
     if (year < 100)
@@ -442,9 +452,9 @@ std::optional<QDateTime> parseDate(const QString& text)
         return std::nullopt;
 
     static const QRegularExpression slashed(
-        QStringLiteral(R"(^(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\S.*))?$)"));
+        QStringLiteral(R"(^(\d{1,2})/(\d{1,2})/(\d{4}|\d{2})(?:\s+(\S.*))?$)"));
     if (const auto m = slashed.match(t); m.hasMatch())
-        return dateAndTime(m.captured(3).toInt(), m.captured(1).toInt(), m.captured(2).toInt(),
+        return dateAndTime(typedYear(m.captured(3)), m.captured(1).toInt(), m.captured(2).toInt(),
                            m.captured(4));
 
     static const QRegularExpression stored(
@@ -453,20 +463,21 @@ std::optional<QDateTime> parseDate(const QString& text)
         return dateAndTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
                            m.captured(4));
 
-    // "July 15, 2024", "Jul 15, 2024", "JULY 15 2024"
+    // "July 15, 2024", "Jul 15, 2024", "JULY 15 2024", "July 15, 24"
     static const QRegularExpression spelled(
-        QStringLiteral(R"(^([A-Z]+)\.?\s+(\d{1,2})(?:\s*,\s*|\s+)(\d{4})(?:\s+(\S.*))?$)"),
+        QStringLiteral(R"(^([A-Z]+)\.?\s+(\d{1,2})(?:\s*,\s*|\s+)(\d{4}|\d{2})(?:\s+(\S.*))?$)"),
         QRegularExpression::CaseInsensitiveOption);
-    // "Jul-09-2019"
+    // "Jul-09-2019", "Jul-09-19"
     static const QRegularExpression hyphened(
-        QStringLiteral(R"(^([A-Z]+)-(\d{1,2})-(\d{4})(?:\s+(\S.*))?$)"),
+        QStringLiteral(R"(^([A-Z]+)-(\d{1,2})-(\d{4}|\d{2})(?:\s+(\S.*))?$)"),
         QRegularExpression::CaseInsensitiveOption);
     for (const QRegularExpression* re : {&spelled, &hyphened}) {
         if (const auto m = re->match(t); m.hasMatch()) {
             const int month = monthFromName(m.captured(1));
             if (month == 0)
                 return std::nullopt;
-            return dateAndTime(m.captured(3).toInt(), month, m.captured(2).toInt(), m.captured(4));
+            return dateAndTime(typedYear(m.captured(3)), month, m.captured(2).toInt(),
+                               m.captured(4));
         }
     }
     return std::nullopt;

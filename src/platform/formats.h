@@ -35,7 +35,8 @@ QString studentNumber(int n);             // "000000": 000042
 QString applyPattern(const QVariant& value, const QString& pattern);
 
 // Reads a date, with an optional time of day: "mm/dd/yyyy" (one-digit month and day too),
-// "mmmm d, yyyy", "MMM-dd-yyyy", "mmm d, yyyy", and the storage form.
+// "mmmm d, yyyy", "MMM-dd-yyyy", "mmm d, yyyy", and the storage form. A typed two-digit year
+// reads as 2000 to 2029 for 00 to 29 and as 1930 to 1999 for 30 to 99.
 std::optional<QDateTime> parseDate(const QString& text);
 // Reads a time of day: "hh:mm:ss", "hh:mm", either with AM/PM; a text that reads as a date
 // reads as that date's time of day (00:00:00 for a plain date).

@@ -6,12 +6,25 @@
 
 namespace {
 
-// Texts of several lines come joined by CR LF; a label breaks lines at the LF alone.
-QString forDisplay(QString text)
+// A label breaks lines at the LF alone. Texts of several lines come joined by CR LF, and the
+// record list's cells, which messages quote, break their lines with LF CR: each of these pairs
+// is one line break, as is a CR or LF on its own.
+QString forDisplay(const QString& text)
 {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch != QLatin1Char('\r') && ch != QLatin1Char('\n')) {
+            shown += ch;
+            continue;
+        }
+        shown += QLatin1Char('\n');
+        const QChar partner = ch == QLatin1Char('\r') ? QLatin1Char('\n') : QLatin1Char('\r');
+        if (i + 1 < text.size() && text.at(i + 1) == partner)
+            ++i;
+    }
+    return shown;
 }
 
 QMessageBox::Icon boxIcon(Dialogs::Icon icon)

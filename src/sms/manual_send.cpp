@@ -47,9 +47,25 @@ void Form1::SendReminderNow()
             reportDatabaseError(QStringLiteral("The bill is no longer in the file."));
         } else {
             Data2->setCurrentRow(row);
-            const int sent = Data2->value(QStringLiteral("SMSCount")).toInt();
-            if (!Data2->writeCurrent({{QStringLiteral("SMSCount"), sent + 1}}))
-                reportDatabaseError(Data2->lastError());
+            // Counted from what went out, which may be more than the file holds yet.
+            const qint64 bill = rowId.toLongLong();
+            const int sent =
+                SmsSentNotStored.countOf(bill, Data2->value(QStringLiteral("SMSCount")).toInt()) +
+                1;
+            if (Data2->writeCurrent({{QStringLiteral("SMSCount"), sent}})) {
+                SmsSentNotStored.forget(bill);
+                // The file takes changes again: counts it refused before go in too.
+                StoreSentReminders();
+            } else {
+                // The reminder is out. Kept as sent, it is not posted again by the automatic
+                // sender, whose next tick stores the count.
+                SmsSentNotStored.remember(bill, sent);
+                ShowSenderNotes();
+                reportDatabaseError(
+                    Data2->lastError() +
+                    QStringLiteral("\r\n\r\nThe SMS was sent; its count is kept and saved later "
+                                   "(the automatic sender retries while it is switched on)."));
+            }
         }
     }
     dialogs().inform(AnswerText);

@@ -6,12 +6,16 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QMap>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 
 #include "app/form1.h"
 #include "app/window_look.h"
+#include "data/database.h"
 #include "https_gateway.h"
 
 namespace smstest {
@@ -75,5 +79,47 @@ inline void atNextEventPass(Form1& w, std::function<void()> action)
 
 inline const QString SendingTitleTail =
     QStringLiteral(" (Trying to Send SMS Message to Server)...");
+
+// Every connection opened while this lives runs the statements after its own settings: a page
+// limit stands for a full disk, and a short wait for a locked file keeps a test quick.
+struct ConnectionStatements {
+    explicit ConnectionStatements(const QStringList& statements)
+    {
+        database::setConnectionStatementsForTests(statements);
+    }
+    ~ConnectionStatements() { database::setConnectionStatementsForTests({}); }
+};
+
+inline const QString ShortLockWait = QStringLiteral("PRAGMA busy_timeout = 100");
+
+// Another program's connection that holds the file for writing until it is released.
+class OtherWriter {
+public:
+    explicit OtherWriter(const QString& path)
+    {
+        QSqlDatabase db = database::openConnection(path, Name);
+        QSqlQuery q(db);
+        locked_ = q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        if (!locked_)
+            qWarning("the other writer cannot lock the file: %s", qPrintable(q.lastError().text()));
+    }
+    ~OtherWriter() { release(); }
+    OtherWriter(const OtherWriter&) = delete;
+    OtherWriter& operator=(const OtherWriter&) = delete;
+
+    bool locked() const { return locked_; }
+    void release()
+    {
+        if (QSqlDatabase::contains(Name)) {
+            QSqlQuery(QSqlDatabase::database(Name)).exec(QStringLiteral("ROLLBACK"));
+            database::closeConnection(Name);
+        }
+        locked_ = false;
+    }
+
+private:
+    inline static const QString Name = QStringLiteral("other-writer");
+    bool locked_ = false;
+};
 
 }  // namespace smstest

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace sms {
+
+// Reminders the gateway accepted whose count the file would not take yet (the file locked by
+// another writer, the disk full). Both senders share it: a bill in it counts as sent, so its
+// reminder is never posted again, and its count is written as soon as the file takes it.
+// It is kept in memory only.
+class SentMemory {
+public:
+    bool isEmpty() const { return counts_.isEmpty(); }
+    qsizetype size() const { return counts_.size(); }
+
+    // The count the bill carries by what was sent: the one remembered for it, else the stored one.
+    int countOf(qint64 rowId, int storedCount) const;
+    // The bill's reminder was accepted and its count should now be this.
+    void remember(qint64 rowId, int count);
+    // The bill's count is in the file.
+    void forget(qint64 rowId);
+
+    // Writes every remembered count on the connection, all of them or none. True when nothing
+    // is left to store; otherwise everything stays remembered and lastError() says why.
+    // A bill deleted in the meantime needs no count and is forgotten.
+    bool store(const QSqlDatabase& db);
+    QString lastError() const { return lastError_; }
+
+private:
+    QHash<qint64, int> counts_;
+    QString lastError_;
+};
+
+}  // namespace sms
