@@ -1,7 +1,11 @@
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "billing/cell_rules.h"
 #include "billing/creator_rules.h"
+#include "billing/grid_position.h"
+#include "data/database.h"
+#include "platform/data_source.h"
 
 using namespace billing;
 
@@ -22,6 +26,8 @@ private slots:
     void amounts_data();
     void amounts();
     void datesAndTimes();
+    void billDueFromTheAnchorDay_data();
+    void billDueFromTheAnchorDay();
     void deleteQuestion();
 };
 
@@ -35,7 +41,7 @@ void TestBillingRules::creatorChecks_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<CreatorFocus>("focus");
     QTest::addColumn<int>("count");
-    QTest::addColumn<double>("amount");
+    QTest::addColumn<qint64>("cents");
 
     const QString yearMsg = QStringLiteral("Please Select a Year Period.");
     const QString gradeMsg = QStringLiteral("Please Select a Grade.");
@@ -46,31 +52,36 @@ void TestBillingRules::creatorChecks_data()
 
     // The first failing check wins, in the order year, grade, section, months, fee.
     QTest::newRow("nothing chosen") << 0 << 0 << 0 << "0"
-                                    << "x" << yearMsg << CreatorFocus::YearList << 0 << 0.0;
+                                    << "x" << yearMsg << CreatorFocus::YearList << 0 << qint64(0);
     QTest::newRow("no grade") << 1 << 0 << 0 << "11"
-                              << "0.00" << gradeMsg << CreatorFocus::GradeList << 0 << 0.0;
+                              << "0.00" << gradeMsg << CreatorFocus::GradeList << 0 << qint64(0);
     QTest::newRow("no section") << 3 << 2 << 0 << "11"
-                                << "0.00" << sectionMsg << CreatorFocus::SectionList << 0 << 0.0;
+                                << "0.00" << sectionMsg << CreatorFocus::SectionList << 0
+                                << qint64(0);
     QTest::newRow("0 months") << 1 << 1 << 1 << "0"
-                              << "-5" << monthsMsg << CreatorFocus::MonthsBox << 0 << 0.0;
+                              << "-5" << monthsMsg << CreatorFocus::MonthsBox << 0 << qint64(0);
     QTest::newRow("13 months") << 1 << 1 << 1 << "13"
-                               << "0.00" << monthsMsg << CreatorFocus::MonthsBox << 0 << 0.0;
-    QTest::newRow("months emptied") << 1 << 1 << 1 << ""
-                                    << "0.00" << monthsMsg << CreatorFocus::MonthsBox << 0 << 0.0;
-    QTest::newRow("fee too large") << 1 << 1 << 1 << "12"
-                                   << "100,000.00" << feeMsg << CreatorFocus::FeeBox << 0 << 0.0;
-    QTest::newRow("fee a cent over") << 1 << 1 << 1 << "12"
-                                     << "99,999.01" << feeMsg << CreatorFocus::FeeBox << 0 << 0.0;
+                               << "0.00" << monthsMsg << CreatorFocus::MonthsBox << 0 << qint64(0);
+    QTest::newRow("months emptied")
+        << 1 << 1 << 1 << ""
+        << "0.00" << monthsMsg << CreatorFocus::MonthsBox << 0 << qint64(0);
+    QTest::newRow("fee too large")
+        << 1 << 1 << 1 << "12"
+        << "100,000.00" << feeMsg << CreatorFocus::FeeBox << 0 << qint64(0);
+    QTest::newRow("fee a cent over")
+        << 1 << 1 << 1 << "12"
+        << "99,999.01" << feeMsg << CreatorFocus::FeeBox << 0 << qint64(0);
     QTest::newRow("fee unreadable") << 1 << 1 << 1 << "1"
-                                    << "1.2.3" << feeMsg << CreatorFocus::FeeBox << 0 << 0.0;
+                                    << "1.2.3" << feeMsg << CreatorFocus::FeeBox << 0 << qint64(0);
     QTest::newRow("fee negative") << 1 << 1 << 1 << "1"
-                                  << "-1" << feeMsg << CreatorFocus::FeeBox << 0 << 0.0;
+                                  << "-1" << feeMsg << CreatorFocus::FeeBox << 0 << qint64(0);
     QTest::newRow("one month, no fee") << 1 << 1 << 1 << "1"
-                                       << "0.00" << QString() << none << 1 << 0.0;
-    QTest::newRow("twelve at the top fee") << 2 << 11 << 5 << "12"
-                                           << "99,999.00" << QString() << none << 12 << 99999.0;
+                                       << "0.00" << QString() << none << 1 << qint64(0);
+    QTest::newRow("twelve at the top fee")
+        << 2 << 11 << 5 << "12"
+        << "99,999.00" << QString() << none << 12 << qint64(9999900);
     QTest::newRow("fee to the cent") << 1 << 1 << 1 << "11"
-                                     << "1,500.005" << QString() << none << 11 << 1500.01;
+                                     << "1,500.005" << QString() << none << 11 << qint64(150001);
 }
 
 void TestBillingRules::creatorChecks()
@@ -83,7 +94,7 @@ void TestBillingRules::creatorChecks()
     QFETCH(QString, message);
     QFETCH(CreatorFocus, focus);
     QFETCH(int, count);
-    QFETCH(double, amount);
+    QFETCH(qint64, cents);
 
     const CreatorCheck check = checkCreatorInput({year, grade, section, months, fee});
     QCOMPARE(check.message, message);
@@ -91,7 +102,7 @@ void TestBillingRules::creatorChecks()
     QCOMPARE(check.accepted(), message.isEmpty());
     if (check.accepted()) {
         QCOMPARE(check.months, count);
-        QCOMPARE(check.fee, amount);
+        QCOMPARE(check.fee.inCents(), cents);
     }
 }
 
@@ -206,20 +217,23 @@ void TestBillingRules::amounts_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("feeTaken");
     QTest::addColumn<bool>("paymentTaken");
-    QTest::addColumn<double>("value");
+    QTest::addColumn<qint64>("cents");
 
-    QTest::newRow("fee limit") << "99,999" << true << true << 99999.0;
-    QTest::newRow("a cent over the fee limit") << "99,999.01" << false << true << 99999.01;
-    QTest::newRow("payment limit") << "9,999,999" << false << true << 9999999.0;
-    QTest::newRow("over the payment limit") << "9,999,999.01" << false << false << 0.0;
-    QTest::newRow("grouped payment") << "1,500.00" << true << true << 1500.0;
-    QTest::newRow("zero") << "0" << true << true << 0.0;
-    QTest::newRow("half a cent rounds up") << "0.105" << true << true << 0.11;
-    QTest::newRow("negative") << "-1" << false << false << 0.0;
-    QTest::newRow("negative cent") << "-0.01" << false << false << 0.0;
-    QTest::newRow("letters") << "abc" << false << false << 0.0;
-    QTest::newRow("number and letters") << "100php" << false << false << 0.0;
-    QTest::newRow("blank") << " " << false << false << 0.0;
+    QTest::newRow("fee limit") << "99,999" << true << true << qint64(9999900);
+    QTest::newRow("a cent over the fee limit") << "99,999.01" << false << true << qint64(9999901);
+    QTest::newRow("payment limit") << "9,999,999" << false << true << qint64(999999900);
+    QTest::newRow("over the payment limit") << "9,999,999.01" << false << false << qint64(0);
+    QTest::newRow("grouped payment") << "1,500.00" << true << true << qint64(150000);
+    QTest::newRow("zero") << "0" << true << true << qint64(0);
+    QTest::newRow("half a cent rounds up") << "0.105" << true << true << qint64(11);
+    QTest::newRow("half a cent of a large amount")
+        << "1,234,567.125" << false << true << qint64(123456713);
+    QTest::newRow("under half a cent rounds down") << "0.1049" << true << true << qint64(10);
+    QTest::newRow("negative") << "-1" << false << false << qint64(0);
+    QTest::newRow("negative cent") << "-0.01" << false << false << qint64(0);
+    QTest::newRow("letters") << "abc" << false << false << qint64(0);
+    QTest::newRow("number and letters") << "100php" << false << false << qint64(0);
+    QTest::newRow("blank") << " " << false << false << qint64(0);
 }
 
 void TestBillingRules::amounts()
@@ -227,15 +241,15 @@ void TestBillingRules::amounts()
     QFETCH(QString, answer);
     QFETCH(bool, feeTaken);
     QFETCH(bool, paymentTaken);
-    QFETCH(double, value);
-    const auto fee = acceptAmount(answer, FeeLimit);
-    const auto payment = acceptAmount(answer, PaymentLimit);
+    QFETCH(qint64, cents);
+    const std::optional<Money> fee = acceptAmount(answer, FeeLimit);
+    const std::optional<Money> payment = acceptAmount(answer, PaymentLimit);
     QCOMPARE(fee.has_value(), feeTaken);
     QCOMPARE(payment.has_value(), paymentTaken);
     if (fee)
-        QCOMPARE(*fee, value);
+        QCOMPARE(fee->inCents(), cents);
     if (payment)
-        QCOMPARE(*payment, value);
+        QCOMPARE(payment->inCents(), cents);
 }
 
 void TestBillingRules::datesAndTimes()
@@ -251,6 +265,54 @@ void TestBillingRules::datesAndTimes()
     QCOMPARE(acceptTime(QStringLiteral("07/15/2024")), QTime(0, 0));
     QVERIFY(!acceptTime(QStringLiteral("25:00")));
     QVERIFY(!acceptTime(QStringLiteral("noon")));
+}
+
+void TestBillingRules::billDueFromTheAnchorDay_data()
+{
+    QTest::addColumn<QStringList>("dues");
+    QTest::addColumn<QDate>("anchor");
+    QTest::addColumn<int>("row");
+
+    const QStringList three{"2019-06-05 00:00:00", "2019-07-05 15:30:00", "2019-08-05 00:00:00"};
+    QTest::newRow("before the first") << three << QDate(2019, 1, 1) << 0;
+    QTest::newRow("on the first's day") << three << QDate(2019, 6, 5) << 0;
+    QTest::newRow("the day after the first") << three << QDate(2019, 6, 6) << 1;
+    QTest::newRow("a bill due later on the anchor day counts") << three << QDate(2019, 7, 5) << 1;
+    QTest::newRow("the last") << three << QDate(2019, 8, 5) << 2;
+    QTest::newRow("after the last: the first") << three << QDate(2019, 8, 6) << 0;
+    QTest::newRow("no anchor: the first") << three << QDate() << 0;
+    QTest::newRow("an unreadable due date is passed over")
+        << QStringList{"2019-06-05 00:00:00", "soon", "2019-08-05 00:00:00"} << QDate(2019, 6, 6)
+        << 2;
+    QTest::newRow("no bills") << QStringList{} << QDate(2019, 6, 1) << -1;
+}
+
+void TestBillingRules::billDueFromTheAnchorDay()
+{
+    QFETCH(QStringList, dues);
+    QFETCH(QDate, anchor);
+    QFETCH(int, row);
+
+    QTemporaryDir dir;
+    const QString path = database::pathIn(dir.path());
+    QCOMPARE(database::CreateMainDatabase(path), QString());
+    DataSource bills;
+    QVERIFY2(bills.bindDatabase(path), qPrintable(bills.lastError()));
+    // The rows as the grid's statement gives them, without a table behind them.
+    QStringList rows;
+    QVariantList values;
+    for (const QString& due : dues) {
+        rows << QStringLiteral("SELECT ? AS Months");
+        values << due;
+    }
+    Statement statement;
+    statement.sql = rows.isEmpty() ? QStringLiteral("SELECT 1 AS Months WHERE 0")
+                                   : rows.join(QStringLiteral(" UNION ALL "));
+    statement.params = values;
+    bills.setRecordSource(statement);
+    QVERIFY2(bills.refresh(), qPrintable(bills.lastError()));
+    QCOMPARE(bills.rowCount(), int(dues.size()));
+    QCOMPARE(billDueFrom(bills, anchor), row);
 }
 
 void TestBillingRules::deleteQuestion()

@@ -99,6 +99,8 @@ private slots:
     void addDueDateToABillingWithoutBills();
     void changeReminderMovesOnlyTheReminder();
     void recomputeRewritesEveryBillOfTheBillingOnly();
+    void recomputeOfStoredAmounts_data();
+    void recomputeOfStoredAmounts();
     void deletePeriodTakesOnlyThatBilling();
     void aMissingBillThrows_data();
     void aMissingBillThrows();
@@ -425,6 +427,55 @@ void TestBillingService::recomputeRewritesEveryBillOfTheBillingOnly()
     QCOMPARE(rowsOutside(Main), others);
 }
 
+void TestBillingService::recomputeOfStoredAmounts_data()
+{
+    QTest::addColumn<QVector<double>>("fees");  // as an older file may hold them
+    QTest::addColumn<QVector<double>>("paid");
+    QTest::addColumn<QVector<qint64>>("balances");
+    QTest::addColumn<QVector<qint64>>("currents");
+
+    QTest::newRow("single bill, whatever its payment")
+        << QVector<double>{2500.5} << QVector<double>{99999} << QVector<qint64>{0}
+        << QVector<qint64>{250050};
+    QTest::newRow("amounts off the cent are carried rounded")
+        << QVector<double>{0.125, 1000} << QVector<double>{0, 0.004} << QVector<qint64>{0, 13}
+        << QVector<qint64>{13, 100013};
+    // Summed as doubles, 0.1 + 0.2 is 0.30000000000000004 and the error grows month by month.
+    QVector<double> fees;
+    QVector<qint64> balances;
+    QVector<qint64> currents;
+    qint64 cents = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const qint64 fee = month % 2 ? 10 : 20;
+        fees << fee / 100.0;
+        balances << cents;
+        cents += fee;
+        currents << cents;
+    }
+    QTest::newRow("cents stay exact over a year")
+        << fees << QVector<double>(12, 0.0) << balances << currents;
+    QTest::newRow("a billing without bills")
+        << QVector<double>{} << QVector<double>{} << QVector<qint64>{} << QVector<qint64>{};
+}
+
+void TestBillingService::recomputeOfStoredAmounts()
+{
+    QFETCH(QVector<double>, fees);
+    QFETCH(QVector<double>, paid);
+    QFETCH(QVector<qint64>, balances);
+    QFETCH(QVector<qint64>, currents);
+    for (int i = 0; i < fees.size(); ++i)
+        insertBill(Main, at(2023, 6, 5).addMonths(i), fees[i], paid[i]);
+    insertBill({Student, Main.year, "GRADE 2", Main.section}, at(2024, 1, 5), 2000);
+    const QStringList others = rowsOutside(Main);
+
+    BillingService(db()).recompute(Main);
+    const Chain chain = chainOf(Main);
+    QCOMPARE(chain.balances, exactCents(balances));
+    QCOMPARE(chain.currents, exactCents(currents));
+    QCOMPARE(rowsOutside(Main), others);
+}
+
 void TestBillingService::deletePeriodTakesOnlyThatBilling()
 {
     addFixtureBillings();
@@ -500,6 +551,7 @@ void TestBillingService::refusedChangeKeepsNothing_data()
     QTest::newRow("create, third bill refused")
         << "BEFORE INSERT ON TableOfBill WHEN new.Months = '2024-03-05 00:00:00'" << QVector<Step>{}
         << "create";
+    QTest::newRow("recompute alone") << chainRefused << QVector<Step>{} << "recompute";
     QTest::newRow("period, last bill refused")
         << "BEFORE DELETE ON TableOfBill WHEN old.Months = '2024-03-05 00:00:00'" << QVector<Step>{}
         << "period";
@@ -525,6 +577,8 @@ void TestBillingService::refusedChangeKeepsNothing()
                          billing::billingDueDates(QDate(2024, 1, 5), 3));
         else if (other == "period")
             bills.deletePeriod(Main);
+        else if (other == "recompute")
+            bills.recompute(Main);
     };
     try {
         act();

@@ -3,17 +3,18 @@
 #include <optional>
 
 #include "app/form1.h"
+#include "billing/billing_service.h"
 #include "billing/cell_rules.h"
-#include "data/balances.h"
+#include "billing/grid_position.h"
+#include "data/data_error.h"
 #include "platform/clock.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/dialogs.h"
 #include "platform/formats.h"
+#include "platform/money.h"
 
 namespace {
-
-const QString RowIdField = QStringLiteral("RowId");
 
 enum Column {
     DueColumn = 0,
@@ -25,20 +26,6 @@ enum Column {
     DeleteColumn = 7
 };
 
-// Makes the clicked bill current again: a tick of the automatic sender may reload the grid
-// while a box waits for the cashier. False when the bill is gone.
-bool backToBill(DataSource& bills, const QVariant& rowId)
-{
-    if (!bills.atEnd() && bills.value(RowIdField) == rowId)
-        return true;
-    return bills.findFirst([&rowId](const DataSource& source, int row) {
-        return source.value(row, RowIdField) == rowId;
-    });
-}
-
-// Asks until an answer is accepted; nothing for an empty answer, which stands for Cancel.
-// Blanks are an answer, not Cancel: they are refused like any other unreadable text. A refused
-// answer is asked again with the cell's value, not with the refused text.
 template <class T>
 std::optional<T> askUntilAccepted(Form1& w, const QString& prompt,
                                   const std::function<QString()>& cellValue,
@@ -66,30 +53,36 @@ QString cellDate(const DataSource& bills, const QString& field)
     return value ? formats::mdy(value->date()) : QString();
 }
 
-// Writes one field of the clicked bill and recomputes the balances, anchored on the bill's due
-// date as its cell then shows it, as one change; the cashier hears of a refusal.
-bool changeBill(Form1& w, const QVariant& rowId, const QString& field, const QVariant& value,
-                int column)
+// One change of the clicked bill through the billing service, which stores it with the
+// recomputed balances of its billing. The grid then shows the billing as stored, standing on
+// the bill that the anchor day leads to; the cashier hears of a refusal. The bill is found by
+// its row id throughout: a tick of the automatic sender may reload the grid while a box waits
+// for the cashier.
+void changeBill(Form1& w, const QVariant& rowId, int column, const QDate& anchor,
+                const std::function<void(BillingService&, qint64)>& change)
 {
-    if (!backToBill(*w.Data2, rowId))
-        return false;
-    QString error;
-    const bool stored = changeAndRecompute(
-        *w.Data2,
-        [&] {
-            return w.Data2->writeCurrent({{field, value}});
-        },
-        [&w] {
-            const auto shown = formats::parseDate(w.DBGrid2->cellText(DueColumn));
-            return shown ? shown->date() : w.clock().today();
-        },
-        &error);
-    if (!stored) {
-        backToBill(*w.Data2, rowId);
-        w.reportDatabaseError(error);
+    if (!billing::standOnBill(*w.Data2, rowId))
+        return;
+    try {
+        BillingService bills(w.Data2->database());
+        change(bills, rowId.toLongLong());
+    } catch (const DataError& error) {
+        w.Data2->refresh();
+        billing::standOnBill(*w.Data2, rowId);
+        w.reportDatabaseError(error.text());
+        w.DBGrid2->setCurrentColumn(column);
+        return;
     }
+    billing::reloadFrom(*w.Data2, anchor);
     w.DBGrid2->setCurrentColumn(column);
-    return stored;
+}
+
+// The anchor of a change that keeps the bill's due date: that date as stored.
+QDate storedDue(Form1& w, const QVariant& rowId)
+{
+    billing::standOnBill(*w.Data2, rowId);
+    const auto due = storedDateTime(*w.Data2, QStringLiteral("Months"));
+    return due ? due->date() : w.clock().today();
 }
 
 void editDueDate(Form1& w, const QVariant& rowId)
@@ -97,29 +90,38 @@ void editDueDate(Form1& w, const QVariant& rowId)
     const auto due = askUntilAccepted<QDateTime>(
         w, billing::DueDatePrompt,
         [&w, &rowId] {
-            backToBill(*w.Data2, rowId);
+            billing::standOnBill(*w.Data2, rowId);
             return cellDate(*w.Data2, QStringLiteral("Months"));
         },
         billing::acceptDate, billing::DateRefusal);
-    if (due)
-        changeBill(w, rowId, QStringLiteral("Months"), formats::toStorage(*due), DueColumn);
+    if (!due)
+        return;
+    // The moved bill stays current: the anchor is its new due date.
+    changeBill(w, rowId, DueColumn, due->date(),
+               [&due](BillingService& bills, qint64 bill) { bills.changeDueDate(bill, *due); });
 }
 
 void editAmount(Form1& w, const QVariant& rowId, int column)
 {
     const bool fee = column == FeeColumn;
     const double limit = fee ? billing::FeeLimit : billing::PaymentLimit;
-    const auto amount = askUntilAccepted<double>(
+    const auto amount = askUntilAccepted<Money>(
         w, fee ? billing::FeePrompt : billing::PaymentPrompt,
         [&w, &rowId, column] {
-            backToBill(*w.Data2, rowId);
+            billing::standOnBill(*w.Data2, rowId);
             return w.DBGrid2->cellText(column);
         },
         [limit](const QString& answer) { return billing::acceptAmount(answer, limit); },
         fee ? billing::FeeRefusal : billing::PaymentRefusal);
-    if (amount)
-        changeBill(w, rowId, fee ? QStringLiteral("AmountFee") : QStringLiteral("PaidAmount"),
-                   *amount, column);
+    if (!amount)
+        return;
+    changeBill(w, rowId, column, storedDue(w, rowId),
+               [fee, &amount](BillingService& bills, qint64 bill) {
+                   if (fee)
+                       bills.changeFee(bill, *amount);
+                   else
+                       bills.changePayment(bill, *amount);
+               });
 }
 
 void editReminder(Form1& w, const QVariant& rowId)
@@ -127,7 +129,7 @@ void editReminder(Form1& w, const QVariant& rowId)
     const auto date = askUntilAccepted<QDateTime>(
         w, billing::ReminderDatePrompt,
         [&w, &rowId] {
-            backToBill(*w.Data2, rowId);
+            billing::standOnBill(*w.Data2, rowId);
             return cellDate(*w.Data2, QStringLiteral("SMSDate"));
         },
         billing::acceptDate, billing::DateRefusal);
@@ -138,7 +140,7 @@ void editReminder(Form1& w, const QVariant& rowId)
     const auto time = askUntilAccepted<QTime>(
         w, billing::ReminderTimePrompt,
         [&w, &rowId] {
-            backToBill(*w.Data2, rowId);
+            billing::standOnBill(*w.Data2, rowId);
             const auto at = storedDateTime(*w.Data2, QStringLiteral("SMSDate"));
             return at ? formats::hms24(at->time()) : QString();
         },
@@ -146,13 +148,16 @@ void editReminder(Form1& w, const QVariant& rowId)
     if (!time)
         return;
     const QTime whole(time->hour(), time->minute(), time->second());
-    if (!backToBill(*w.Data2, rowId))
+    if (!billing::standOnBill(*w.Data2, rowId))
         return;
-    if (!w.Data2->writeCurrent(
-            {{QStringLiteral("SMSDate"), formats::toStorage(QDateTime(day, whole))}})) {
-        w.reportDatabaseError(w.Data2->lastError());
+    try {
+        BillingService(w.Data2->database()).changeReminder(rowId.toLongLong(), {day, whole});
+    } catch (const DataError& error) {
+        w.reportDatabaseError(error.text());
         return;
     }
+    // The balances do not depend on the reminder: the grid stays on the bill.
+    billing::reloadOnBill(*w.Data2, rowId);
     w.DBGrid2->setCurrentColumn(ReminderColumn);
 }
 
@@ -163,15 +168,16 @@ void deleteBill(Form1& w, const QVariant& rowId)
                                                      w.DBGrid2->cellText(PaymentColumn));
     if (!w.dialogs().askYesNo(question))
         return;
-    if (!backToBill(*w.Data2, rowId))
+    if (!billing::standOnBill(*w.Data2, rowId))
         return;
-    QString error;
-    if (!changeAndRecompute(
-            *w.Data2, [&w] { return w.Data2->deleteCurrent(); }, [&w] { return w.clock().today(); },
-            &error)) {
-        w.reportDatabaseError(error);
+    try {
+        BillingService(w.Data2->database()).deleteBill(rowId.toLongLong());
+    } catch (const DataError& error) {
+        w.Data2->refresh();
+        w.reportDatabaseError(error.text());
         return;
     }
+    billing::reloadFrom(*w.Data2, w.clock().today());
     if (!w.Data2->isEmpty()) {
         w.DBGrid2->setCurrentColumn(DeleteColumn);
         return;
@@ -194,7 +200,7 @@ void Form1::DBGrid2_ButtonClick(int column)
     }
     if (Data2->atEnd())
         return;
-    const QVariant rowId = Data2->value(RowIdField);
+    const QVariant rowId = billing::currentBillId(*Data2);
     switch (column) {
         case DueColumn:
             editDueDate(*this, rowId);

@@ -2,99 +2,21 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <optional>
 
 #include "app/form1.h"
 #include "app/window_look.h"
 #include "billing/billing_query.h"
+#include "billing/billing_service.h"
 #include "billing/creator_rules.h"
-#include "data/balances.h"
+#include "billing/grid_position.h"
+#include "data/data_error.h"
 #include "data/database.h"
 #include "platform/clock.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/dialogs.h"
 #include "platform/formats.h"
-
-namespace {
-
-QString engineText(const QSqlError& error)
-{
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return text.isEmpty() ? QStringLiteral("unknown error") : text;
-}
-
-struct Period {
-    QString year;
-    QString grade;
-    QString section;
-};
-
-// The student's first billing of a year period, whatever its grade and section.
-// Gives false with the engine's text when the file could not be asked.
-bool findExistingBilling(QSqlDatabase& db, const QString& idNo, const QString& year,
-                         std::optional<Period>* found, QString* error)
-{
-    QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT YearName, GradeName, SectionName FROM TableOfBill "
-                                      "WHERE IDNo = ? AND YearName = ? ORDER BY rowid LIMIT 1"))) {
-        *error = engineText(query.lastError());
-        return false;
-    }
-    query.addBindValue(idNo);
-    query.addBindValue(year);
-    if (!query.exec()) {
-        *error = engineText(query.lastError());
-        return false;
-    }
-    if (query.next())
-        *found =
-            Period{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()};
-    return true;
-}
-
-// Writes the whole billing or nothing of it.
-bool writeBilling(QSqlDatabase& db, const QString& idNo, const Period& period, double fee,
-                  const QVector<QDate>& dueDates, QString* error)
-{
-    if (!db.transaction()) {
-        *error = engineText(db.lastError());
-        return false;
-    }
-    {
-        // The balances go in with the bills, so that a billing is never stored without them,
-        // not even when the program ends before the recomputation that follows.
-        const QVector<ChainOutput> chain = balanceChain(
-            QVector<ChainInput>(dueDates.size(), ChainInput{formats::toCents(fee), 0}));
-        QSqlQuery insert(db);
-        bool ok = insert.prepare(QStringLiteral(
-            "INSERT INTO TableOfBill(IDNo, Months, AmountFee, SMSDate, YearName, GradeName, "
-            "SectionName, BalanceBill, CurrentBill) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (int k = 0; ok && k < dueDates.size(); ++k) {
-            insert.bindValue(0, idNo);
-            insert.bindValue(1, formats::toStorage(dueDates[k]));
-            insert.bindValue(2, fee);
-            insert.bindValue(3, formats::toStorage(billing::reminderOf(dueDates[k])));
-            insert.bindValue(4, period.year);
-            insert.bindValue(5, period.grade);
-            insert.bindValue(6, period.section);
-            insert.bindValue(7, formats::fromCents(chain[k].balanceCents));
-            insert.bindValue(8, formats::fromCents(chain[k].currentCents));
-            ok = insert.exec();
-        }
-        if (!ok)
-            *error = engineText(insert.lastError());
-        if (ok && db.commit())
-            return true;
-    }
-    if (error->isEmpty())
-        *error = engineText(db.lastError());
-    db.rollback();
-    return false;
-}
-
-}  // namespace
 
 void Form1::Command3_Click(int index)
 {
@@ -175,27 +97,26 @@ void Form1::CreateBilling()
     // moved the record list since.
     const QString idNo = OverlayStudent.IDNo;
     WorkText = idNo;
-    const Period period{Combo1[0]->currentText().trimmed(), Combo1[1]->currentText().trimmed(),
-                        Combo1[2]->currentText().trimmed()};
+    const BillingKey period{idNo, Combo1[0]->currentText().trimmed(),
+                            Combo1[1]->currentText().trimmed(), Combo1[2]->currentText().trimmed()};
     const QDate today = clock().today();
     const auto typedFirst = formats::parseDate(Text2[billing::FirstDueBox]->text());
     const QDate firstDue = typedFirst ? typedFirst->date() : today;
 
-    std::optional<Period> existing;
-    QString error;
+    std::optional<BillingKey> existing;
     {
         database::WorkConnection work(DatabasePath);
         if (!work.isOpen()) {
             reportDatabaseError(work.errorText());
             return;
         }
-        if (!findExistingBilling(work.db(), idNo, period.year, &existing, &error)) {
-            reportDatabaseError(error);
-            return;
-        }
-        if (!existing && !writeBilling(work.db(), idNo, period, check.fee,
-                                       billing::billingDueDates(firstDue, check.months), &error)) {
-            reportDatabaseError(error);
+        try {
+            BillingService bills(work.db());
+            existing = bills.findExisting(idNo, period.year);
+            if (!existing)
+                bills.create(period, check.fee, billing::billingDueDates(firstDue, check.months));
+        } catch (const DataError& error) {
+            reportDatabaseError(error.text());
             return;
         }
     }
@@ -217,9 +138,10 @@ void Form1::CreateBilling()
         return;
     }
 
+    // The bills went in with their balances; the grid shows them from today on.
     Data2->setRecordSource(
         billing::billingGridStatement(idNo, period.year, period.grade, period.section));
-    RecomputeBalances(today);
+    billing::reloadFrom(*Data2, today);
     // The switch to the billing view below rebuilds the record list itself; a rebuild of the
     // student view before it would be thrown away unseen, at the cost of the whole register.
     if (Option1[1]->isChecked()) {

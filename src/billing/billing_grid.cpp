@@ -1,8 +1,10 @@
 #include <QPushButton>
 
 #include "app/form1.h"
+#include "billing/billing_service.h"
 #include "billing/cell_rules.h"
-#include "data/balances.h"
+#include "billing/grid_position.h"
+#include "data/data_error.h"
 #include "platform/clock.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
@@ -11,44 +13,26 @@
 
 namespace {
 
-// What a new bill takes over from the billing's last bill.
-struct LastBill {
-    QDate due;  // invalid when the billing has no readable last due date
-    QString year;
-    QString grade;
-    QString section;
-    double fee = 0;
-};
-
-LastBill lastBillOf(DataSource& bills)
+// The last bill's due date, as the grid shows the billing: the new one is proposed a month
+// after it. Invalid when the billing has no readable last due date.
+QDate lastDueOf(DataSource& bills)
 {
-    LastBill last;
     if (bills.isEmpty())
-        return last;
+        return {};
     bills.moveLast();
-    if (const auto due = formats::fromStorage(bills.value(QStringLiteral("Months"))))
-        last.due = due->date();
-    last.year = bills.value(QStringLiteral("YearName")).toString();
-    last.grade = bills.value(QStringLiteral("GradeName")).toString();
-    last.section = bills.value(QStringLiteral("SectionName")).toString();
-    bool numeric = false;
-    const double fee = bills.value(QStringLiteral("AmountFee")).toDouble(&numeric);
-    last.fee = numeric ? fee : 0;
-    return last;
+    const auto due = formats::fromStorage(bills.value(QStringLiteral("Months")));
+    return due ? due->date() : QDate();
 }
 
 }  // namespace
 
 void Form1::AddNewDueDate()
 {
-    LastBill last;
     QDateTime due;
     for (;;) {
         Data2->refresh();
-        // Taken before the question, so the bill copies the billing as the cashier saw it.
-        last = lastBillOf(*Data2);
-        const QDate proposal =
-            formats::addMonths(last.due.isValid() ? last.due : clock().today(), 1);
+        const QDate last = lastDueOf(*Data2);
+        const QDate proposal = formats::addMonths(last.isValid() ? last : clock().today(), 1);
         AnswerText = dialogs().input(billing::NewDueDatePrompt, formats::mdy(proposal));
         // Only an empty answer is Cancel; blanks are refused below and asked again.
         if (AnswerText.isEmpty())
@@ -60,21 +44,19 @@ void Form1::AddNewDueDate()
         dialogs().warn(billing::DateRefusal);
     }
 
-    const QVariantMap bill{
-        {QStringLiteral("IDNo"), OverlayStudent.IDNo},
-        {QStringLiteral("Months"), formats::toStorage(due)},
-        {QStringLiteral("SMSDate"), formats::toStorage(QDateTime(due.date(), QTime(9, 0)))},
-        {QStringLiteral("YearName"), last.year},
-        {QStringLiteral("GradeName"), last.grade},
-        {QStringLiteral("SectionName"), last.section},
-        {QStringLiteral("AmountFee"), last.fee},
-    };
-    // The bill and the balances that follow from it are stored together or not at all.
-    QString error;
-    if (!changeAndRecompute(
-            *Data2, [this, &bill] { return Data2->addRow(bill); }, [&due] { return due.date(); },
-            &error))
-        reportDatabaseError(error);
+    // The billing the grid was opened for, whatever the search box has done to the record
+    // list since. The new bill takes over the period texts and the fee of its last bill.
+    const ListRow& s = OverlayStudent;
+    try {
+        BillingService(Data2->database())
+            .addDueDate({s.IDNo, s.YearName, s.GradeName, s.SectionName}, due);
+    } catch (const DataError& error) {
+        Data2->refresh();
+        reportDatabaseError(error.text());
+        return;
+    }
+    // The grid stands on the bill that the new due date leads to.
+    billing::reloadFrom(*Data2, due.date());
 }
 
 void Form1::HideBilling()

@@ -6,12 +6,13 @@
 
 namespace billing {
 
-std::optional<double> acceptAmount(const QString& answer, double limit)
+std::optional<Money> acceptAmount(const QString& answer, double limit)
 {
+    // The limit is checked on the number as typed, so a fraction of a cent over it is refused.
     const auto amount = formats::parseNumber(answer);
     if (!amount || !std::isfinite(*amount) || *amount < 0 || *amount > limit)
         return std::nullopt;
-    return formats::roundToCent(*amount);
+    return Money::fromAmount(*amount);
 }
 
 std::optional<QDateTime> acceptDate(const QString& answer)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+#include "platform/money.h"
+
 // The billing grid's texts and the answers its input boxes accept, without the window.
 namespace billing {
 
@@ -28,8 +30,9 @@ inline const QString PaymentRefusal =
 inline constexpr double FeeLimit = 99999;
 inline constexpr double PaymentLimit = 9999999;
 
-// An amount from 0 to the limit, stored rounded to the cent; nothing for any other answer.
-std::optional<double> acceptAmount(const QString& answer, double limit);
+// An amount from 0 to the limit, to the cent (half a cent away from zero); nothing for any
+// other answer.
+std::optional<Money> acceptAmount(const QString& answer, double limit);
 // A date, with the time of day when one was typed.
 std::optional<QDateTime> acceptDate(const QString& answer);
 // A time of day; a text that reads as a date gives that date's time of day.

@@ -79,7 +79,7 @@ CreatorCheck checkCreatorInput(const CreatorInput& input)
     // A count such as 11.6 is read as the whole number the box would show for it.
     check.months = static_cast<int>(std::lround(*months));
     check.months = std::clamp(check.months, 1, 12);
-    check.fee = formats::roundToCent(*fee);
+    check.fee = Money::fromAmount(*fee);
     return check;
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVector>
 
+#include "platform/money.h"
+
 // The billing creator's rules that need no window: how its three boxes rewrite their text,
 // which characters they take, the checks before bills are written, and the bills' dates.
 namespace billing {
@@ -34,7 +36,7 @@ struct CreatorCheck {
     QString message;  // empty when accepted
     CreatorFocus focus = CreatorFocus::None;
     int months = 0;
-    double fee = 0;  // rounded to the cent
+    Money fee{};  // to the cent, half a cent away from zero
 
     bool accepted() const { return message.isEmpty(); }
 };

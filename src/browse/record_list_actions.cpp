@@ -3,19 +3,21 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <cmath>
+#include <functional>
 
 #include "app/form1.h"
 #include "billing/billing_query.h"
+#include "billing/billing_service.h"
+#include "billing/grid_position.h"
+#include "data/data_error.h"
 #include "data/database.h"
 #include "platform/clock.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/dialogs.h"
-#include "platform/formats.h"
 #include "platform/twips_widget.h"
+#include "students/student_register.h"
 
 namespace {
 
@@ -25,44 +27,19 @@ qint64 wholeHalf(double twips)
     return static_cast<qint64>(std::nearbyint(twips)) / 2;
 }
 
-QString engineText(const QSqlError& error)
+// Runs one write of the register on a connection of its own; the cashier hears of a refusal.
+void runChange(Form1& w, const std::function<void(const QSqlDatabase&)>& change)
 {
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return text.isEmpty() ? QStringLiteral("unknown error") : text;
-}
-
-// Runs the statements, each with its values, as one change: all of them or none. Gives the
-// engine's text of the failure, or an empty text.
-QString runAsOneChange(const QString& databasePath,
-                       const QList<std::pair<QString, QVariantList>>& statements)
-{
-    database::WorkConnection work(databasePath);
-    if (!work.isOpen())
-        return work.errorText();
-    QSqlDatabase& db = work.db();
-    if (!db.transaction())
-        return engineText(db.lastError());
-    QString error;
-    {
-        QSqlQuery query(db);
-        for (const auto& [sql, params] : statements) {
-            bool ok = query.prepare(sql);
-            if (ok) {
-                for (const QVariant& value : params)
-                    query.addBindValue(value);
-                ok = query.exec();
-            }
-            if (!ok) {
-                error = engineText(query.lastError());
-                break;
-            }
-        }
+    database::WorkConnection work(w.DatabasePath);
+    if (!work.isOpen()) {
+        w.reportDatabaseError(work.errorText());
+        return;
     }
-    if (error.isEmpty() && !db.commit())
-        error = engineText(db.lastError());
-    if (!error.isEmpty())
-        db.rollback();
-    return error;
+    try {
+        change(work.db());
+    } catch (const DataError& error) {
+        w.reportDatabaseError(error.text());
+    }
 }
 
 }  // namespace
@@ -132,12 +109,7 @@ void Form1::ShowBilling()
         5, QStringLiteral("Schedule to Send\r\na Text Message to\r\n") + s.ContactNo);
 
     // The first bill due today or later; without one the first bill stays current.
-    const QDateTime today(clock().today(), QTime(0, 0));
-    const int months = Data2->fieldIndex(QStringLiteral("Months"));
-    Data2->findFirst([&](const DataSource& rows, int row) {
-        const auto due = formats::fromStorage(rows.value(row, months));
-        return due && *due >= today;
-    });
+    Data2->setCurrentRow(billing::billDueFrom(*Data2, clock().today()));
 
     DisableBrowseControls();
     DBGrid2->show();
@@ -157,11 +129,7 @@ void Form1::DeleteStudent()
                                            "Student Records (Including Billing) of:\r\n\r\n") +
                             row.DataField1 + QStringLiteral("?")))
         return;
-    const QString error = runAsOneChange(
-        DatabasePath, {{QStringLiteral("DELETE FROM TableOfBill WHERE IDNo = ?"), {row.IDNo}},
-                       {QStringLiteral("DELETE FROM StudentRecord WHERE IDNo = ?"), {row.IDNo}}});
-    if (!error.isEmpty())
-        reportDatabaseError(error);
+    runChange(*this, [&row](const QSqlDatabase& db) { StudentRegister(db).remove(row.IDNo); });
     RefreshRecordList();
     DBGrid1->setCurrentColumn(4);
 }
@@ -174,12 +142,9 @@ void Form1::DeleteBillingPeriod()
                             row.DataField1 + QStringLiteral("\r\n\r\n") + row.DataField2 +
                             QStringLiteral("?")))
         return;
-    const QString error = runAsOneChange(
-        DatabasePath, {{QStringLiteral("DELETE FROM TableOfBill WHERE IDNo = ? AND YearName = ? "
-                                       "AND GradeName = ? AND SectionName = ?"),
-                        {row.IDNo, row.YearName, row.GradeName, row.SectionName}}});
-    if (!error.isEmpty())
-        reportDatabaseError(error);
+    runChange(*this, [&row](const QSqlDatabase& db) {
+        BillingService(db).deletePeriod({row.IDNo, row.YearName, row.GradeName, row.SectionName});
+    });
     WorkText = row.IDNo;
     RefreshRecordList();
     positionRecordList(WorkText);

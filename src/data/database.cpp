@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "data/data_error.h"
+
 namespace database {
 
 namespace {
@@ -107,12 +109,6 @@ QString folderOf(const QString& path)
     return nativePath(QFileInfo(path).absolutePath());
 }
 
-QString errorOf(const QSqlError& error)
-{
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return text.isEmpty() ? QStringLiteral("unknown error") : text;
-}
-
 // An SQLite URI that opens the file for reading and writing but never creates it, so that a
 // missing file stays missing instead of turning into an empty database.
 QString existingFileUri(const QString& path)
@@ -127,11 +123,11 @@ QString existingFileUri(const QString& path)
 QString runInTransaction(QSqlDatabase& db, const QStringList& statements)
 {
     if (!db.transaction())
-        return errorOf(db.lastError());
+        return engineText(db.lastError());
     QSqlQuery query(db);
     for (const QString& sql : statements) {
         if (!query.exec(sql)) {
-            const QString error = errorOf(query.lastError());
+            const QString error = engineText(query.lastError());
             query.finish();
             db.rollback();
             return error;
@@ -139,7 +135,7 @@ QString runInTransaction(QSqlDatabase& db, const QStringList& statements)
     }
     query.finish();
     if (!db.commit()) {
-        const QString error = errorOf(db.lastError());
+        const QString error = engineText(db.lastError());
         db.rollback();
         return error;
     }
@@ -178,7 +174,7 @@ QSqlDatabase openWithSettings(const QString& path, const QString& name, QString*
     if (!db.open()) {
         *error = QFileInfo(path).isFile()
                      ? QStringLiteral("Cannot open the database file %1: %2")
-                           .arg(nativePath(path), errorOf(db.lastError()))
+                           .arg(nativePath(path), engineText(db.lastError()))
                      : QStringLiteral("The database file %1 does not exist.").arg(nativePath(path));
         return db;
     }
@@ -204,7 +200,7 @@ QSqlDatabase openWithSettings(const QString& path, const QString& name, QString*
     for (const QString& statement : statements) {
         if (!query.exec(statement)) {
             *error = QStringLiteral("Cannot open the database file %1: %2")
-                         .arg(nativePath(path), errorOf(query.lastError()));
+                         .arg(nativePath(path), engineText(query.lastError()));
             query.finish();
             query = QSqlQuery();
             db.close();
@@ -260,7 +256,7 @@ QString CreateMainDatabase(const QString& path)
             db.setDatabaseName(existingFileUri(temporary));
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
             if (!db.open()) {
-                error = errorOf(db.lastError());
+                error = engineText(db.lastError());
             } else {
                 // A rollback journal rather than a write-ahead log while building: the commit
                 // lands in the file itself, so the file alone can be renamed afterwards.

@@ -6,7 +6,9 @@
 #include <QSqlRecord>
 #include <atomic>
 
+#include "data/data_error.h"
 #include "data/database.h"
+#include "data/dialect.h"
 
 namespace {
 
@@ -28,16 +30,6 @@ QString quoted(const QString& identifier)
 {
     return QLatin1Char('"') + identifier + QLatin1Char('"');
 }
-
-QString engineText(const QSqlError& error)
-{
-    QString text = error.databaseText();
-    if (text.isEmpty())
-        text = error.text();
-    return text;
-}
-
-const QString RowIdField = QStringLiteral("RowId");
 
 }  // namespace
 
@@ -310,7 +302,7 @@ QVariant DataSource::currentRowId(const QString& action)
         lastError_ = QStringLiteral("There is no current row to %1.").arg(action);
         return {};
     }
-    const QVariant rowId = value(current_, fieldIndex(RowIdField));
+    const QVariant rowId = value(current_, fieldIndex(Dialect::of(database()).rowIdAlias()));
     if (rowId.isNull())
         lastError_ = QStringLiteral("The current row carries no RowId.");
     return rowId;

@@ -1,19 +1,22 @@
+#include <QAtomicInteger>
 #include <QCheckBox>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QStringList>
+#include <optional>
 
 #include "app/form1.h"
+#include "billing/grid_position.h"
+#include "data/data_error.h"
+#include "data/database.h"
 #include "platform/clock.h"
-#include "platform/data_source.h"
-#include "platform/formats.h"
 #include "sms/due_bills.h"
 #include "sms/gateway_client.h"
+#include "sms/reminder_service.h"
 #include "sms/reminder_text.h"
 
 namespace {
 
-const QString RowIdField = QStringLiteral("RowId");
 const QString ActivatedCaption = QStringLiteral("Automatic SMS is Activated");
 const QString SwitchedOffCaption = QStringLiteral("Automate Sending of SMS");
 const QString ConnectingCaption = QStringLiteral("Connecting to SMS Server...");
@@ -23,39 +26,33 @@ constexpr int TickMilliseconds = 10000;
 // A bill whose send was refused, or whose student is missing, is not tried again before this.
 constexpr qint64 RetryWaitSeconds = 15 * 60;
 
-// The bills whose reminder falls on the day, in the order they were entered.
-Statement billsOfTheDay(const QDate& day)
-{
-    return {QStringLiteral("SELECT rowid AS RowId, * FROM TableOfBill "
-                           "WHERE SMSDate >= ? AND SMSDate < ? ORDER BY rowid"),
-            {formats::toStorage(day), formats::toStorage(day.addDays(1))},
-            QStringLiteral("TableOfBill")};
-}
+// The automatic sender's own connection, open for as long as the window lives: the sender
+// reads the day's bills and writes its marks on it.
+class SenderConnection : public QObject {
+public:
+    SenderConnection(const QString& path, QObject* parent)
+        : QObject(parent), name_(QStringLiteral("duepost-sender-%1").arg(++counter()))
+    {
+        database::openConnection(path, name_);
+    }
+    ~SenderConnection() override { database::closeConnection(name_); }
+    const QString& name() const { return name_; }
 
-Statement studentOf(const QString& idNo)
-{
-    return {QStringLiteral("SELECT * FROM StudentRecord WHERE IDNo = ? ORDER BY IDNo"), {idNo}, {}};
-}
-
-int rowOf(const DataSource& source, const QVariant& rowId)
-{
-    return source.findFirstRow(
-        [&rowId](const DataSource& s, int row) { return s.value(row, RowIdField) == rowId; });
-}
+private:
+    static QAtomicInteger<int>& counter()
+    {
+        static QAtomicInteger<int> opened;
+        return opened;
+    }
+    QString name_;
+};
 
 // The billing grid re-reads its rows, standing on the bill it stood on, so that it shows the
 // counts just stored.
 void reloadBillingGrid(DataSource* data2)
 {
-    if (!data2)
-        return;
-    const QVariant current = data2->value(RowIdField);
-    data2->refresh();
-    if (!current.isNull()) {
-        const int again = rowOf(*data2, current);
-        if (again >= 0)
-            data2->setCurrentRow(again);
-    }
+    if (data2)
+        billing::reloadOnBill(*data2, billing::currentBillId(*data2));
 }
 
 QString activatedCaption(const sms::SentMemory& notStored,
@@ -96,14 +93,7 @@ QString notesTip(const sms::SentMemory& notStored, const QHash<qint64, QString>&
 
 void Form1::OpenAutomaticSender()
 {
-    TodaysBills = new DataSource(this);
-    TodaysBills->setObjectName(QStringLiteral("TodaysBills"));
-    TodaysBills->bindDatabase(DatabasePath);
-    // The sender writes its marks on this connection of its own.
-    SmsDb = TodaysBills->database().connectionName();
-    StudentLookup = new DataSource(this);
-    StudentLookup->setObjectName(QStringLiteral("StudentLookup"));
-    StudentLookup->bindDatabase(DatabasePath);
+    SmsDb = (new SenderConnection(DatabasePath, this))->name();
 }
 
 void Form1::Check1_Click()
@@ -119,7 +109,7 @@ void Form1::Check1_Click()
 
 void Form1::Timer1_Timer()
 {
-    if (Timer1Interval <= 0 || !TodaysBills || !StudentLookup)
+    if (Timer1Interval <= 0 || SmsDb.isEmpty())
         return;
     // A tick that comes while a message is being sent (inside its pass over pending events)
     // would send a second one in the middle of the first.
@@ -143,20 +133,23 @@ void Form1::Timer1_Timer()
 
     // The day on which this tick runs, not the day the program started.
     const QDateTime now = clock().now();
-    TodaysBills->setRecordSource(billsOfTheDay(now.date()));
-    if (!TodaysBills->refresh())
+    sms::ReminderService reminders(QSqlDatabase::database(SmsDb, false));
+    QVector<sms::BillOfTheDay> dayBills;
+    try {
+        dayBills = reminders.billsOfTheDay(now.date());
+    } catch (const DataError&) {
         return;
+    }
 
     QVector<sms::DayBill> bills;
-    bills.reserve(TodaysBills->rowCount());
+    bills.reserve(dayBills.size());
     QHash<qint64, QDateTime> stillWaiting;
     QHash<qint64, QString> stillWithoutStudent;
-    for (int row = 0; row < TodaysBills->rowCount(); ++row) {
-        const qint64 rowId = TodaysBills->value(row, RowIdField).toLongLong();
+    for (const sms::BillOfTheDay& bill : dayBills) {
+        const qint64 rowId = bill.due.rowId;
         // A bill whose reminder went out counts as sent, whether or not the file has its count.
-        const int count = SmsSentNotStored.countOf(
-            rowId, TodaysBills->value(row, QStringLiteral("SMSCount")).toInt());
-        bills.append({rowId, TodaysBills->value(row, QStringLiteral("SMSDate")), count});
+        const int count = SmsSentNotStored.countOf(rowId, bill.due.smsCount.toInt());
+        bills.append({rowId, bill.due.smsDate, count});
         if (SmsRetryAfter.contains(rowId))
             stillWaiting.insert(rowId, SmsRetryAfter.value(rowId));
         if (count <= 0 && SmsBillsWithoutStudent.contains(rowId))
@@ -169,35 +162,32 @@ void Form1::Timer1_Timer()
 
     // A bill whose student is no longer on record is passed over like a refused one, so that
     // it holds back none of the day's other reminders.
-    QVariant rowId;
+    const sms::BillOfTheDay* chosen = nullptr;
+    std::optional<sms::Recipient> recipient;
     for (;;) {
-        const int chosen = sms::chooseDueBill(bills, now, SmsRetryAfter);
-        if (chosen < 0) {
+        const int index = sms::chooseDueBill(bills, now, SmsRetryAfter);
+        if (index < 0) {
             ShowSenderNotes();
             return;
         }
-        TodaysBills->setCurrentRow(chosen);
-        rowId = TodaysBills->value(RowIdField);
-        const QString idNo = TodaysBills->value(QStringLiteral("IDNo")).toString();
-        StudentLookup->setRecordSource(studentOf(idNo));
-        if (!StudentLookup->refresh())
+        chosen = &dayBills.at(index);
+        try {
+            recipient = reminders.recipientOf(chosen->idNo);
+        } catch (const DataError&) {
             return;
-        if (!StudentLookup->isEmpty())
+        }
+        if (recipient)
             break;
-        SmsRetryAfter.insert(rowId.toLongLong(), now.addSecs(RetryWaitSeconds));
-        SmsBillsWithoutStudent.insert(rowId.toLongLong(), idNo);
+        SmsRetryAfter.insert(chosen->due.rowId, now.addSecs(RetryWaitSeconds));
+        SmsBillsWithoutStudent.insert(chosen->due.rowId, chosen->idNo);
     }
-    SmsBillsWithoutStudent.remove(rowId.toLongLong());
+    const qint64 rowId = chosen->due.rowId;
+    SmsBillsWithoutStudent.remove(rowId);
 
     // The tick keeps its own text and reply: an action waiting in a message box may be
     // holding WorkText and AnswerText.
-    const QString message =
-        BuildReminderText(sms::reminderBillFrom(TodaysBills->value(QStringLiteral("AmountFee")),
-                                                TodaysBills->value(QStringLiteral("BalanceBill")),
-                                                TodaysBills->value(QStringLiteral("CurrentBill")),
-                                                TodaysBills->value(QStringLiteral("Months"))),
-                          StudentLookup->value(QStringLiteral("ParentName")).toString());
-    const QString contactNo = StudentLookup->value(QStringLiteral("ContactNo")).toString();
+    const QString message = BuildReminderText(chosen->text, recipient->parentName);
+    const QString contactNo = recipient->contactNo;
 
     Check1->setText(ConnectingCaption);
     Check1->setEnabled(false);
@@ -206,22 +196,25 @@ void Form1::Timer1_Timer()
     const QString reply = SendSMSMessage(contactNo, message, Gateway.apiCode);
 
     if (reply == sms::SuccessText) {
-        SmsRetryAfter.remove(rowId.toLongLong());
-        const int row = rowOf(*TodaysBills, rowId);
-        if (row >= 0)
-            TodaysBills->setCurrentRow(row);
-        if (row >= 0 && TodaysBills->writeCurrent({{QStringLiteral("SMSCount"), 1}})) {
+        SmsRetryAfter.remove(rowId);
+        bool marked = true;
+        try {
+            reminders.markSent(rowId, 1);
+        } catch (const DataError&) {
+            marked = false;
+        }
+        if (marked) {
             reloadBillingGrid(Data2);
         } else {
             // The reminder is out: it must not go out again because its count was refused.
-            SmsSentNotStored.remember(rowId.toLongLong(), 1);
+            SmsSentNotStored.remember(rowId, 1);
         }
         Check1->setText(activatedCaption(SmsSentNotStored, SmsBillsWithoutStudent));
     } else if (reply == sms::NotAvailableText) {
         Check1->setText(sms::NotAvailableText);
     } else {
         Check1->setText(activatedCaption(SmsSentNotStored, SmsBillsWithoutStudent));
-        SmsRetryAfter.insert(rowId.toLongLong(), clock().now().addSecs(RetryWaitSeconds));
+        SmsRetryAfter.insert(rowId, clock().now().addSecs(RetryWaitSeconds));
     }
     Check1->setToolTip(notesTip(SmsSentNotStored, SmsBillsWithoutStudent));
 }

@@ -1,21 +1,20 @@
 #include "app/form1.h"
+#include "billing/grid_position.h"
+#include "data/data_error.h"
 #include "platform/data_source.h"
 #include "platform/dialogs.h"
 #include "sms/due_bills.h"
 #include "sms/gateway_client.h"
+#include "sms/reminder_service.h"
 #include "sms/reminder_text.h"
-
-namespace {
-const QString RowIdField = QStringLiteral("RowId");
-}
 
 void Form1::SendReminderNow()
 {
     if (!Data2 || Data2->atEnd())
         return;
-    // The clicked bill, by its rowid: a tick of the automatic sender may reload the billing
+    // The clicked bill, by its row id: a tick of the automatic sender may reload the billing
     // grid while the question waits, and the count must still go to this bill.
-    const QVariant rowId = Data2->value(RowIdField);
+    const QVariant rowId = billing::currentBillId(*Data2);
     const ReminderBill bill = sms::reminderBillFrom(
         Data2->value(QStringLiteral("AmountFee")), Data2->value(QStringLiteral("BalanceBill")),
         Data2->value(QStringLiteral("CurrentBill")), Data2->value(QStringLiteral("Months")));
@@ -40,29 +39,32 @@ void Form1::SendReminderNow()
     AnswerText = SendSMSMessage(contactNo, WorkText, Gateway.apiCode);
 
     if (AnswerText == sms::SuccessText) {
-        const int row = Data2->findFirstRow([&rowId](const DataSource& source, int r) {
-            return source.value(r, RowIdField) == rowId;
-        });
-        if (row < 0) {
+        if (!billing::standOnBill(*Data2, rowId)) {
             reportDatabaseError(QStringLiteral("The bill is no longer in the file."));
         } else {
-            Data2->setCurrentRow(row);
             // Counted from what went out, which may be more than the file holds yet.
-            const qint64 bill = rowId.toLongLong();
+            const qint64 billId = rowId.toLongLong();
             const int sent =
-                SmsSentNotStored.countOf(bill, Data2->value(QStringLiteral("SMSCount")).toInt()) +
+                SmsSentNotStored.countOf(billId, Data2->value(QStringLiteral("SMSCount")).toInt()) +
                 1;
-            if (Data2->writeCurrent({{QStringLiteral("SMSCount"), sent}})) {
-                SmsSentNotStored.forget(bill);
+            QString refusal;
+            try {
+                sms::ReminderService(Data2->database()).markSent(billId, sent);
+            } catch (const DataError& error) {
+                refusal = error.text();
+            }
+            if (refusal.isEmpty()) {
+                SmsSentNotStored.forget(billId);
+                billing::reloadOnBill(*Data2, rowId);
                 // The file takes changes again: counts it refused before go in too.
                 StoreSentReminders();
             } else {
                 // The reminder is out. Kept as sent, it is not posted again by the automatic
                 // sender, whose next tick stores the count.
-                SmsSentNotStored.remember(bill, sent);
+                SmsSentNotStored.remember(billId, sent);
                 ShowSenderNotes();
                 reportDatabaseError(
-                    Data2->lastError() +
+                    refusal +
                     QStringLiteral("\r\n\r\nThe SMS was sent; its count is kept and saved later "
                                    "(the automatic sender retries while it is switched on)."));
             }

@@ -1,11 +1,7 @@
 #include "sms/sent_memory.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-
 #include "data/data_error.h"
-#include "data/dialect.h"
-#include "data/transaction.h"
+#include "sms/reminder_service.h"
 
 namespace sms {
 
@@ -29,18 +25,7 @@ bool SentMemory::store(const QSqlDatabase& db)
     if (counts_.isEmpty())
         return true;
     try {
-        Transaction change(db);
-        QSqlQuery query(db);
-        if (!query.prepare(QStringLiteral("UPDATE TableOfBill SET SMSCount = ? WHERE %1 = ?")
-                               .arg(Dialect::of(db).rowId())))
-            throw DataError::from(query.lastError());
-        for (auto it = counts_.cbegin(); it != counts_.cend(); ++it) {
-            query.addBindValue(it.value());
-            query.addBindValue(it.key());
-            if (!query.exec())
-                throw DataError::from(query.lastError());
-        }
-        change.commit();
+        ReminderService(db).storeCounts(counts_);
     } catch (const DataError& error) {
         lastError_ = error.text();
         return false;

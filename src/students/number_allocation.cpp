@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "data/data_error.h"
 #include "platform/formats.h"
 
 namespace students {
@@ -89,12 +90,6 @@ double decimalValue(const QString& s)
     if (ec == std::errc::result_out_of_range)
         value = positiveExponent ? std::numeric_limits<double>::infinity() : 0.0;
     return negative ? -value : value;
-}
-
-QString engineText(const QSqlError& error)
-{
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+#include "sms/due_bills.h"
+#include "sms/reminder_text.h"
+
+namespace sms {
+
+// A bill whose reminder falls on the day, with what its reminder tells.
+struct BillOfTheDay {
+    DayBill due;        // its row id, reminder time and count: whether it goes out now
+    QString idNo;       // the student it bills
+    ReminderBill text;  // the amounts and the due date its reminder names
+};
+
+// Whom a student's reminders go to.
+struct Recipient {
+    QString parentName;
+    QString contactNo;
+};
+
+// The day's due bills and the marks of bills sent: every statement of the two senders. Calls
+// throw DataError with the engine's text when the file refuses.
+class ReminderService {
+public:
+    explicit ReminderService(const QSqlDatabase& db);
+
+    // The bills whose reminder falls on the day, in the order they were entered.
+    QVector<BillOfTheDay> billsOfTheDay(const QDate& day);
+
+    // The student recorded under the number; nothing when none is.
+    std::optional<Recipient> recipientOf(const QString& idNo);
+
+    // The bill's reminder count becomes count. A bill no longer in the file throws, so that a
+    // count is never taken for stored when it is not.
+    void markSent(qint64 billId, int count);
+
+    // Writes every bill's count, all of them or none. A bill deleted in the meantime needs no
+    // count and is passed over.
+    void storeCounts(const QHash<qint64, int>& counts);
+
+private:
+    QSqlDatabase db_;
+};
+
+}  // namespace sms
