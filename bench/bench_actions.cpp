@@ -26,6 +26,7 @@
 #include "data/database.h"
 #include "platform/data_source.h"
 #include "platform/formats.h"
+#include "sms/reminder_service.h"
 
 namespace {
 
@@ -386,7 +387,6 @@ void tickApp(benchmark::State& state, int n)
     BenchSchool& s = schools.get(n);
     Form1& w = s.window();
     w.Check1->setChecked(true);
-    int bills = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (w.Check1->text() != ActivatedCaption) {
@@ -396,10 +396,12 @@ void tickApp(benchmark::State& state, int n)
         state.ResumeTiming();
         w.Timer1_Timer();
         settle();
-        bills = w.TodaysBills->rowCount();
     }
     w.Check1->setChecked(false);
-    state.counters["bills"] = bills;
+    state.counters["bills"] =
+        static_cast<double>(sms::ReminderService(QSqlDatabase::database(w.SmsDb, false))
+                                .billsOfTheDay(s.clock.today())
+                                .size());
 }
 
 void tickSqlite(benchmark::State& state, int n)
@@ -408,11 +410,13 @@ void tickSqlite(benchmark::State& state, int n)
     const QDate day = s.clock.today();
     for (auto _ : state) {
         runStatement(s.alone(),
-                     QStringLiteral("SELECT rowid AS RowId, * FROM TableOfBill "
+                     QStringLiteral("SELECT rowid, IDNo, SMSDate, SMSCount, AmountFee, "
+                                    "BalanceBill, CurrentBill, Months FROM TableOfBill "
                                     "WHERE SMSDate >= ? AND SMSDate < ? ORDER BY rowid"),
                      {formats::toStorage(day), formats::toStorage(day.addDays(1))});
         runStatement(s.alone(),
-                     QStringLiteral("SELECT * FROM StudentRecord WHERE IDNo = ? ORDER BY IDNo"),
+                     QStringLiteral("SELECT ParentName, ContactNo FROM StudentRecord "
+                                    "WHERE IDNo = ? ORDER BY IDNo, rowid LIMIT 1"),
                      {s.sampleIdNo});
     }
 }

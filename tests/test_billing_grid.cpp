@@ -84,6 +84,7 @@ private slots:
     void addDueDateAtMonthEnd();
     void addDueDateEarlierBecomesFirst();
     void addDueDateKeepsTheOverlayStudent();
+    void addDueDateToABillingEmptiedMeanwhile();
     void deleteMiddleBill();
     void deleteLastBillClosesTheGrid();
     void escHidesTheBilling();
@@ -489,6 +490,33 @@ void TestBillingGrid::addDueDateKeepsTheOverlayStudent()
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TableOfBill WHERE IDNo = ?"), {Juan}), 2);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TableOfBill WHERE IDNo = ?"), {Ana}), 1);
     QCOMPARE(b.column(0), (QStringList{"Jul-15-2024", "Aug-15-2024"}));
+}
+
+void TestBillingGrid::addDueDateToABillingEmptiedMeanwhile()
+{
+    WindowFixture f;
+    addJuan(f);
+    f.addBilling(Juan, QDate(2024, 7, 15), 2, 1000);
+    f.open();
+    Billing b(f);
+    b.open();
+    // Another program deletes the billing's bills while the grid shows them.
+    QSqlQuery q(f.db());
+    QVERIFY(q.exec(QStringLiteral("DELETE FROM TableOfBill")));
+    f.dialogs.queueInput(QStringLiteral("09/15/2024"));
+    QTest::mouseClick(b.button(1), Qt::LeftButton);
+
+    // The new bill still lands in the billing the grid was opened for.
+    QCOMPARE(f.dialogs.prompts().size(), 1);
+    QCOMPARE(f.dialogs.calls[0].defaultAnswer, QStringLiteral("08/15/2024"));
+    QCOMPARE(f.storedBills().size(), 1);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TableOfBill WHERE IDNo = ? "
+                                    "AND YearName = 'YEAR 2024-2025' AND GradeName = 'GRADE 1' "
+                                    "AND SectionName = 'SECTION 1' AND AmountFee = 0"),
+                     {Juan}),
+             1);
+    QCOMPARE(b.column(0), QStringList{"Sep-15-2024"});
+    QCOMPARE(b.grid()->dataSource()->currentRow(), 0);
 }
 
 void TestBillingGrid::deleteMiddleBill()

@@ -24,7 +24,9 @@ namespace {
 // What the worker's user was told, and what it was about to do when it was killed.
 struct Told {
     QSet<QString> students;  // registered and not deleted
-    QSet<QString> deleted;
+    // Deleted, with the last name they had: a student registered later may get the number again
+    // before its number is told.
+    QHash<QString, QString> deleted;
     QSet<QString> pendingDelete;  // delete begun, not confirmed
     QHash<QString, int> months;   // confirmed billings
     QHash<QString, QSet<int>> pendingMonths;
@@ -87,7 +89,7 @@ struct Told {
                     pendingPaid.remove(f[2].toLongLong());
                 } else if (f[1] == QLatin1String("delete")) {
                     forget(f[2]);
-                    deleted << f[2];
+                    deleted.insert(f[2], f[3]);
                 }
             }
         }
@@ -126,18 +128,23 @@ void TestCrashSafety::checkFile(const QString& path, const Told& told, int kill)
         QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
 
         QSet<QString> students;
-        QVERIFY(q.exec(QStringLiteral("SELECT IDNo, COUNT(*) FROM StudentRecord GROUP BY IDNo")));
+        QHash<QString, QString> lastNames;
+        QVERIFY(q.exec(QStringLiteral(
+            "SELECT IDNo, COUNT(*), MAX(LastName) FROM StudentRecord GROUP BY IDNo")));
         while (q.next()) {
             QVERIFY2(q.value(1).toInt() == 1,
                      qPrintable(context + QLatin1String(": two of ") + q.value(0).toString()));
             students << q.value(0).toString();
+            lastNames.insert(q.value(0).toString(), q.value(2).toString());
         }
         for (const QString& idNo : told.students)
             QVERIFY2(students.contains(idNo) || told.pendingDelete.contains(idNo),
                      qPrintable(context + QLatin1String(": lost student ") + idNo));
-        for (const QString& idNo : told.deleted)
-            QVERIFY2(!students.contains(idNo),
-                     qPrintable(context + QLatin1String(": deleted student is back ") + idNo));
+        // Under a deleted student's number only a student registered since may be stored: the
+        // kill may have come after its save and before its number was told.
+        for (auto it = told.deleted.cbegin(); it != told.deleted.cend(); ++it)
+            QVERIFY2(!students.contains(it.key()) || lastNames.value(it.key()) != it.value(),
+                     qPrintable(context + QLatin1String(": deleted student is back ") + it.key()));
 
         // Bills of each student, in the billing grid's order.
         QHash<QString, QVector<StoredBill>> billings;

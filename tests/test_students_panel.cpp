@@ -99,6 +99,7 @@ private slots:
     void addModeAfterEditingAFemaleKeepsFemale();
     void limitReachedInsertsNothingAndClosesThePanel();
     void refusedWriteKeepsThePanelOpen();
+    void studentDeletedWhileEditedIsNotReportedSaved();
 };
 
 void StudentsPanelTest::registeringStudentsGivesRisingNumbersAndOpensTheBillingCreator()
@@ -603,6 +604,31 @@ void StudentsPanelTest::refusedWriteKeepsThePanelOpen()
     QVERIFY(p.frame()->isVisible());
     QCOMPARE(p.button("Command2_0")->text(), "UPDATE STUDENT");
     QCOMPARE(p.row("000001"), "ABAD|ANA|CRUZ|PARENT|09171234567|MALE");
+}
+
+void StudentsPanelTest::studentDeletedWhileEditedIsNotReportedSaved()
+{
+    WindowFixture f;
+    f.addStudent("000001", "ABAD", "ANA", "CRUZ");
+    f.open();
+    Panel p(f);
+    p.openEdit(0);
+    // Another program deletes the student while the panel is open.
+    QSqlQuery q(f.db());
+    QVERIFY(q.exec("DELETE FROM StudentRecord WHERE IDNo = '000001'"));
+    p.field(3)->setFocus();
+    p.key(Qt::Key_End);
+    QTest::keyClicks(p.field(3), "X");
+    f.dialogs.queueAnswer(Dialogs::Answer::Ok);
+    p.click(p.button("Command2_0"));
+
+    // The edit is not lost unseen: the cashier is told, and the panel keeps what was typed.
+    QCOMPARE(f.dialogs.messages().size(), 1);
+    QVERIFY2(f.dialogs.lastMessage().contains("000001"), qPrintable(f.dialogs.lastMessage()));
+    QCOMPARE(f.dialogs.calls.last().icon, Dialogs::Icon::Exclamation);
+    QVERIFY(p.frame()->isVisible());
+    QCOMPARE(p.field(3)->text(), "PARENTX");
+    QCOMPARE(p.students(), 0);
 }
 
 QTEST_MAIN(StudentsPanelTest)

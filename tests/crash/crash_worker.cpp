@@ -10,7 +10,7 @@
 //   intent-student <last name>          confirmed student <IDNo> <last name>
 //   intent-billing <IDNo> <months>      confirmed billing <IDNo> <months> <fee cents>
 //   intent-paid <rowid> <cents> <IDNo>  confirmed paid <rowid> <cents> <IDNo>
-//   intent-delete <IDNo>                confirmed delete <IDNo>
+//   intent-delete <IDNo> <last name>    confirmed delete <IDNo> <last name>
 // A change the window refused ends the worker with status 3 and the message on stderr.
 #include <QApplication>
 #include <QComboBox>
@@ -176,14 +176,17 @@ private:
         studentView();
         const int row = static_cast<int>(random.bounded(static_cast<quint32>(w.Data1->rowCount())));
         const QString idNo = w.Data1->value(row, QStringLiteral("IDNo")).toString();
-        say(QStringLiteral("intent-delete ") + idNo);
+        const QString last = w.Data1->value(row, QStringLiteral("LastName")).toString();
+        if (last.isEmpty())
+            refuse(QStringLiteral("the list shows no last name of ") + idNo);
+        say(QStringLiteral("intent-delete %1 %2").arg(idNo, last));
         dialogs.queueAnswer(Dialogs::Answer::Yes);
         WindowFixture::clickCellButton(w.DBGrid1, row, 4);
         dialogs.calls.removeFirst();  // the question itself
         expectNoWarning(QStringLiteral("delete of ") + idNo);
         if (listRow(idNo) >= 0)
             refuse(QStringLiteral("the deleted student is still listed: ") + idNo);
-        say(QStringLiteral("confirmed delete ") + idNo);
+        say(QStringLiteral("confirmed delete %1 %2").arg(idNo, last));
     }
 
     Form1& w;
