@@ -26,6 +26,9 @@ enum Column {
     DeleteColumn = 7
 };
 
+// Asks until an answer is accepted; nothing for an empty answer, which stands for Cancel.
+// Blanks are an answer, not Cancel: they are refused like any other unreadable text. A refused
+// answer is asked again with the cell's value, not with the refused text.
 template <class T>
 std::optional<T> askUntilAccepted(Form1& w, const QString& prompt,
                                   const std::function<QString()>& cellValue,
