@@ -87,6 +87,7 @@ private slots:
     void firstStartCreatesTheFile();
     void unwritableFolderEndsWithTheError();
     void secondInstanceEndsSilently();
+    void lockFileWithoutProcessDoesNotBlock();
 };
 
 void TestAppWindow::titleAndStartSize()
@@ -440,6 +441,37 @@ void TestAppWindow::secondInstanceEndsSilently()
     Startup third = startProgram(f.folder(), f.lockFolder(), dialogs, f.clock,
                                  QGuiApplication::primaryScreen());
     QCOMPARE(third.outcome, StartupOutcome::Shown);
+}
+
+void TestAppWindow::lockFileWithoutProcessDoesNotBlock()
+{
+    WindowFixture f;
+    Form1& first = f.open();
+    Q_UNUSED(first);
+    const QStringList locks = QDir(f.lockFolder()).entryList({QStringLiteral("duepost-*.lock")});
+    QCOMPARE(locks.size(), 1);
+    const QString lockPath = f.lockFolder() + QLatin1Char('/') + locks.first();
+    f.startup().window.reset();
+    f.startup().instanceLock.reset();
+
+    // What a copy killed between creating the lock file and writing it leaves behind.
+    QFile empty(lockPath);
+    QVERIFY(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    empty.close();
+    ScriptedDialogs dialogs;
+    // Just written: it may be another copy's at this very moment, so it still counts.
+    Startup early = startProgram(f.folder(), f.lockFolder(), dialogs, f.clock,
+                                 QGuiApplication::primaryScreen());
+    QCOMPARE(early.outcome, StartupOutcome::SecondInstance);
+
+    QVERIFY(empty.open(QIODevice::ReadWrite));
+    QVERIFY(empty.setFileTime(QDateTime::currentDateTime().addSecs(-10),
+                              QFileDevice::FileModificationTime));
+    empty.close();
+    Startup later = startProgram(f.folder(), f.lockFolder(), dialogs, f.clock,
+                                 QGuiApplication::primaryScreen());
+    QCOMPARE(later.outcome, StartupOutcome::Shown);
+    QVERIFY(dialogs.calls.isEmpty());
 }
 
 QTEST_MAIN(TestAppWindow)

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -24,12 +25,24 @@ std::unique_ptr<QLockFile> takeInstanceLock(const QString& programFolder, const 
                                .toHex()
                                .left(16);
     QDir().mkpath(lockFolder);
-    auto lock = std::make_unique<QLockFile>(lockFolder + QStringLiteral("/duepost-") +
-                                            QString::fromLatin1(key) + QStringLiteral(".lock"));
+    const QString lockPath = lockFolder + QStringLiteral("/duepost-") + QString::fromLatin1(key) +
+                             QStringLiteral(".lock");
+    auto lock = std::make_unique<QLockFile>(lockPath);
     lock->setStaleLockTime(0);  // a lock left by a dead process is recognised by its process id
-    if (!lock->tryLock(0))
-        return nullptr;
-    return lock;
+    if (lock->tryLock(0))
+        return lock;
+    // A program killed between creating the lock file and writing its process id into it
+    // leaves a file that names no process, which would keep every later start out for good.
+    // Past a moment's grace (another copy may be writing it right now) such a file is stale.
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    const QFileInfo file(lockPath);
+    const bool namesNoProcess = !lock->getLockInfo(&pid, &host, &application);
+    if (namesNoProcess && file.lastModified().secsTo(QDateTime::currentDateTime()) >= 2 &&
+        lock->removeStaleLockFile() && lock->tryLock(0))
+        return lock;
+    return nullptr;
 }
 
 // The window's outer size in twips, frame and title bar included, rounded to the whole twip.
