@@ -1,17 +1,27 @@
 #include "billing/billing_query.h"
 
+#include "data/dialect.h"
+
 namespace billing {
 
 namespace {
-const QString Head = QStringLiteral(
-    "SELECT TableOfBill.rowid AS RowId, TableOfBill.*, '<Add>' AS Adds, '<DELETE>' AS DeleteButton "
-    "FROM TableOfBill ");
+
 const QString Table = QStringLiteral("TableOfBill");
+
+QString head()
+{
+    const Dialect& dialect = Dialect::sqlite();
+    return QStringLiteral(
+               "SELECT TableOfBill.%1 AS %2, TableOfBill.*, '<Add>' AS Adds, "
+               "'<DELETE>' AS DeleteButton FROM TableOfBill ")
+        .arg(dialect.rowId(), dialect.rowIdAlias());
+}
+
 }  // namespace
 
 Statement emptyBillingStatement()
 {
-    return {Head + QStringLiteral("WHERE TableOfBill.IDNo = ?"),
+    return {head() + QStringLiteral("WHERE TableOfBill.IDNo = ?"),
             {QStringLiteral("justgarbageIDNo")},
             Table};
 }
@@ -20,10 +30,11 @@ Statement billingGridStatement(const QString& idNo, const QString& yearName,
                                const QString& gradeName, const QString& sectionName)
 {
     // The text columns compare without regard to case, as the upper-cased comparison asks.
-    return {Head + QStringLiteral(
-                       "WHERE TableOfBill.IDNo = ? AND TableOfBill.YearName = ? "
-                       "AND TableOfBill.GradeName = ? AND TableOfBill.SectionName = ? "
-                       "ORDER BY TableOfBill.Months, TableOfBill.SMSDate, TableOfBill.rowid"),
+    return {head() + QStringLiteral("WHERE TableOfBill.IDNo = ? AND TableOfBill.YearName = ? "
+                                    "AND TableOfBill.GradeName = ? AND TableOfBill.SectionName = ? "
+                                    "ORDER BY TableOfBill.Months, TableOfBill.SMSDate, "
+                                    "TableOfBill.%1")
+                         .arg(Dialect::sqlite().rowId()),
             {idNo, yearName.toUpper(), gradeName.toUpper(), sectionName.toUpper()},
             Table};
 }

@@ -122,36 +122,27 @@ qint64 BillingService::addDueDate(const BillingKey& billing, const QDateTime& du
 
 void BillingService::changeDueDate(qint64 billId, const QDateTime& due)
 {
-    Transaction change(db_);
-    const BillingKey billing = billingOf(billId);
-    sql::run(db_,
-             QStringLiteral("UPDATE TableOfBill SET Months = ? WHERE %1 = ?")
-                 .arg(Dialect::of(db_).rowId()),
-             {formats::toStorage(due), billId});
-    recompute(billing);
-    change.commit();
+    changeAndRecompute(billId, QStringLiteral("Months"), formats::toStorage(due));
 }
 
 void BillingService::changeFee(qint64 billId, Money fee)
 {
-    Transaction change(db_);
-    const BillingKey billing = billingOf(billId);
-    sql::run(db_,
-             QStringLiteral("UPDATE TableOfBill SET AmountFee = ? WHERE %1 = ?")
-                 .arg(Dialect::of(db_).rowId()),
-             {fee.toStored(), billId});
-    recompute(billing);
-    change.commit();
+    changeAndRecompute(billId, QStringLiteral("AmountFee"), fee.toStored());
 }
 
 void BillingService::changePayment(qint64 billId, Money paid)
 {
+    changeAndRecompute(billId, QStringLiteral("PaidAmount"), paid.toStored());
+}
+
+void BillingService::changeAndRecompute(qint64 billId, const QString& column, const QVariant& value)
+{
     Transaction change(db_);
     const BillingKey billing = billingOf(billId);
     sql::run(db_,
-             QStringLiteral("UPDATE TableOfBill SET PaidAmount = ? WHERE %1 = ?")
-                 .arg(Dialect::of(db_).rowId()),
-             {paid.toStored(), billId});
+             QStringLiteral("UPDATE TableOfBill SET %1 = ? WHERE %2 = ?")
+                 .arg(column, Dialect::of(db_).rowId()),
+             {value, billId});
     recompute(billing);
     change.commit();
 }

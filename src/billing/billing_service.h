@@ -59,5 +59,9 @@ public:
     BillingKey billingOf(qint64 billId);
 
 private:
+    // One column of one bill (a name of this class's own, never outside input), then the
+    // recomputation of the bill's billing.
+    void changeAndRecompute(qint64 billId, const QString& column, const QVariant& value);
+
     QSqlDatabase db_;
 };

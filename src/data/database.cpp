@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "data/dialect.h"
+
 #include "data/data_error.h"
 
 namespace database {
@@ -178,23 +180,7 @@ QSqlDatabase openWithSettings(const QString& path, const QString& name, QString*
                      : QStringLiteral("The database file %1 does not exist.").arg(nativePath(path));
         return db;
     }
-    // journal_mode=WAL: the data sources and the automatic sender keep their connections open
-    // for the whole run; with a write-ahead log their reads never block the cashier's writes,
-    // nor the other way round.
-    // synchronous=FULL: the log is flushed to the disk at every commit, so a payment that the
-    // cashier has seen confirmed survives a power cut or a killed process. A commit costs a
-    // flush, which one cashier's pace never notices.
-    // foreign_keys=OFF: the tables have no keys; IDNo is their only link.
-    // case_sensitive_like=OFF: LIKE ignores case as the other text comparisons do.
-    const char* const pragmas[] = {
-        "PRAGMA foreign_keys=OFF",
-        "PRAGMA journal_mode=WAL",
-        "PRAGMA synchronous=FULL",
-        "PRAGMA case_sensitive_like=OFF",
-    };
-    QStringList statements;
-    for (const char* pragma : pragmas)
-        statements << QLatin1String(pragma);
+    QStringList statements = Dialect::of(db).connectionSettings();
     statements << statementsForTests();
     QSqlQuery query(db);
     for (const QString& statement : statements) {
