@@ -175,7 +175,9 @@ void refreshSqlite(benchmark::State& state, int n, ListFilter f)
 
 // ---- search keystroke: a text found in no row, the longest pass over the list ----------
 
-void searchApp(benchmark::State& state, int n)
+// The list makes a row's texts when a row is first shown or searched and keeps them until
+// it is rebuilt: the first keystroke after a rebuild makes them for every row it passes.
+void searchApp(benchmark::State& state, int n, bool afterRebuild)
 {
     BenchSchool& s = schools.get(n);
     Form1& w = s.window();
@@ -188,6 +190,10 @@ void searchApp(benchmark::State& state, int n)
         {
             const QSignalBlocker quiet(w.Text3);
             w.Text3->setText(QStringLiteral("XQZ"));
+        }
+        if (afterRebuild) {
+            w.RefreshRecordList();
+            settle();
         }
         state.ResumeTiming();
         QTest::keyClick(w.Text3, Qt::Key_W);
@@ -574,7 +580,12 @@ void registerAll(int n)
             [f](benchmark::State& st, int size) { refreshApp(st, size, f); },
             [f](benchmark::State& st, int size) { refreshSqlite(st, size, f); });
     }
-    addPair(QStringLiteral("search_keystroke"), n, searchApp, nullptr);
+    addPair(
+        QStringLiteral("search_keystroke"), n,
+        [](benchmark::State& st, int size) { searchApp(st, size, false); }, nullptr);
+    addPair(
+        QStringLiteral("search_keystroke_after_rebuild"), n,
+        [](benchmark::State& st, int size) { searchApp(st, size, true); }, nullptr);
     addPair(QStringLiteral("show_billing"), n, showBillingApp, showBillingSqlite);
     addPair(QStringLiteral("payment_recompute"), n, paymentApp, paymentSqlite);
     addPair(QStringLiteral("create_billing"), n, creationApp, creationSqlite);

@@ -399,8 +399,7 @@ void TestBillingCreator::existingBillingNo()
                  QStringLiteral("GRADE 2"), QStringLiteral("SECTION 3"));
     Form1& w = f.open();
     Creator c(f);
-    const QString shownName =
-        w.Data1->value(c.listRow(Juan), QStringLiteral("DataField1")).toString();
+    const QString shownName = w.DBGrid1->cellText(c.listRow(Juan), 0);
     c.open();
     c.choosePeriod();
     f.dialogs.queueAnswer(Dialogs::Answer::No);

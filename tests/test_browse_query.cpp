@@ -1,3 +1,4 @@
+#include "browse/record_list_cells.h"
 #include "browse/record_list_query.h"
 #include "data/database.h"
 #include "platform/data_source.h"
@@ -125,6 +126,39 @@ struct Result {
 
 const QVariant Null{};
 
+const QStringList CellNames = {"DataField1", "DataField2", "BillButton", "EditButton",
+                               "DeleteButton"};
+
+// A row's five cell texts as the list shows them, made from the row's fields.
+QStringList cellsOf(ListView view, const Result& r, const QVariantList& row)
+{
+    QVariantList fields;
+    for (const QString& name : browse::cellFieldNames()) {
+        const int i = r.fields.indexOf(name);
+        fields << (i < 0 ? Null : row[i]);
+    }
+    QStringList cells;
+    for (int column = 0; column < browse::ListColumnCount; ++column)
+        cells << browse::recordListCell(view, column, fields);
+    return cells;
+}
+
+// The file's NOCASE columns fold the ASCII letters only.
+QString foldCase(const QString& text)
+{
+    QString folded = text;
+    for (QChar& c : folded) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    }
+    return folded;
+}
+
+QString shown(const QVariant& value)
+{
+    return value.isNull() ? QStringLiteral("<null>") : value.toString();
+}
+
 }  // namespace
 
 class TestBrowseQuery : public QObject {
@@ -133,10 +167,14 @@ class TestBrowseQuery : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void sameRowsAsTheJoinOfEveryStudentAndBill_data();
-    void sameRowsAsTheJoinOfEveryStudentAndBill();
+    void sameRowsAndCellsAsTheStatementsThatMadeTheTexts_data();
+    void sameRowsAndCellsAsTheStatementsThatMadeTheTexts();
+    void rowsCollapseAsTheirCellsDo_data();
+    void rowsCollapseAsTheirCellsDo();
     void cellTexts_data();
     void cellTexts();
+    void aNullFieldEmptiesTheCellsThatShowIt_data();
+    void aNullFieldEmptiesTheCellsThatShowIt();
     void lowerListsCountOnlyUnderUpperOnes();
     void countMessage_data();
     void countMessage();
@@ -146,9 +184,11 @@ private:
     void addStudent(const QVariantList& values);
     void addBill(const QVariant& idNo, const QVariant& year, const QVariant& grade,
                  const QVariant& section, int months);
+    QString canonical(const QString& field, const QVariant& value) const;
 
     QTemporaryDir dir_;
     QSqlDatabase db_;
+    QHash<QString, QStringList> spellings_;  // of every field, as the file holds them
 };
 
 void TestBrowseQuery::initTestCase()
@@ -174,6 +214,20 @@ void TestBrowseQuery::initTestCase()
         {"000009", "TWIN", "TOM", "T", "TESS", "09170000009", "MALE"},
         {Null, "NONUMBER", "NED", "N", "NELL", "09170000010", "MALE"},
         {"000011", "BAREBILL", "BEN", "B", "BETH", "09170000011", "MALE"},
+        // Written twice in other case. With a null in its first cell only the columns, which
+        // ignore case, tell the two apart: one row. With the numbers alone in other case: one.
+        {"000012", "DUPE", "DAN", Null, "DORA", "09170000012", "MALE"},
+        {"000012", "dupe", "Dan", Null, "DORA", "09170000012", "MALE"},
+        {"B00013", "CASE", "CAL", "C", "CORA", "09170000013", "FEMALE"},
+        {"b00013", "CASE", "CAL", "C", "CORA", "09170000013", "FEMALE"},
+        // Line breaks in the file's texts.
+        {"000014", "LINES", "LIA", "L", "ROSA\r\nLINES", "0917\n0000014", "FEMALE"},
+        {"000015", "NOPARENT", "NOEL", "N", Null, "09170000015", "MALE"},
+        {"000016", "NOGENDER", "NORA", "N", "NINA", "09170000016", Null},
+        {"000017", "CaseMix", "mArY", "dE lA", "Pa'Rent", "0917-17", "FEMALE"},
+        // Written twice in other case, with no null: the first cell shows the two apart.
+        {"000018", "TWINCASE", "TIM", "T", "TINA", "09170000018", "MALE"},
+        {"000018", "TwinCase", "TIM", "T", "TINA", "09170000018", "MALE"},
     };
     for (const QVariantList& s : students)
         addStudent(s);
@@ -194,6 +248,40 @@ void TestBrowseQuery::initTestCase()
     addBill(Null, "YEAR 2024-2025", "GRADE 2", "SECTION A", 1);
     addBill("000011", Null, "GRADE 2", "SECTION A", 1);
     addBill("000011", "Y1", "GRADE 2", "SECTION A", 1);  // shorter than nine characters
+    addBill("000012", "YEAR 2024-2025", "GRADE 2", "SECTION A", 2);
+    addBill("b00013", "YEAR 2024-2025", "GRADE 2", "SECTION A", 1);
+    // Without a grade the second cell is null, and the two spellings of the period differ
+    // only in what the cells do not show: one row. Two that differ in their last nine
+    // characters stay apart in the button cells.
+    addBill("000014", "YEAR 2024-2025", Null, "SECTION A", 2);
+    addBill("000014", "year 2024-2025", Null, "SECTION A", 1);
+    addBill("000014", "SCHOOLYEAR ab", Null, "X", 1);
+    addBill("000014", "SCHOOLYEAR AB", Null, "X", 1);
+    addBill("000014", "YEAR 2024-2025", "GRADE\n2", "SECTION A", 1);
+    addBill("000015", "YEAR 2024-2025", "GRADE 2", "SECTION A", 1);
+    addBill("000016", "YEAR 2024-2025", "GRADE 2", "SECTION A", 1);
+    addBill("000017", "2024-2025", "Grade 2", "Section a", 1);  // exactly nine characters
+    addBill("000017",
+            QString::fromUtf8("YR\xF0\x9F\x98\x80"
+                              "2024-25"),
+            "GRADE 2", "SECTION A",
+            1);  // a character outside the basic plane among the last nine
+    addBill("000017", "", "", "", 1);
+    addBill("000018", "YEAR 2024-2025", "GRADE 2", "SECTION A", 1);
+
+    const auto readSpellings = [this](const QString& table, const QStringList& fields) {
+        for (const QString& field : fields) {
+            QSqlQuery q(db_);
+            QVERIFY(q.exec(QStringLiteral("SELECT DISTINCT %1 COLLATE BINARY FROM %2 WHERE %1 IS "
+                                          "NOT NULL")
+                               .arg(field, table)));
+            while (q.next())
+                spellings_[field] << q.value(0).toString();
+        }
+    };
+    readSpellings("StudentRecord", {"IDNo", "LastName", "FirstName", "MiddleName", "ParentName",
+                                    "ContactNo", "Gender"});
+    readSpellings("TableOfBill", {"YearName", "GradeName", "SectionName"});
 }
 
 void TestBrowseQuery::cleanupTestCase()
@@ -252,38 +340,30 @@ Result TestBrowseQuery::run(const Statement& statement)
     return r;
 }
 
-void TestBrowseQuery::sameRowsAsTheJoinOfEveryStudentAndBill_data()
+// Rows that a DISTINCT collapses because their columns are alike without regard to case
+// come out in the spelling of whichever of them the engine met first. Such a value reads as
+// the first of its spellings in the file; a value the file does not hold for that field stays
+// as it is, so that a field taken from the wrong column still shows.
+QString TestBrowseQuery::canonical(const QString& field, const QVariant& value) const
 {
-    QTest::addColumn<int>("view");
-    QTest::addColumn<int>("gender");
-    QTest::addColumn<int>("depth");  // how many of year period, grade and section are chosen
-    QTest::addColumn<int>("expectedRows");
-
-    const char* genders[] = {"both", "male", "female"};
-    // Rows by hand, so that a fixture that shows nothing cannot pass for equal.
-    const int studentRows[] = {11, 7, 4};  // the twin collapses; the male includes "male"
-    for (int g = 0; g < 3; ++g)
-        QTest::newRow(qPrintable(QStringLiteral("students, %1").arg(genders[g])))
-            << 0 << g << 0 << studentRows[g];
-    const int billingRows[3][4] = {
-        {13, 9, 8, 7},  // both genders
-        {9, 5, 4, 4},   // male
-        {4, 4, 4, 3},   // female
-    };
-    const char* depths[] = {"all periods", "year", "year+grade", "year+grade+section"};
-    for (int g = 0; g < 3; ++g)
-        for (int d = 0; d < 4; ++d)
-            QTest::newRow(qPrintable(QStringLiteral("billing, %1, %2").arg(genders[g], depths[d])))
-                << 1 << g << d << billingRows[g][d];
+    if (value.isNull())
+        return shown(value);
+    const QString text = value.toString();
+    const QStringList spellings = spellings_.value(field);
+    if (!spellings.contains(text))
+        return text;
+    QString first = text;
+    for (const QString& other : spellings) {
+        if (other.size() == text.size() && foldCase(other) == foldCase(text) && other < first)
+            first = other;
+    }
+    return first;
 }
 
-void TestBrowseQuery::sameRowsAsTheJoinOfEveryStudentAndBill()
-{
-    QFETCH(int, view);
-    QFETCH(int, gender);
-    QFETCH(int, depth);
-    QFETCH(int, expectedRows);
+namespace {
 
+ListFilter filterOf(int view, int gender, int depth)
+{
     ListFilter f;
     f.view = view == 0 ? ListView::Students : ListView::Billing;
     f.gender = static_cast<GenderFilter>(gender);
@@ -293,26 +373,80 @@ void TestBrowseQuery::sameRowsAsTheJoinOfEveryStudentAndBill()
         f.gradeName = QStringLiteral("GRADE 2");
     if (depth >= 3)
         f.sectionName = QStringLiteral("SECTION A");
+    return f;
+}
 
+}  // namespace
+
+void TestBrowseQuery::sameRowsAndCellsAsTheStatementsThatMadeTheTexts_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<int>("gender");
+    QTest::addColumn<int>("depth");  // how many of year period, grade and section are chosen
+    QTest::addColumn<int>("expectedRows");
+
+    const char* genders[] = {"both", "male", "female"};
+    // Rows by hand, so that a fixture that shows nothing cannot pass for equal.
+    const int studentRows[] = {19, 11, 7};  // the male includes "male"; no gender is neither
+    for (int g = 0; g < 3; ++g)
+        QTest::newRow(qPrintable(QStringLiteral("students, %1").arg(genders[g])))
+            << 0 << g << 0 << studentRows[g];
+    const int billingRows[3][4] = {
+        {26, 17, 14, 13},  // both genders; the student without a gender is in these only
+        {13, 9, 8, 8},     // male
+        {12, 7, 5, 4},     // female
+    };
+    const char* depths[] = {"all periods", "year", "year+grade", "year+grade+section"};
+    for (int g = 0; g < 3; ++g)
+        for (int d = 0; d < 4; ++d)
+            QTest::newRow(qPrintable(QStringLiteral("billing, %1, %2").arg(genders[g], depths[d])))
+                << 1 << g << d << billingRows[g][d];
+}
+
+// The statements as first written made the cell texts themselves and joined every student to
+// every bill; ours select the fields alone, and the list makes the texts from them. Row for
+// row and cell for cell, the two must agree.
+void TestBrowseQuery::sameRowsAndCellsAsTheStatementsThatMadeTheTexts()
+{
+    QFETCH(int, view);
+    QFETCH(int, gender);
+    QFETCH(int, depth);
+    QFETCH(int, expectedRows);
+
+    const ListFilter f = filterOf(view, gender, depth);
     const Statement ours = browse::recordListStatement(f);
     QVERIFY2(!ours.sql.contains(QLatin1Char('\'') + QStringLiteral("YEAR")), "a value is spliced");
     const Result expected = run(literalStatement(f));
     const Result actual = run(ours);
     QCOMPARE(expected.rows.size(), expectedRows);
-    QCOMPARE(actual.fields, expected.fields);
+    QCOMPARE(actual.rows.size(), expected.rows.size());
+
+    // The fields alone, in the order the old statements gave them.
+    QStringList fields = expected.fields;
+    for (const QString& cell : CellNames)
+        fields.removeAll(cell);
+    QCOMPARE(actual.fields, fields);
 
     // The same rows, cell for cell, nulls included.
-    const auto key = [](const QVariantList& row) {
-        QStringList cells;
-        for (const QVariant& v : row)
-            cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-        return cells.join(QChar(0x1f));
+    const auto key = [&](const QStringList& cells, const Result& r, const QVariantList& row) {
+        QStringList parts = cells;
+        for (const QString& field : fields)
+            parts << canonical(field, row[r.fields.indexOf(field)]);
+        return parts.join(QChar(0x1f));
     };
     QStringList expectedKeys, actualKeys;
-    for (const QVariantList& row : expected.rows)
-        expectedKeys << key(row);
-    for (const QVariantList& row : actual.rows)
-        actualKeys << key(row);
+    for (const QVariantList& row : expected.rows) {
+        QStringList cells;
+        for (const QString& cell : CellNames)
+            cells << shown(row[expected.fields.indexOf(cell)]);
+        expectedKeys << key(cells, expected, row);
+    }
+    for (const QVariantList& row : actual.rows) {
+        QStringList cells;
+        for (const QString& cell : cellsOf(f.view, actual, row))
+            cells << (cell.isNull() ? QStringLiteral("<null>") : cell);
+        actualKeys << key(cells, actual, row);
+    }
     std::sort(expectedKeys.begin(), expectedKeys.end());
     std::sort(actualKeys.begin(), actualKeys.end());
     QCOMPARE(actualKeys, expectedKeys);
@@ -326,9 +460,7 @@ void TestBrowseQuery::sameRowsAsTheJoinOfEveryStudentAndBill()
             QStringList cells;
             for (const QString& field : orderFields) {
                 const int i = r.fields.indexOf(field);
-                cells << (i < 0             ? QString()
-                          : row[i].isNull() ? "<null>"
-                                            : row[i].toString().toUpper());
+                cells << (i < 0 ? QString() : foldCase(shown(row[i])));
             }
             keys << cells.join(QChar(0x1f));
         }
@@ -337,56 +469,177 @@ void TestBrowseQuery::sameRowsAsTheJoinOfEveryStudentAndBill()
     QCOMPARE(orderKeys(actual), orderKeys(expected));
 }
 
+void TestBrowseQuery::rowsCollapseAsTheirCellsDo_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<QString>("idNo");  // without regard to case
+    QTest::addColumn<int>("rows");
+
+    QTest::newRow("twice alike, a null in the first cell") << 0 << "000012" << 1;
+    QTest::newRow("twice alike, numbers in other case") << 0 << "B00013" << 1;
+    QTest::newRow("twice, names in other case") << 0 << "000018" << 2;
+    QTest::newRow("twice exactly") << 0 << "000009" << 1;
+    QTest::newRow("billing: a null in the first cell") << 1 << "000012" << 1;
+    QTest::newRow("billing: numbers in other case") << 1 << "B00013" << 1;
+    QTest::newRow("billing: names in other case") << 1 << "000018" << 2;
+    // Without a grade the period's spellings collapse unless the last nine characters differ;
+    // the grade with a line break is a period of its own.
+    QTest::newRow("billing: periods without a grade") << 1 << "000014" << 4;
+    QTest::newRow("billing: eleven months, two periods") << 1 << "000001" << 2;
+}
+
+void TestBrowseQuery::rowsCollapseAsTheirCellsDo()
+{
+    QFETCH(int, view);
+    QFETCH(QString, idNo);
+    QFETCH(int, rows);
+    const ListFilter f = filterOf(view, 0, 0);
+    for (const Result& r : {run(literalStatement(f)), run(browse::recordListStatement(f))}) {
+        const int id = r.fields.indexOf("IDNo");
+        QVERIFY(id >= 0);
+        int found = 0;
+        for (const QVariantList& row : r.rows)
+            found += foldCase(row[id].toString()) == idNo ? 1 : 0;
+        QCOMPARE(found, rows);
+    }
+}
+
 void TestBrowseQuery::cellTexts_data()
 {
     QTest::addColumn<int>("view");
     QTest::addColumn<QString>("idNo");
+    QTest::addColumn<QString>("yearName");   // in the billing view, which of the periods
     QTest::addColumn<QStringList>("cells");  // DataField1, DataField2, Bill, Edit, Delete
 
-    QTest::newRow("student view") << 0 << "000004"
+    const QString year = "YEAR 2024-2025";
+    QTest::newRow("student view") << 0 << "000004" << QString()
                                   << QStringList{" ADAMS, ANA (MARIA)\n\r   Gender: FEMALE",
                                                  " JOSE ADAMS\n\r   Cell No.: 09170000004",
                                                  "<CREATE>\n\rNEW\n\rBILLING",
                                                  "<EDIT>\n\rTHIS\n\rRECORD",
                                                  "<DELETE>\n\rTHIS\n\rRECORD"};
     QTest::newRow("billing view")
-        << 1 << "000006"
+        << 1 << "000006" << year
         << QStringList{" O`BRIEN, PAT (LEE)  -  MALE\n\r Guardian: KATE\n\r Cell No.: 09170000006",
                        " YEAR 2024-2025\n\r GRADE 2\n\r SECTION A",
                        "<SHOW>\n\r2024-2025\n\rBILLING", "<EDIT>\n\rSTUDENT\n\rRECORD",
                        "<DELETE>\n\r2024-2025\n\rBILLING"};
     QTest::newRow("apostrophe in the file")
-        << 0 << "000005"
+        << 0 << "000005" << QString()
         << QStringList{" O'BRIEN, PAT (LEE)\n\r   Gender: male",
                        " O'BRIEN SR\n\r   Cell No.: 09170000005", "<CREATE>\n\rNEW\n\rBILLING",
                        "<EDIT>\n\rTHIS\n\rRECORD", "<DELETE>\n\rTHIS\n\rRECORD"};
     QTest::newRow("short year period")
         << 1 << "000011"
+        << "Y1"
         << QStringList{" BAREBILL, BEN (B)  -  MALE\n\r Guardian: BETH\n\r Cell No.: 09170000011",
                        " Y1\n\r GRADE 2\n\r SECTION A", "<SHOW>\n\rY1\n\rBILLING",
                        "<EDIT>\n\rSTUDENT\n\rRECORD", "<DELETE>\n\rY1\n\rBILLING"};
+    QTest::newRow("no year period")
+        << 1 << "000011" << QString()
+        << QStringList{" BAREBILL, BEN (B)  -  MALE\n\r Guardian: BETH\n\r Cell No.: 09170000011",
+                       "", "", "<EDIT>\n\rSTUDENT\n\rRECORD", ""};
+    QTest::newRow("no middle name")
+        << 0 << "000007" << QString()
+        << QStringList{"", " NORA\n\r   Cell No.: 09170000007", "<CREATE>\n\rNEW\n\rBILLING",
+                       "<EDIT>\n\rTHIS\n\rRECORD", "<DELETE>\n\rTHIS\n\rRECORD"};
+    QTest::newRow("line breaks in the file")
+        << 0 << "000014" << QString()
+        << QStringList{" LINES, LIA (L)\n\r   Gender: FEMALE",
+                       " ROSA\r\nLINES\n\r   Cell No.: 0917\n0000014", "<CREATE>\n\rNEW\n\rBILLING",
+                       "<EDIT>\n\rTHIS\n\rRECORD", "<DELETE>\n\rTHIS\n\rRECORD"};
+    QTest::newRow("mixed case, exactly nine characters")
+        << 1 << "000017"
+        << "2024-2025"
+        << QStringList{
+               " CaseMix, mArY (dE lA)  -  FEMALE\n\r Guardian: Pa'Rent\n\r Cell No.: 0917-17",
+               " 2024-2025\n\r Grade 2\n\r Section a", "<SHOW>\n\r2024-2025\n\rBILLING",
+               "<EDIT>\n\rSTUDENT\n\rRECORD", "<DELETE>\n\r2024-2025\n\rBILLING"};
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("a character outside the basic plane")
+        << 1 << "000017"
+        << "YR" + smile + "2024-25"
+        << QStringList{
+               " CaseMix, mArY (dE lA)  -  FEMALE\n\r Guardian: Pa'Rent\n\r Cell No.: 0917-17",
+               " YR" + smile + "2024-25\n\r GRADE 2\n\r SECTION A",
+               "<SHOW>\n\rR" + smile + "2024-25\n\rBILLING", "<EDIT>\n\rSTUDENT\n\rRECORD",
+               "<DELETE>\n\rR" + smile + "2024-25\n\rBILLING"};
+    QTest::newRow("empty period names")
+        << 1 << "000017"
+        << ""
+        << QStringList{
+               " CaseMix, mArY (dE lA)  -  FEMALE\n\r Guardian: Pa'Rent\n\r Cell No.: 0917-17",
+               " \n\r \n\r ", "<SHOW>\n\r\n\rBILLING", "<EDIT>\n\rSTUDENT\n\rRECORD",
+               "<DELETE>\n\r\n\rBILLING"};
 }
 
 void TestBrowseQuery::cellTexts()
 {
     QFETCH(int, view);
     QFETCH(QString, idNo);
+    QFETCH(QString, yearName);
     QFETCH(QStringList, cells);
     ListFilter f;
     f.view = view == 0 ? ListView::Students : ListView::Billing;
     const Result r = run(browse::recordListStatement(f));
     const int id = r.fields.indexOf("IDNo");
+    const int year = r.fields.indexOf("YearName");
     QVERIFY(id >= 0);
-    // The last of the student's rows: for the short period that is the one with a year period.
+    QVERIFY((year >= 0) == (view == 1));
     QVariantList row;
-    for (const QVariantList& candidate : r.rows)
-        if (candidate[id] == idNo)
+    for (const QVariantList& candidate : r.rows) {
+        if (candidate[id] == idNo &&
+            (year < 0 || (yearName.isNull() ? candidate[year].isNull()
+                                            : !candidate[year].isNull() &&
+                                                  candidate[year].toString() == yearName)))
             row = candidate;
-    QVERIFY2(!row.isEmpty(), "student not listed");
-    const QStringList names = {"DataField1", "DataField2", "BillButton", "EditButton",
-                               "DeleteButton"};
-    for (int i = 0; i < names.size(); ++i)
-        QCOMPARE(row[r.fields.indexOf(names[i])].toString(), cells[i]);
+    }
+    QVERIFY2(!row.isEmpty(), "row not listed");
+    QCOMPARE(cellsOf(f.view, r, row), cells);
+}
+
+void TestBrowseQuery::aNullFieldEmptiesTheCellsThatShowIt_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QList<int>>("emptied");  // columns
+
+    using namespace browse;
+    const QList<int> first{DataField1Column}, second{DataField2Column}, none{};
+    const QList<int> period{DataField2Column, BillButtonColumn, DeleteButtonColumn};
+    for (const char* field : {"LastName", "FirstName", "MiddleName", "Gender"})
+        QTest::addRow("students, %s", field) << 0 << field << first;
+    for (const char* field : {"ParentName", "ContactNo"})
+        QTest::addRow("students, %s", field) << 0 << field << second;
+    for (const char* field : {"YearName", "GradeName", "SectionName"})
+        QTest::addRow("students, %s", field) << 0 << field << none;
+    for (const char* field :
+         {"LastName", "FirstName", "MiddleName", "Gender", "ParentName", "ContactNo"})
+        QTest::addRow("billing, %s", field) << 1 << field << first;
+    QTest::addRow("billing, YearName") << 1 << "YearName" << period;
+    for (const char* field : {"GradeName", "SectionName"})
+        QTest::addRow("billing, %s", field) << 1 << field << second;
+}
+
+void TestBrowseQuery::aNullFieldEmptiesTheCellsThatShowIt()
+{
+    QFETCH(int, view);
+    QFETCH(QString, field);
+    QFETCH(QList<int>, emptied);
+    const ListView v = view == 0 ? ListView::Students : ListView::Billing;
+    QVariantList fields;
+    for (const QString& name : browse::cellFieldNames())
+        fields << (name == field ? Null : QVariant(QStringLiteral("X")));
+    QCOMPARE(fields.count(Null), 1);
+    for (int column = 0; column < browse::ListColumnCount; ++column) {
+        const QString cell = browse::recordListCell(v, column, fields);
+        QVERIFY2(cell.isEmpty() == emptied.contains(column), qPrintable(QString::number(column)));
+        QCOMPARE(cell.isNull(), cell.isEmpty());
+    }
+    // A field that is there but empty is no null.
+    fields[browse::cellFieldNames().indexOf(field)] = QString("");
+    for (int column = 0; column < browse::ListColumnCount; ++column)
+        QVERIFY(!browse::recordListCell(v, column, fields).isEmpty());
 }
 
 void TestBrowseQuery::lowerListsCountOnlyUnderUpperOnes()

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QtTest>
 
@@ -27,6 +28,7 @@ private slots:
     void listsInTheStudentViewDoNotFilter();
     void searchMovesTheCurrentRow();
     void apostrophesInNames();
+    void aNullFieldEmptiesItsCells();
 };
 
 namespace {
@@ -99,8 +101,7 @@ void TestBrowseWindow::countAndGenderFilter()
     QCOMPARE(w.DBGrid1->caption(), blanksFor(w) + "Found 5 Record(s) in the Database...");
     // Names in order without regard to case.
     QCOMPARE(listedIds(w), QStringList({"000004", "000002", "000003", "000001", "000005"}));
-    QCOMPARE(w.Data1->value(0, QStringLiteral("DataField1")).toString(),
-             QString(" abad, ana (a)\n\r   Gender: FEMALE"));
+    QCOMPARE(w.DBGrid1->cellText(0, 0), QString(" abad, ana (a)\n\r   Gender: FEMALE"));
 
     clickOption(w.Option3[2]);
     QCOMPARE(listedIds(w), QStringList({"000004", "000002"}));
@@ -130,14 +131,12 @@ void TestBrowseWindow::billingViewCollapsesMonthsIntoPeriods()
 
     clickOption(w.Option1[1]);
     QCOMPARE(listedIds(w), QStringList({"000001", "000001"}));
-    QCOMPARE(w.Data1->value(0, "DataField2").toString(),
-             QString(" YEAR 2023-2024\n\r GRADE 1\n\r SECTION 2"));
-    QCOMPARE(w.Data1->value(1, "DataField2").toString(),
-             QString(" YEAR 2024-2025\n\r GRADE 2\n\r SECTION 1"));
+    QCOMPARE(w.DBGrid1->cellText(0, 1), QString(" YEAR 2023-2024\n\r GRADE 1\n\r SECTION 2"));
+    QCOMPARE(w.DBGrid1->cellText(1, 1), QString(" YEAR 2024-2025\n\r GRADE 2\n\r SECTION 1"));
     QCOMPARE(
-        w.Data1->value(1, "DataField1").toString(),
+        w.DBGrid1->cellText(1, 0),
         QString(" REYES, MARK (LIM)  -  MALE\n\r Guardian: ROSA REYES\n\r Cell No.: 09171112222"));
-    QCOMPARE(w.Data1->value(1, "BillButton").toString(), QString("<SHOW>\n\r2024-2025\n\rBILLING"));
+    QCOMPARE(w.DBGrid1->cellText(1, 2), QString("<SHOW>\n\r2024-2025\n\rBILLING"));
     QCOMPARE(w.Data1->value(1, "YearName").toString(), QString("YEAR 2024-2025"));
     QCOMPARE(w.DBGrid1->caption(), blanksFor(w) + "Found 2 Record(s) in the Database...");
     // Every rebuild starts on the first row with the list enabled.
@@ -312,8 +311,7 @@ void TestBrowseWindow::apostrophesInNames()
     Form1& w = f.open();
     // The apostrophe sorts before the backtick.
     QCOMPARE(listedIds(w), QStringList({"000003", "000002", "000001"}));
-    QCOMPARE(w.Data1->value(1, "DataField1").toString(),
-             QString(" O'NEIL, SEAN (D'CRUZ)\n\r   Gender: MALE"));
+    QCOMPARE(w.DBGrid1->cellText(1, 0), QString(" O'NEIL, SEAN (D'CRUZ)\n\r   Gender: MALE"));
 
     // The typed apostrophe is searched for as the backtick that the entry stores.
     QTest::mouseClick(w.Text3, Qt::LeftButton);
@@ -324,9 +322,43 @@ void TestBrowseWindow::apostrophesInNames()
     stepList(w.Combo1[0], Qt::Key_Down);
     QCOMPARE(listedIds(w), QStringList({"000002"}));
     QCOMPARE(
-        w.Data1->value(0, "DataField1").toString(),
+        w.DBGrid1->cellText(0, 0),
         QString(
             " O'NEIL, SEAN (D'CRUZ)  -  MALE\n\r Guardian: MAE O'NEIL\n\r Cell No.: 09171234567"));
+}
+
+void TestBrowseWindow::aNullFieldEmptiesItsCells()
+{
+    WindowFixture f;
+    f.addStudent("000001", "ABAD", "ANA", "A", "LINA ABAD");
+    f.addStudent("000002", "NULLMID", "NINA", "X", "NORA ZED");
+    f.addBilling("000002", QDate(2024, 6, 5), 2, 1000);
+    QSqlQuery q(f.db());
+    QVERIFY(q.exec("UPDATE StudentRecord SET MiddleName = NULL WHERE IDNo = '000002'"));
+    QVERIFY(q.exec("UPDATE TableOfBill SET GradeName = NULL WHERE IDNo = '000002'"));
+    Form1& w = f.open();
+    QCOMPARE(listedIds(w), QStringList({"000001", "000002"}));
+    const QAbstractItemModel* cells = w.DBGrid1->view()->model();
+    QCOMPARE(cells->index(1, 0).data().toString(), QString());
+    QCOMPARE(cells->index(1, 1).data().toString(), QString(" NORA ZED\n   Cell No.: 09171234567"));
+    QCOMPARE(w.DBGrid1->cellText(1, 2), QString("<CREATE>\n\rNEW\n\rBILLING"));
+
+    // The search finds no text in the empty cell, and finds the guardian in the other.
+    QTest::mouseClick(w.Text3, Qt::LeftButton);
+    WindowFixture::typeInto(w.Text3, "nullmid");
+    QCOMPARE(currentId(w), QString("000001"));
+    WindowFixture::typeInto(w.Text3, "nora z");
+    QCOMPARE(currentId(w), QString("000002"));
+    QCOMPARE(w.currentListRow().DataField1, QString());
+    QCOMPARE(w.currentListRow().DataField2, QString(" NORA ZED\n\r   Cell No.: 09171234567"));
+
+    // Without a grade the billing view's period text is empty; its buttons still show.
+    clickOption(w.Option1[1]);
+    QCOMPARE(listedIds(w), QStringList({"000002"}));
+    QCOMPARE(cells->index(0, 1).data().toString(), QString());
+    QCOMPARE(w.DBGrid1->cellText(0, 4), QString("<DELETE>\n\r2024-2025\n\rBILLING"));
+    QCOMPARE(w.currentListRow().YearName, QString("YEAR 2024-2025"));
+    QCOMPARE(w.currentListRow().DataField2, QString());
 }
 
 QTEST_MAIN(TestBrowseWindow)

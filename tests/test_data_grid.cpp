@@ -79,6 +79,7 @@ private slots:
     void columnWidthsInTwipsAndResizability();
     void currentRowFollowsTheSourceBothWays();
     void reloadKeepsTheCurrentColumn();
+    void composedCellsAreMadeOnceARow();
     void modelPassesTheModelTester();
 
 private:
@@ -408,6 +409,63 @@ void TestDataGrid::reloadKeepsTheCurrentColumn()
     QCOMPARE(grid_->cellText(0, Fee), QString());
     QCOMPARE(grid_->cellText(0, DueDate), "Feb-01-2020");
     QCOMPARE(grid_->currentColumn(), int(Notes));
+}
+
+void TestDataGrid::composedCellsAreMadeOnceARow()
+{
+    QAbstractItemModel* model = grid_->view()->model();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    int made = 0;
+    QList<QVariantList> given;
+    grid_->setColumnComposer(
+        Notes, {"notes", "AmountFee", "NoSuchField"}, [&](const QVariantList& values) {
+            ++made;
+            given << values;
+            return QVariant(values[0].toString() + QStringLiteral(" / ") + values[1].toString());
+        });
+    grid_->setColumnComposer(Fee, {"AmountFee"}, [](const QVariantList& values) {
+        return QVariant(values[0].toDouble() * 2);
+    });
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed[0][0].toModelIndex(), model->index(0, Notes));
+    QCOMPARE(changed[0][1].toModelIndex(), model->index(2, Notes));
+
+    // Made from the named fields in their order, null for the one the statement lacks, and
+    // written with the column's format.
+    QCOMPARE(grid_->cellText(1, Notes), "LINE ONE\n\rLINE TWO\n\rLINE THREE / 1234.5");
+    QCOMPARE(given.first().size(), 3);
+    QVERIFY(given.first()[2].isNull());
+    QCOMPARE(grid_->cellText(1, Fee), "2,469.00");
+    QCOMPARE(grid_->cellValue(1, Fee).toDouble(), 2469.0);
+    QCOMPARE(model->index(1, Notes).data().toString(), "LINE ONE\nLINE TWO\nLINE THREE / 1234.5");
+
+    // However often a cell is read or painted, each row's value is made once.
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int row = 0; row < 3; ++row) {
+            grid_->cellText(row, Notes);
+            model->index(row, Notes).data();
+        }
+        grid_->view()->viewport()->repaint();
+    }
+    QCOMPARE(made, 3);
+    QCOMPARE(grid_->cellText(0, Notes), "ONE LINE / 0");
+
+    // A row written back is made again, and only that row.
+    source_->setCurrentRow(1);
+    QVERIFY(source_->writeCurrent({{QStringLiteral("Notes"), QStringLiteral("PAID")}}));
+    QCOMPARE(grid_->cellText(Notes), "PAID / 1234.5");
+    QCOMPARE(grid_->cellText(2, Notes), "FIRST\r\nSECOND / 12500");
+    QCOMPARE(made, 4);
+
+    // Reloaded rows are made anew; a composer stays with its column until new columns come.
+    QVERIFY(source_->refresh());
+    QCOMPARE(grid_->cellText(2, Notes), "FIRST\r\nSECOND / 12500");
+    QCOMPARE(made, 5);
+    grid_->setColumns(billColumns());
+    QCOMPARE(grid_->cellText(1, Notes), "PAID");
+    QCOMPARE(grid_->cellText(1, Fee), "1,234.50");
+    QCOMPARE(made, 5);
 }
 
 void TestDataGrid::modelPassesTheModelTester()

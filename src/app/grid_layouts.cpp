@@ -10,6 +10,8 @@ namespace {
 const QStringList ButtonCaption = {QStringLiteral("Click The"), QStringLiteral("Drop Down"),
                                    QStringLiteral("Button To")};
 
+// The fields named here are the cells' names: RefreshRecordList has the grid make each cell
+// from the row's fields, for the view it lists.
 QVector<GridColumn> recordListColumns()
 {
     const auto left = Qt::AlignLeft | Qt::AlignVCenter;

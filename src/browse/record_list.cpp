@@ -4,6 +4,7 @@
 #include <QRadioButton>
 
 #include "app/form1.h"
+#include "browse/record_list_cells.h"
 #include "browse/record_list_query.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
@@ -64,6 +65,15 @@ void Form1::RefreshRecordList()
 
     DBGrid1->setColumnCaption(0, browse::columnCaption(filter.view, 0));
     DBGrid1->setColumnCaption(1, browse::columnCaption(filter.view, 1));
+    // The statement selects the fields; the list makes each row's texts from them when the
+    // row is first shown or searched.
+    for (int column = 0; column < browse::ListColumnCount; ++column) {
+        DBGrid1->setColumnComposer(
+            column, browse::cellFieldNames(),
+            [view = filter.view, column](const QVariantList& fields) {
+                return QVariant(browse::recordListCell(view, column, fields));
+            });
+    }
     Data1->setRecordSource(browse::recordListStatement(filter));
     // A statement the file refuses leaves the list empty; the steps after it run all the same.
     Data1->refresh();
@@ -92,8 +102,9 @@ ListRow Form1::currentListRow() const
     row.YearName = text("YearName");
     row.GradeName = text("GradeName");
     row.SectionName = text("SectionName");
-    row.DataField1 = text("DataField1");
-    row.DataField2 = text("DataField2");
+    // The texts as the row shows them, made from the fields above.
+    row.DataField1 = DBGrid1->cellValue(browse::DataField1Column).toString();
+    row.DataField2 = DBGrid1->cellValue(browse::DataField2Column).toString();
     return row;
 }
 

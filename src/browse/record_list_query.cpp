@@ -8,36 +8,59 @@ namespace browse {
 
 namespace {
 
-// A cell's lines break at a line feed followed by a carriage return.
-const QString NL = QStringLiteral(" || char(10) || char(13) || ");
-
 const QString StudentColumns = QStringLiteral(
     "StudentRecord.IDNo, StudentRecord.LastName, StudentRecord.FirstName, "
     "StudentRecord.MiddleName, StudentRecord.ParentName, StudentRecord.ContactNo, "
     "StudentRecord.Gender");
-
-const QString NameOrder =
-    QStringLiteral("StudentRecord.LastName, StudentRecord.FirstName, StudentRecord.MiddleName");
 
 QString genderValue(GenderFilter gender)
 {
     return gender == GenderFilter::Male ? QStringLiteral("MALE") : QStringLiteral("FEMALE");
 }
 
+// Rows are told apart as the cell texts and the columns together tell them apart. The columns
+// compare without regard to case, the texts exactly; a text shows every field it is made of,
+// unless one of them is null, which makes the whole text null. So two rows alike without
+// regard to case are one row when a text of theirs is null or when they differ only in a field
+// that no text shows (the student number), and two rows otherwise; of rows that are one, the
+// list shows the fields of any of them. The fields joined, compared exactly, give the same
+// answer as the texts do: the fields' lengths already agree.
+const QString StudentGroups = QStringLiteral(
+    "StudentRecord.LastName, StudentRecord.FirstName, StudentRecord.MiddleName, "
+    "StudentRecord.IDNo, StudentRecord.ParentName, StudentRecord.ContactNo, "
+    "StudentRecord.Gender, "
+    "(StudentRecord.LastName || StudentRecord.FirstName || StudentRecord.MiddleName || "
+    "StudentRecord.Gender) COLLATE BINARY, "
+    "(StudentRecord.ParentName || StudentRecord.ContactNo) COLLATE BINARY");
+
+// The same for a student's billing period. Its first text shows all the student's fields;
+// the second the period's three, and the button texts the year period's last nine
+// characters, which still tell two spellings apart when the second text is null.
+const QString BillingGroups = QStringLiteral(
+    "StudentRecord.LastName, StudentRecord.FirstName, StudentRecord.MiddleName, "
+    "TableOfBill.YearName COLLATE NOCASE, TableOfBill.GradeName COLLATE NOCASE, "
+    "TableOfBill.SectionName COLLATE NOCASE, "
+    "StudentRecord.IDNo, StudentRecord.ParentName, StudentRecord.ContactNo, "
+    "StudentRecord.Gender, "
+    "(StudentRecord.LastName || StudentRecord.FirstName || StudentRecord.MiddleName || "
+    "StudentRecord.Gender || StudentRecord.ParentName || StudentRecord.ContactNo) "
+    "COLLATE BINARY, "
+    "(TableOfBill.YearName || TableOfBill.GradeName || TableOfBill.SectionName) "
+    "COLLATE BINARY, "
+    "substr(TableOfBill.YearName, -9) COLLATE BINARY");
+
+// Grouped and ordered by the same terms, which the engine sorts once for both. The names
+// come first: that is the list's order.
 Statement studentStatement(const ListFilter& filter)
 {
-    const QStringList cells = cellExpressions(ListView::Students);
     Statement s;
-    s.sql = QStringLiteral(
-                "SELECT DISTINCT %1 AS DataField1, %2 AS DataField2, %3 AS BillButton, "
-                "%4 AS EditButton, %5 AS DeleteButton, %6 FROM StudentRecord")
-                .arg(cells[0], cells[1], cells[2], cells[3], cells[4], StudentColumns);
+    s.sql = QStringLiteral("SELECT ") + StudentColumns + QStringLiteral(" FROM StudentRecord");
     if (filter.gender != GenderFilter::Both) {
         s.sql += QStringLiteral(" WHERE StudentRecord.Gender = ?");
         s.params << genderValue(filter.gender);
     }
-    // The student number settles the order of two students of the same name.
-    s.sql += QStringLiteral(" ORDER BY ") + NameOrder + QStringLiteral(", StudentRecord.IDNo");
+    s.sql +=
+        QStringLiteral(" GROUP BY ") + StudentGroups + QStringLiteral(" ORDER BY ") + StudentGroups;
     return s;
 }
 
@@ -45,12 +68,12 @@ Statement studentStatement(const ListFilter& filter)
 // GradeName, SectionName) of the bills, read from the bills' index, then joined to the
 // students: joining every student to every bill and collapsing the month rows afterwards
 // costs seconds at a school's size, and the list is rebuilt on every click. Students without
-// a bill and bills without a student drop out either way. The period texts are kept apart
-// by their exact spelling, as the cells that show them are, while the filters compare them
-// without regard to case, as the columns do.
+// a bill and bills without a student drop out either way. The periods are kept apart here by
+// their exact spelling, finer than the list tells them apart, and the grouping after the join
+// settles which of them are one row. The filters compare without regard to case, as the
+// columns do.
 Statement billingStatement(const ListFilter& filter)
 {
-    const QStringList cells = cellExpressions(ListView::Billing);
     Statement s;
     QString periods = QStringLiteral(
         "SELECT DISTINCT Bill.IDNo AS IDNo, Bill.YearName COLLATE BINARY AS YearName, "
@@ -70,68 +93,20 @@ Statement billingStatement(const ListFilter& filter)
         }
     }
     s.sql = QStringLiteral(
-                "SELECT %1 AS DataField1, %2 AS DataField2, %3, "
-                "TableOfBill.YearName, TableOfBill.GradeName, TableOfBill.SectionName, "
-                "%4 AS BillButton, %5 AS EditButton, %6 AS DeleteButton "
-                "FROM (%7) AS TableOfBill "
+                "SELECT %1, TableOfBill.YearName, TableOfBill.GradeName, TableOfBill.SectionName "
+                "FROM (%2) AS TableOfBill "
                 "JOIN StudentRecord ON TableOfBill.IDNo = StudentRecord.IDNo")
-                .arg(cells[0], cells[1], StudentColumns, cells[2], cells[3], cells[4], periods);
+                .arg(StudentColumns, periods);
     if (filter.gender != GenderFilter::Both) {
         s.sql += QStringLiteral(" WHERE StudentRecord.Gender = ?");
         s.params << genderValue(filter.gender);
     }
-    s.sql += QStringLiteral(
-                 " ORDER BY %1, TableOfBill.YearName COLLATE NOCASE, "
-                 "TableOfBill.GradeName COLLATE NOCASE, TableOfBill.SectionName COLLATE NOCASE, "
-                 "StudentRecord.IDNo, TableOfBill.YearName, TableOfBill.GradeName, "
-                 "TableOfBill.SectionName, StudentRecord.LastName COLLATE BINARY, "
-                 "StudentRecord.FirstName COLLATE BINARY, StudentRecord.MiddleName COLLATE BINARY, "
-                 "StudentRecord.ParentName COLLATE BINARY, StudentRecord.ContactNo COLLATE BINARY, "
-                 "StudentRecord.Gender COLLATE BINARY, StudentRecord.IDNo COLLATE BINARY")
-                 .arg(NameOrder);
-    // Rows alike in every column are collapsed as they are loaded: the order above puts them
-    // next to each other, and a DISTINCT over the long cell texts would cost more than the
-    // whole rest of the statement.
-    s.collapseRepeatedRows = true;
+    s.sql +=
+        QStringLiteral(" GROUP BY ") + BillingGroups + QStringLiteral(" ORDER BY ") + BillingGroups;
     return s;
 }
 
 }  // namespace
-
-QStringList cellExpressions(ListView view)
-{
-    if (view == ListView::Students) {
-        return {
-            QStringLiteral(
-                "' ' || StudentRecord.LastName || ', ' || StudentRecord.FirstName || ' (' "
-                "|| StudentRecord.MiddleName || ')'") +
-                NL + QStringLiteral("'   Gender: ' || StudentRecord.Gender"),
-            QStringLiteral("' ' || StudentRecord.ParentName") + NL +
-                QStringLiteral("'   Cell No.: ' || StudentRecord.ContactNo"),
-            QStringLiteral("'<CREATE>'") + NL + QStringLiteral("'NEW'") + NL +
-                QStringLiteral("'BILLING'"),
-            QStringLiteral("'<EDIT>'") + NL + QStringLiteral("'THIS'") + NL +
-                QStringLiteral("'RECORD'"),
-            QStringLiteral("'<DELETE>'") + NL + QStringLiteral("'THIS'") + NL +
-                QStringLiteral("'RECORD'"),
-        };
-    }
-    return {
-        QStringLiteral("' ' || StudentRecord.LastName || ', ' || StudentRecord.FirstName || ' (' "
-                       "|| StudentRecord.MiddleName || ')  -  ' || StudentRecord.Gender") +
-            NL + QStringLiteral("' Guardian: ' || StudentRecord.ParentName") + NL +
-            QStringLiteral("' Cell No.: ' || StudentRecord.ContactNo"),
-        QStringLiteral("' ' || TableOfBill.YearName") + NL +
-            QStringLiteral("' ' || TableOfBill.GradeName") + NL +
-            QStringLiteral("' ' || TableOfBill.SectionName"),
-        QStringLiteral("'<SHOW>'") + NL + QStringLiteral("substr(TableOfBill.YearName, -9)") + NL +
-            QStringLiteral("'BILLING'"),
-        QStringLiteral("'<EDIT>'") + NL + QStringLiteral("'STUDENT'") + NL +
-            QStringLiteral("'RECORD'"),
-        QStringLiteral("'<DELETE>'") + NL + QStringLiteral("substr(TableOfBill.YearName, -9)") +
-            NL + QStringLiteral("'BILLING'"),
-    };
-}
 
 Statement recordListStatement(const ListFilter& filter)
 {

@@ -22,12 +22,9 @@ struct ListFilter {
     QString sectionName;
 };
 
-// The five cell texts of a row as SQL expressions over the columns StudentRecord.* and
-// (billing view) TableOfBill.YearName, GradeName and SectionName, in the order DataField1,
-// DataField2, BillButton, EditButton, DeleteButton. A null part makes the whole cell null.
-QStringList cellExpressions(ListView view);
-
-// The list's statement; every value is a bound parameter.
+// The list's statement; every value is a bound parameter. It selects the rows' fields: the
+// student's columns and, in the billing view, YearName, GradeName and SectionName. The texts of
+// the cells are made from these (record_list_cells.h).
 Statement recordListStatement(const ListFilter& filter);
 
 // Captions of the list's columns 0 and 1, lines joined by CR LF.

@@ -3,6 +3,8 @@
 
 #include "app/form1.h"
 #include "app/window_look.h"
+#include "browse/record_list_cells.h"
+#include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/formats.h"
 
@@ -30,16 +32,18 @@ void Form1::Text3_Change()
         return;
     // Moves only the record list: an open overlay keeps the student it was opened for.
     const QString wanted = formats::freeText(Text3->text());
-    const int first = Data1->fieldIndex(QStringLiteral("DataField1"));
-    const int second = Data1->fieldIndex(QStringLiteral("DataField2"));
     // One matcher for the whole pass: a keystroke may look through every row of a list of a
     // hundred thousand, and a matcher sets up its skip table once instead of once a cell.
     const QStringMatcher matcher(wanted, Qt::CaseInsensitive);
+    // The texts the list shows, each made once a row and kept until the list is rebuilt. A
+    // text is empty only when a field it shows is null, and then no search finds it.
     const auto contains = [&matcher](const QVariant& cell) {
-        return !cell.isNull() && matcher.indexIn(cell.toString()) >= 0;
+        const QString text = cell.toString();
+        return !text.isEmpty() && matcher.indexIn(text) >= 0;
     };
     // No row contains the text: the current row stays where it was.
-    Data1->findFirst([&](const DataSource& rows, int row) {
-        return contains(rows.value(row, first)) || contains(rows.value(row, second));
+    Data1->findFirst([&](const DataSource&, int row) {
+        return contains(DBGrid1->cellValue(row, browse::DataField1Column)) ||
+               contains(DBGrid1->cellValue(row, browse::DataField2Column));
     });
 }

@@ -253,6 +253,11 @@ void DataGrid::setColumnCaption(int index, const QString& caption)
     model_->setColumnCaption(index, caption);
 }
 
+void DataGrid::setColumnComposer(int index, const QStringList& fields, const CellComposer& compose)
+{
+    model_->setColumnComposer(index, fields, compose);
+}
+
 QString DataGrid::columnCaption(int index) const
 {
     return column(index).captionLines.join(QStringLiteral("\r\n"));
@@ -362,6 +367,16 @@ QString DataGrid::cellText(int column) const
 QString DataGrid::cellText(int row, int column) const
 {
     return model_->cellText(row, column);
+}
+
+QVariant DataGrid::cellValue(int column) const
+{
+    return model_->cellValue(source_ ? source_->currentRow() : -1, column);
+}
+
+QVariant DataGrid::cellValue(int row, int column) const
+{
+    return model_->cellValue(row, column);
 }
 
 QRect DataGrid::buttonRect(int column) const

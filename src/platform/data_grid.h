@@ -4,11 +4,16 @@
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 
 class DataSource;
 class QLabel;
 class QTableView;
 class DataGridModel;
+
+// Makes the value of a cell from several fields of its row, given in the order the column
+// names them.
+using CellComposer = std::function<QVariant(const QVariantList& values)>;
 
 struct GridColumn {
     QStringList captionLines;  // joined by CR LF into the header text
@@ -37,6 +42,11 @@ public:
     const GridColumn& column(int index) const;
     void setColumnCaption(int index, const QString& caption);  // lines joined by CR LF
     QString columnCaption(int index) const;
+    // From now on the column shows what `compose` makes of the named fields of its row (null
+    // for a field the statement lacks) in place of its bound field. A cell's value is made
+    // when it is first asked for and kept until its row changes or the rows are reloaded.
+    // New columns have no composer.
+    void setColumnComposer(int index, const QStringList& fields, const CellComposer& compose);
     void setColumnWidth(int index, double widthTwips);
     double columnWidth(int index) const;  // twips, as last set or dragged
 
@@ -57,6 +67,9 @@ public:
     // Displayed (formatted) text of a cell; of the current row when row is left out.
     QString cellText(int column) const;
     QString cellText(int row, int column) const;
+    // The value a cell shows before its column's format: the bound field's, or the composed one.
+    QVariant cellValue(int column) const;
+    QVariant cellValue(int row, int column) const;
 
     QTableView* view() const { return view_; }
     QLabel* captionBar() const { return captionBar_; }

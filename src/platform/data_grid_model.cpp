@@ -17,6 +17,7 @@ void DataGridModel::setColumns(const QVector<GridColumn>& columns)
 {
     beginResetModel();
     columns_ = columns;
+    composed_.clear();
     bindFields();
     endResetModel();
 }
@@ -29,11 +30,45 @@ void DataGridModel::setColumnCaption(int index, const QString& caption)
     emit headerDataChanged(Qt::Horizontal, index, index);
 }
 
+void DataGridModel::setColumnComposer(int index, const QStringList& fields,
+                                      const CellComposer& compose)
+{
+    if (index < 0 || index >= columns_.size())
+        return;
+    composed_[index] = {fields, compose, {}, {}, {}};
+    bindComposed(index);
+    if (rowCount() > 0)
+        emit dataChanged(this->index(0, index), this->index(rowCount() - 1, index));
+}
+
 void DataGridModel::bindFields()
 {
     fieldOf_.resize(columns_.size());
-    for (int i = 0; i < columns_.size(); ++i)
+    composed_.resize(columns_.size());
+    for (int i = 0; i < columns_.size(); ++i) {
         fieldOf_[i] = source_ ? source_->fieldIndex(columns_.at(i).field) : -1;
+        bindComposed(i);
+    }
+}
+
+void DataGridModel::bindComposed(int column)
+{
+    Composed& composed = composed_[column];
+    composed.fields.clear();
+    composed.values.clear();
+    composed.made.clear();
+    if (!composed.compose)
+        return;
+    for (const QString& name : composed.names)
+        composed.fields.append(source_ ? source_->fieldIndex(name) : -1);
+}
+
+void DataGridModel::forgetComposed()
+{
+    for (Composed& composed : composed_) {
+        composed.values.clear();
+        composed.made.clear();
+    }
 }
 
 void DataGridModel::beginReload()
@@ -42,6 +77,8 @@ void DataGridModel::beginReload()
         return;
     reloading_ = true;
     beginResetModel();
+    // The rows are going: so are the values made from them.
+    forgetComposed();
 }
 
 void DataGridModel::endReload()
@@ -57,17 +94,43 @@ void DataGridModel::rowChanged(int row)
 {
     if (row < 0 || row >= rowCount() || columns_.isEmpty())
         return;
+    for (Composed& composed : composed_) {
+        if (row < composed.made.size()) {
+            composed.made.clearBit(row);
+            composed.values[row] = QVariant();
+        }
+    }
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+QVariant DataGridModel::cellValue(int row, int column) const
+{
+    if (!source_ || column < 0 || column >= columns_.size() || row < 0 ||
+        row >= source_->rowCount())
+        return {};
+    Composed& composed = composed_[column];
+    if (!composed.compose)
+        return source_->value(row, fieldOf_.at(column));
+
+    if (composed.made.size() != source_->rowCount()) {
+        composed.values.resize(source_->rowCount());
+        composed.made.resize(source_->rowCount());
+    }
+    if (!composed.made.testBit(row)) {
+        composing_.clear();
+        for (const int field : composed.fields)
+            composing_.append(source_->value(row, field));
+        composed.values[row] = composed.compose(composing_);
+        composed.made.setBit(row);
+    }
+    return composed.values.at(row);
 }
 
 QString DataGridModel::cellText(int row, int column) const
 {
-    if (!source_ || column < 0 || column >= columns_.size())
+    if (column < 0 || column >= columns_.size())
         return {};
-    const int field = fieldOf_.at(column);
-    if (field < 0 || row < 0 || row >= source_->rowCount())
-        return {};
-    return formats::applyPattern(source_->value(row, field), columns_.at(column).format);
+    return formats::applyPattern(cellValue(row, column), columns_.at(column).format);
 }
 
 QString DataGridModel::displayText(const QString& text)
