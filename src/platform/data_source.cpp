@@ -112,8 +112,6 @@ bool DataSource::refresh()
                 row.reserve(fieldCount);
                 for (int i = 0; i < fieldCount; ++i)
                     row.append(query.value(i));
-                if (statement_.collapseRepeatedRows && !rows_.isEmpty() && rows_.last() == row)
-                    continue;
                 rows_.append(std::move(row));
             }
             if (query.lastError().isValid()) {

@@ -15,10 +15,6 @@ struct Statement {
     QString sql;
     QVariantList params;
     QString table;
-    // Leaves out a row equal in every field to the row before it. With an order that ends in
-    // every selected column, this is what SELECT DISTINCT gives, without the engine hashing
-    // and sorting the whole of every row a second time.
-    bool collapseRepeatedRows = false;
 };
 
 // The rows of one statement, loaded in the statement's order, with a current row; the
