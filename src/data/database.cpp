@@ -18,44 +18,38 @@ namespace database {
 
 namespace {
 
-// Both tables, column for column. Text compares without regard to case (NOCASE), and the dates
-// are text "yyyy-MM-dd HH:mm:ss" whose default is the day of insertion at midnight, so that text
-// order is time order. No keys: the two tables meet on IDNo alone.
-const QString TodayAtMidnight =
-    QStringLiteral("DEFAULT (strftime('%Y-%m-%d 00:00:00','now','localtime'))");
-
-QString textColumn(const char* name, int size)
-{
-    return QStringLiteral("%1 TEXT(%2) COLLATE NOCASE DEFAULT ''")
-        .arg(QLatin1String(name))
-        .arg(size);
-}
-
-QString createStudentRecord()
+// Both tables, column for column. Text compares without regard to case, and the dates are text
+// "yyyy-MM-dd HH:mm:ss" whose default is the day of insertion at midnight, so that text order is
+// time order. No keys: the two tables meet on IDNo alone.
+QString createStudentRecord(const Dialect& d)
 {
     const QStringList columns = {
-        textColumn("IDNo", 10),       textColumn("LastName", 50),    textColumn("FirstName", 50),
-        textColumn("MiddleName", 50), textColumn("ParentName", 150), textColumn("ContactNo", 50),
-        textColumn("Gender", 10),
+        d.textColumn(QStringLiteral("IDNo"), 10),
+        d.textColumn(QStringLiteral("LastName"), 50),
+        d.textColumn(QStringLiteral("FirstName"), 50),
+        d.textColumn(QStringLiteral("MiddleName"), 50),
+        d.textColumn(QStringLiteral("ParentName"), 150),
+        d.textColumn(QStringLiteral("ContactNo"), 50),
+        d.textColumn(QStringLiteral("Gender"), 10),
     };
     return QStringLiteral("CREATE TABLE IF NOT EXISTS StudentRecord (%1)")
         .arg(columns.join(QStringLiteral(", ")));
 }
 
-QString createTableOfBill()
+QString createTableOfBill(const Dialect& d)
 {
     const QStringList columns = {
-        textColumn("IDNo", 10),
-        QStringLiteral("Months DATETIME ") + TodayAtMidnight,
-        QStringLiteral("AmountFee DOUBLE DEFAULT 0"),
-        QStringLiteral("SMSDate DATETIME ") + TodayAtMidnight,
-        QStringLiteral("BalanceBill DOUBLE DEFAULT 0"),
-        QStringLiteral("CurrentBill DOUBLE DEFAULT 0"),
-        QStringLiteral("PaidAmount DOUBLE DEFAULT 0"),
-        textColumn("YearName", 50),
-        textColumn("GradeName", 50),
-        textColumn("SectionName", 50),
-        QStringLiteral("SMSCount SMALLINT DEFAULT 0"),
+        d.textColumn(QStringLiteral("IDNo"), 10),
+        d.dateColumn(QStringLiteral("Months")),
+        d.moneyColumn(QStringLiteral("AmountFee")),
+        d.dateColumn(QStringLiteral("SMSDate")),
+        d.moneyColumn(QStringLiteral("BalanceBill")),
+        d.moneyColumn(QStringLiteral("CurrentBill")),
+        d.moneyColumn(QStringLiteral("PaidAmount")),
+        d.textColumn(QStringLiteral("YearName"), 50),
+        d.textColumn(QStringLiteral("GradeName"), 50),
+        d.textColumn(QStringLiteral("SectionName"), 50),
+        d.smallIntColumn(QStringLiteral("SMSCount")),
     };
     return QStringLiteral("CREATE TABLE IF NOT EXISTS TableOfBill (%1)")
         .arg(columns.join(QStringLiteral(", ")));
@@ -83,7 +77,8 @@ const char* const IndexStatements[] = {
 
 QStringList schemaStatements()
 {
-    QStringList statements = {createStudentRecord(), createTableOfBill()};
+    const Dialect& dialect = Dialect::sqlite();
+    QStringList statements = {createStudentRecord(dialect), createTableOfBill(dialect)};
     for (const char* index : IndexStatements)
         statements << QLatin1String(index);
     return statements;
