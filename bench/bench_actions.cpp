@@ -7,6 +7,7 @@
 //   bench_actions --memory=<MainData.MDB> --work=<folder>
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -235,7 +236,7 @@ void showBillingApp(benchmark::State& state, int n)
         w.DBGrid1_ButtonClick(2);
         settle();
         state.PauseTiming();
-        w.Command1_Click(2);
+        w.command(Form1::Command::HideBilling)->trigger();
         settle();
         state.ResumeTiming();
     }
@@ -271,7 +272,7 @@ void paymentApp(benchmark::State& state, int n)
         w.DBGrid2_ButtonClick(4);
         settle();
     }
-    w.Command1_Click(2);
+    w.command(Form1::Command::HideBilling)->trigger();
     settle();
 }
 
@@ -324,12 +325,12 @@ void creationApp(benchmark::State& state, int n)
         openCreatorFor(s, idNo);
         settle();
         state.ResumeTiming();
-        w.Command3_Click(0);
+        w.command(Form1::Command::CreateBilling)->trigger();
         settle();
         state.PauseTiming();
         if (w.Data2->rowCount() != 12)
             qFatal("the billing was not created");
-        w.Command1_Click(2);
+        w.command(Form1::Command::HideBilling)->trigger();
         removeStudent(s, idNo);
         state.ResumeTiming();
     }
@@ -438,7 +439,7 @@ void saveApp(benchmark::State& state, int n)
     int serial = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        w.Command1_Click(0);
+        w.command(Form1::Command::AddStudent)->trigger();
         const QStringList values = {QStringLiteral("BENCH SAVE"),
                                     QStringLiteral("NO %1").arg(++serial), QStringLiteral("BENCH"),
                                     QStringLiteral("GUARDIAN BENCH"),
@@ -448,10 +449,10 @@ void saveApp(benchmark::State& state, int n)
         w.Option2[1]->setChecked(true);
         settle();
         state.ResumeTiming();
-        w.Command2_Click(0);
+        w.command(Form1::Command::SaveStudent)->trigger();
         settle();
         state.PauseTiming();
-        w.Command3_Click(1);  // the creator the save opened
+        w.command(Form1::Command::CancelCreator)->trigger();  // the creator the save opened
         const QString idNo = w.currentListRow().IDNo;
         if (w.currentListRow().LastName != values[0])
             qFatal("the saved student is not current");

@@ -1,5 +1,6 @@
 #include "app/form1.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -62,11 +63,14 @@ void Form1::reportDatabaseError(const QString& engineText)
 
 void Form1::connectHandlers()
 {
-    for (int i = 0; i < Option1.size(); ++i)
+    for (int i = 0; i < Option1.size(); ++i) {
         connect(Option1[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
                 Option1_Click(i);
         });
+        // The view decides whether Frame3 is the billing creator or the filter panel.
+        connect(Option1[i], &QRadioButton::toggled, this, [this] { followMode(); });
+    }
     for (int i = 0; i < Option3.size(); ++i)
         connect(Option3[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
@@ -74,12 +78,7 @@ void Form1::connectHandlers()
         });
     for (int i = 0; i < Combo1.size(); ++i)
         connect(Combo1[i], &QComboBox::currentIndexChanged, this, [this, i] { Combo1_Click(i); });
-    for (int i = 0; i < Command1.size(); ++i)
-        connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
-    for (int i = 0; i < Command2.size(); ++i)
-        connect(Command2[i], &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
-    for (int i = 0; i < Command3.size(); ++i)
-        connect(Command3[i], &QPushButton::clicked, this, [this, i] { Command3_Click(i); });
+    buildCommands();
     connect(Text3, &QLineEdit::textChanged, this, [this] { Text3_Change(); });
     connect(Check1, &QCheckBox::toggled, this, [this] { Check1_Click(); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
@@ -99,12 +98,20 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* key = static_cast<QKeyEvent*>(event);
         // Keys of this window pass the window's own handler first; a modal box is another window.
+        // The commands' keys normally run as shortcuts before any key press; one that reaches
+        // a control all the same (the control claimed it, or it was sent to the control
+        // directly) runs its command here, and the control never sees it.
         if (widget && (widget == this || isAncestorOf(widget)) && isVisible()) {
-            if (Form_KeyDown(key->key()))
+            if (Form_KeyDown(key->keyCombination()))
                 return true;
             if (keyboard::walkOrPress(*this, widget, key))
                 return true;
         }
+    } else if (type == QEvent::ShowToParent || type == QEvent::HideToParent) {
+        // The mode lives in the controls: an overlay opens by being shown and closes by being
+        // hidden (the view is followed through its options).
+        if (watched == DBGrid2 || watched == Frame1 || watched == Frame3)
+            followMode();
     }
     auto* box = qobject_cast<QLineEdit*>(watched);
     if (!box)

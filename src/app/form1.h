@@ -2,10 +2,12 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QKeyCombination>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
+#include <array>
 
 #include "browse/list_row.h"
 #include "sms/gateway_client.h"
@@ -15,6 +17,7 @@ class Clock;
 class DataGrid;
 class DataSource;
 class Dialogs;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -90,6 +93,31 @@ public:
     Dialogs& dialogs() { return dialogs_; }
     Clock& clock() { return clock_; }
 
+    // ---- commands and modes (app/) ------------------------------------------------------
+    // What the cashier can ask of the window. Each is an action of the window, named
+    // "action" + its name (actionAddStudent), with its keys; a button runs its command.
+    enum class Command {
+        AddStudent,     // Command1_0
+        AddDueDate,     // Command1_1
+        HideBilling,    // Command1_2
+        SaveStudent,    // Command2_0
+        CancelStudent,  // Command2_1
+        CreateBilling,  // Command3_0
+        CancelCreator,  // Command3_1
+        Quit,
+    };
+    static constexpr int CommandCount = static_cast<int>(Command::Quit) + 1;
+    // Browsing the record list, or one of the overlays that work on its current student.
+    enum class Mode { Browsing, StudentPanel, BillingCreator, BillingGrid };
+
+    QAction* command(Command which) const { return commands_[static_cast<int>(which)]; }
+    // Read from the controls: which overlay is open, and in which view.
+    Mode mode() const;
+    // The command that ESC runs in a mode.
+    static Command escapeCommand(Mode mode);
+    // Whether a command can run in a mode.
+    static bool commandAvailable(Command which, Mode mode);
+
     // ---- application shell (app/) -----------------------------------------------------
     QString normalTitle() const;
     void BuildMainWindow();
@@ -97,8 +125,9 @@ public:
     void Form_Activate();
     void Form_Resize();
     bool Form_QueryUnload();  // true when the window may close
-    // Key handler that sees every key before the focused control; true when the key is taken.
-    bool Form_KeyDown(int key);
+    // Key handler that sees every key before the focused control; true when the key was one of
+    // the window's commands, which then ran.
+    bool Form_KeyDown(QKeyCombination key);
     void DisableBrowseControls();
     void EnableBrowseControls();
     void setTimer1Interval(int milliseconds);
@@ -106,7 +135,6 @@ public:
     void reportDatabaseError(const QString& engineText);
 
     // ---- student entry panel and save (students/) ---------------------------------------
-    void Command1_Click(int index);
     void Command2_Click(int index);
     void Text1_GotFocus(int index);
     void Text1_LostFocus(int index);
@@ -176,6 +204,14 @@ protected:
 
 private:
     void connectHandlers();
+    void buildCommands();
+    void runCommand(Command which);
+    // Gives each command the enabled state and keys of the mode the controls are in.
+    void followMode();
+    // The enabled command that a key runs, or none.
+    QAction* commandForKey(QKeyCombination key) const;
+
+    std::array<QAction*, CommandCount> commands_{};
 
     Dialogs& dialogs_;
     Clock& clock_;

@@ -1,8 +1,30 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
-// Message boxes and input boxes. Every one carries the title "Brenwick.".
+class QPrinter;
+class QTextDocument;
+
+// A document for paper: receipts, statements, lists. Its text is laid out on the pages of
+// whatever printer it goes to, PDF files included.
+struct PrintJob {
+    // The document's name: in the print queue, as the PDF's title, in the preview's title.
+    QString title;
+    // Shared, since a preview repaints it and a test keeps it; it must have no parent object.
+    std::shared_ptr<const QTextDocument> document;
+
+    QString plainText() const;
+    // Lays the document out on the printer's page size and margins, and prints every page.
+    void printOn(QPrinter& printer) const;
+};
+
+// Writes the job to a PDF file through the printer's own PDF output. Gives an empty text, or
+// what kept the file from being written.
+QString printToPdf(const PrintJob& job, const QString& path);
+
+// Message boxes and input boxes. Every one carries the title "Brenwick.". The file choosers
+// and the print preview carry the caption or title they are given.
 class Dialogs {
 public:
     enum class Icon { Exclamation, Question, Information };
@@ -15,6 +37,18 @@ public:
     virtual Answer message(const QString& text, Icon icon, Buttons buttons) = 0;
     // The answer typed; an empty text stands for Cancel as well as for a cleared box.
     virtual QString input(const QString& prompt, const QString& defaultAnswer) = 0;
+
+    // The file chosen to be written, or an empty text when the choice was cancelled.
+    // suggestedName may carry the folder to start in; filter is as "PDF files (*.pdf)", and a
+    // name chosen without an ending gets the filter's first one.
+    virtual QString chooseSaveFile(const QString& caption, const QString& suggestedName,
+                                   const QString& filter) = 0;
+    // The existing file chosen to be read, or an empty text when the choice was cancelled.
+    virtual QString chooseOpenFile(const QString& caption, const QString& folder,
+                                   const QString& filter) = 0;
+    // Shows the job as it will come out, from where the cashier may print it; true when it
+    // was printed.
+    virtual bool print(const PrintJob& job) = 0;
 
     void warn(const QString& text) { message(text, Icon::Exclamation, Buttons::Ok); }
     bool askYesNo(const QString& text)

@@ -1,8 +1,16 @@
 #include "platform/qt_dialogs.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTextDocument>
 
 namespace {
 
@@ -40,7 +48,45 @@ QMessageBox::Icon boxIcon(Dialogs::Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// The ending of the filter's first pattern: "pdf" for "PDF files (*.pdf)".
+QString firstSuffix(const QString& filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    return pattern.match(filter).captured(1);
+}
+
 }  // namespace
+
+QString PrintJob::plainText() const
+{
+    return document ? document->toPlainText() : QString();
+}
+
+void PrintJob::printOn(QPrinter& printer) const
+{
+    if (document)
+        document->print(&printer);
+}
+
+QString printToPdf(const PrintJob& job, const QString& path)
+{
+    // The printer does not say when it cannot open its file, so the file is tried first and
+    // the result read back.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QStringLiteral("The file %1 could not be written: %2")
+            .arg(QDir::toNativeSeparators(path), file.errorString());
+    file.close();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setDocName(job.title);
+    job.printOn(printer);
+    if (!file.open(QIODevice::ReadOnly) || !file.read(5).startsWith("%PDF"))
+        return QStringLiteral("The file %1 could not be written.")
+            .arg(QDir::toNativeSeparators(path));
+    return {};
+}
 
 Dialogs::Answer QtDialogs::message(const QString& text, Icon icon, Buttons buttons)
 {
@@ -65,4 +111,42 @@ QString QtDialogs::input(const QString& prompt, const QString& defaultAnswer)
     const QString text = QInputDialog::getText(parent_, Title, forDisplay(prompt),
                                                QLineEdit::Normal, defaultAnswer, &ok);
     return ok ? text : QString();
+}
+
+QString QtDialogs::chooseSaveFile(const QString& caption, const QString& suggestedName,
+                                  const QString& filter)
+{
+    QFileDialog dialog(parent_, caption, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(firstSuffix(filter));
+    const QFileInfo suggested(suggestedName);
+    if (suggestedName.contains(QLatin1Char('/')) || suggestedName.contains(QLatin1Char('\\')))
+        dialog.setDirectory(suggested.absolutePath());
+    dialog.selectFile(suggested.fileName());
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+QString QtDialogs::chooseOpenFile(const QString& caption, const QString& folder,
+                                  const QString& filter)
+{
+    QFileDialog dialog(parent_, caption, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+bool QtDialogs::print(const PrintJob& job)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(job.title);
+    QPrintPreviewDialog preview(&printer, parent_);
+    preview.setWindowTitle(job.title);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&job](QPrinter* target) { job.printOn(*target); });
+    return preview.exec() == QDialog::Accepted;
 }

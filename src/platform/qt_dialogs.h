@@ -4,7 +4,7 @@
 
 class QWidget;
 
-// The message and input boxes the cashier sees: modal, over the given window.
+// The boxes, file choosers and print preview the cashier sees: modal, over the given window.
 class QtDialogs final : public Dialogs {
 public:
     explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
@@ -13,6 +13,11 @@ public:
 
     Answer message(const QString& text, Icon icon, Buttons buttons) override;
     QString input(const QString& prompt, const QString& defaultAnswer) override;
+    QString chooseSaveFile(const QString& caption, const QString& suggestedName,
+                           const QString& filter) override;
+    QString chooseOpenFile(const QString& caption, const QString& folder,
+                           const QString& filter) override;
+    bool print(const PrintJob& job) override;
 
 private:
     QWidget* parent_;

@@ -1,5 +1,7 @@
 #include "scripted_dialogs.h"
 
+#include <QDir>
+
 void ScriptedDialogs::queueAnswer(Answer answer)
 {
     answers_.enqueue([answer] { return answer; });
@@ -20,10 +22,25 @@ void ScriptedDialogs::queueInput(std::function<QString()> typed)
     inputs_.enqueue(std::move(typed));
 }
 
+void ScriptedDialogs::queueFile(const QString& path)
+{
+    files_.enqueue(path);
+}
+
+void ScriptedDialogs::queuePrint(bool printed)
+{
+    prints_.enqueue(printed);
+}
+
 Dialogs::Answer ScriptedDialogs::message(const QString& text, Icon icon, Buttons buttons)
 {
     // Recorded before the answer runs, so a box opened from inside an answer comes after it.
-    calls.append(Call{Kind::Message, text, icon, buttons, {}, false, Answer::Ok, {}});
+    Call call;
+    call.kind = Kind::Message;
+    call.text = text;
+    call.icon = icon;
+    call.buttons = buttons;
+    calls.append(call);
     const qsizetype at = calls.size() - 1;
     Answer answer;
     bool dry = false;
@@ -43,8 +60,12 @@ Dialogs::Answer ScriptedDialogs::message(const QString& text, Icon icon, Buttons
 
 QString ScriptedDialogs::input(const QString& prompt, const QString& defaultAnswer)
 {
-    calls.append(Call{
-        Kind::Input, prompt, Icon::Question, Buttons::Ok, defaultAnswer, false, Answer::Ok, {}});
+    Call call;
+    call.kind = Kind::Input;
+    call.text = prompt;
+    call.icon = Icon::Question;
+    call.defaultAnswer = defaultAnswer;
+    calls.append(call);
     const qsizetype at = calls.size() - 1;
     QString typed;
     bool dry = false;
@@ -59,6 +80,62 @@ QString ScriptedDialogs::input(const QString& prompt, const QString& defaultAnsw
         calls[at].ranDry = dry;
     }
     return typed;
+}
+
+QString ScriptedDialogs::chooseSaveFile(const QString& caption, const QString& suggestedName,
+                                        const QString& filter)
+{
+    return chooseFile(Kind::SaveFile, caption, suggestedName, filter);
+}
+
+QString ScriptedDialogs::chooseOpenFile(const QString& caption, const QString& folder,
+                                        const QString& filter)
+{
+    return chooseFile(Kind::OpenFile, caption, folder, filter);
+}
+
+QString ScriptedDialogs::chooseFile(Kind kind, const QString& caption, const QString& start,
+                                    const QString& filter)
+{
+    Call call;
+    call.kind = kind;
+    call.text = caption;
+    call.icon = Icon::Question;
+    call.defaultAnswer = start;
+    call.filter = filter;
+    call.ranDry = files_.isEmpty();
+    call.typed = call.ranDry ? QString() : files_.dequeue();
+    ranDry_ = ranDry_ || call.ranDry;
+    calls.append(call);
+    return call.typed;
+}
+
+bool ScriptedDialogs::print(const PrintJob& job)
+{
+    Call call;
+    call.kind = Kind::Print;
+    call.text = job.title;
+    call.job = job;
+    call.ranDry = prints_.isEmpty();
+    call.printed = !call.ranDry && prints_.dequeue();
+    ranDry_ = ranDry_ || call.ranDry;
+    if (call.printed && !pdfFolder_.isEmpty()) {
+        call.pdf = QDir(pdfFolder_).filePath(QStringLiteral("%1.pdf").arg(++pdfCount_));
+        const QString error = printToPdf(job, call.pdf);
+        if (!error.isEmpty())
+            qFatal("the scripted print could not be written: %s", qPrintable(error));
+    }
+    calls.append(call);
+    return call.printed;
+}
+
+QList<ScriptedDialogs::Call> ScriptedDialogs::callsOf(Kind kind) const
+{
+    QList<Call> found;
+    for (const Call& call : calls)
+        if (call.kind == kind)
+            found.append(call);
+    return found;
 }
 
 QString ScriptedDialogs::lastMessage() const
@@ -95,5 +172,7 @@ void ScriptedDialogs::clear()
     calls.clear();
     answers_.clear();
     inputs_.clear();
+    files_.clear();
+    prints_.clear();
     ranDry_ = false;
 }
