@@ -67,8 +67,7 @@ void Form1::runCommand(Command which)
             HideBilling();
             break;
         case Command::SaveStudent:
-            // The fields' checks come before the save.
-            Command2_Click(0);
+            SubmitStudentPanel();
             break;
         case Command::CancelStudent:
             CancelStudentPanel();

@@ -76,10 +76,8 @@ public:
     QTimer* Timer1 = nullptr;
     int Timer1Interval = 0;  // 0 stops the timer
 
-    // The automatic sender's own connection and result sets.
+    // The name of the automatic sender's own connection.
     QString SmsDb;
-    DataSource* TodaysBills = nullptr;
-    DataSource* StudentLookup = nullptr;
     // Bills whose last send got a refusal, with the time before which they are not retried.
     QHash<qint64, QDateTime> SmsRetryAfter;
     // SendSMSMessage calls under way (a send may run inside another's pass over events).
@@ -135,7 +133,8 @@ public:
     void reportDatabaseError(const QString& engineText);
 
     // ---- student entry panel and save (students/) ---------------------------------------
-    void Command2_Click(int index);
+    // The fields' checks, then the save.
+    void SubmitStudentPanel();
     void Text1_GotFocus(int index);
     void Text1_LostFocus(int index);
     bool Text1_KeyDown(int index, int key);
@@ -145,7 +144,6 @@ public:
     void SaveStudentRecord(bool update);
 
     // ---- billing creator, billing grid (billing/) ---------------------------------------
-    void Command3_Click(int index);
     void Text2_GotFocus(int index);
     void Text2_LostFocus(int index);
     bool Text2_KeyDown(int index, int key);
@@ -155,7 +153,6 @@ public:
     void AddNewDueDate();
     void HideBilling();
     void DBGrid2_ButtonClick(int column);
-    void RecomputeBalances(const QDate& anchor);
 
     // ---- browsing (browse/) -----------------------------------------------------------
     void Option1_Click(int index);

@@ -18,14 +18,6 @@
 #include "platform/dialogs.h"
 #include "platform/formats.h"
 
-void Form1::Command3_Click(int index)
-{
-    if (index == 0)
-        CreateBilling();
-    else if (index == 1)
-        CancelBillingCreator();
-}
-
 void Form1::Text2_GotFocus(int index)
 {
     QLineEdit* box = Text2[index];

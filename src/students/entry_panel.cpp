@@ -103,15 +103,8 @@ bool Form1::Text1_KeyPress(int index, QChar ch)
     return !students::cellphoneAccepts(ch);
 }
 
-void Form1::Command2_Click(int index)
+void Form1::SubmitStudentPanel()
 {
-    if (index == 1) {
-        CancelStudentPanel();
-        return;
-    }
-    if (index != 0)
-        return;
-
     // A mouse click takes the focus from the field, which normalises it; a save reached from
     // the keyboard leaves the field focused, so the rule is applied here too. Text put into
     // the fields by the edit mode is held to the same rule.
