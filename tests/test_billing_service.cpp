@@ -5,7 +5,9 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+
 #include <memory>
+#include "temp_database.h"
 
 #include "billing/billing_service.h"
 #include "billing/creator_rules.h"
@@ -111,7 +113,7 @@ private slots:
     void hostileTextsAreStoredAsData();
 
 private:
-    QSqlDatabase& db() { return work_->db(); }
+    QSqlDatabase& db() { return file_->db(); }
     qint64 insertBill(const BillingKey& key, const QDateTime& due, double fee, double paid = 0,
                       double stale = 777);
     // The fixture's billing: January to March 2024, 1,000.00 each, with a stale chain; and
@@ -123,28 +125,21 @@ private:
     QStringList allRows() { return rowsOutside({"none", "none", "none", "none"}); }
     void apply(BillingService& bills, const Step& step);
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString path_;
-    std::unique_ptr<database::WorkConnection> work_;
+    std::unique_ptr<TempDatabase> file_;
     QVector<qint64> fixture_;
 };
 
 void TestBillingService::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    path_ = database::pathIn(dir_->path());
-    QCOMPARE(database::CreateMainDatabase(path_), QString());
-    work_ = std::make_unique<database::WorkConnection>(path_);
-    QVERIFY(work_->isOpen());
+    file_ = std::make_unique<TempDatabase>();
+    QVERIFY(file_->isReady());
     fixture_.clear();
 }
 
 void TestBillingService::cleanup()
 {
     database::setConnectionStatementsForTests({});
-    work_.reset();
-    dir_.reset();
+    file_.reset();
 }
 
 qint64 TestBillingService::insertBill(const BillingKey& key, const QDateTime& due, double fee,
@@ -600,7 +595,7 @@ void TestBillingService::aFileLockedByAnotherConnectionRefusesTheChange()
     const QStringList before = allRows();
     // No wait for the lock: the refusal is what is tested, not the patience.
     database::setConnectionStatementsForTests({QStringLiteral("PRAGMA busy_timeout = 0")});
-    database::WorkConnection cashier(path_);
+    database::WorkConnection cashier(file_->path());
     QVERIFY(cashier.isOpen());
     BillingService bills(cashier.db());
 

@@ -3,7 +3,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
 #include <memory>
+#include "temp_database.h"
 
 #include "data/data_error.h"
 #include "data/database.h"
@@ -34,29 +36,23 @@ private slots:
     void storedCountsAreAllOrNothing();
 
 private:
-    QSqlDatabase& db() { return work_->db(); }
+    QSqlDatabase& db() { return file_->db(); }
     qint64 addBill(const QString& idNo, const QDateTime& smsDate, int smsCount = 0);
     int countOf(qint64 bill);
     void refuseCountOf(qint64 bill);
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<database::WorkConnection> work_;
+    std::unique_ptr<TempDatabase> file_;
 };
 
 void TestSmsReminderService::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    const QString path = database::pathIn(dir_->path());
-    QCOMPARE(database::CreateMainDatabase(path), QString());
-    work_ = std::make_unique<database::WorkConnection>(path);
-    QVERIFY(work_->isOpen());
+    file_ = std::make_unique<TempDatabase>();
+    QVERIFY(file_->isReady());
 }
 
 void TestSmsReminderService::cleanup()
 {
-    work_.reset();
-    dir_.reset();
+    file_.reset();
 }
 
 qint64 TestSmsReminderService::addBill(const QString& idNo, const QDateTime& smsDate, int smsCount)

@@ -3,7 +3,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
 #include <memory>
+#include "temp_database.h"
 
 #include "data/data_error.h"
 #include "data/database.h"
@@ -51,7 +53,7 @@ private slots:
     void refusedWriteKeepsNothing();
 
 private:
-    QSqlDatabase& db() { return work_->db(); }
+    QSqlDatabase& db() { return file_->db(); }
     void insertStudent(const QString& idNo, const StudentFields& fields);
     void insertBill(const QString& idNo, const QString& year);
     // Every column of the student's row but the number; empty when there is no such row.
@@ -59,24 +61,18 @@ private:
     QStringList numbers();
     int count(const QString& table);
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<database::WorkConnection> work_;
+    std::unique_ptr<TempDatabase> file_;
 };
 
 void TestStudentRegister::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    const QString path = database::pathIn(dir_->path());
-    QCOMPARE(database::CreateMainDatabase(path), QString());
-    work_ = std::make_unique<database::WorkConnection>(path);
-    QVERIFY(work_->isOpen());
+    file_ = std::make_unique<TempDatabase>();
+    QVERIFY(file_->isReady());
 }
 
 void TestStudentRegister::cleanup()
 {
-    work_.reset();
-    dir_.reset();
+    file_.reset();
 }
 
 void TestStudentRegister::insertStudent(const QString& idNo, const StudentFields& f)

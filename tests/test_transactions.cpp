@@ -2,6 +2,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "temp_database.h"
+
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/sql.h"
@@ -29,39 +31,34 @@ private:
     int studentCount();
     void addStudent(const QString& idNo);
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<database::WorkConnection> work_;
+    std::unique_ptr<TempDatabase> file_;
 };
 
 void TestTransactions::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    const QString path = database::pathIn(dir_->path());
-    QCOMPARE(database::CreateMainDatabase(path), QString());
-    work_ = std::make_unique<database::WorkConnection>(path);
-    QVERIFY(work_->isOpen());
+    file_ = std::make_unique<TempDatabase>();
+    QVERIFY(file_->isReady());
 }
 
 void TestTransactions::cleanup()
 {
-    work_.reset();
-    dir_.reset();
+    file_.reset();
 }
 
 int TestTransactions::studentCount()
 {
-    return sql::scalar(work_->db(), QStringLiteral("SELECT COUNT(*) FROM StudentRecord")).toInt();
+    return sql::scalar(file_->db(), QStringLiteral("SELECT COUNT(*) FROM StudentRecord")).toInt();
 }
 
 void TestTransactions::addStudent(const QString& idNo)
 {
-    sql::run(work_->db(), QStringLiteral("INSERT INTO StudentRecord(IDNo) VALUES(?)"), {idNo});
+    sql::run(file_->db(), QStringLiteral("INSERT INTO StudentRecord(IDNo) VALUES(?)"), {idNo});
 }
 
 void TestTransactions::committedChangeIsStored()
 {
     {
-        Transaction change(work_->db());
+        Transaction change(file_->db());
         addStudent(QStringLiteral("000001"));
         addStudent(QStringLiteral("000002"));
         change.commit();
@@ -72,16 +69,16 @@ void TestTransactions::committedChangeIsStored()
 void TestTransactions::guardLeftUncommittedUndoesEverything()
 {
     try {
-        Transaction change(work_->db());
+        Transaction change(file_->db());
         addStudent(QStringLiteral("000001"));
-        sql::run(work_->db(), QStringLiteral("INSERT INTO NoSuchTable VALUES(1)"));
+        sql::run(file_->db(), QStringLiteral("INSERT INTO NoSuchTable VALUES(1)"));
         change.commit();
         QFAIL("the refused statement did not throw");
     } catch (const DataError&) {
     }
     QCOMPARE(studentCount(), 0);
     // The connection is usable again: no transaction is left open.
-    Transaction again(work_->db());
+    Transaction again(file_->db());
     addStudent(QStringLiteral("000003"));
     again.commit();
     QCOMPARE(studentCount(), 1);
@@ -90,10 +87,10 @@ void TestTransactions::guardLeftUncommittedUndoesEverything()
 void TestTransactions::innerGuardIsPartOfTheOuterChange()
 {
     {
-        Transaction outer(work_->db());
+        Transaction outer(file_->db());
         addStudent(QStringLiteral("000001"));
         {
-            Transaction inner(work_->db());
+            Transaction inner(file_->db());
             addStudent(QStringLiteral("000002"));
             inner.commit();
         }
@@ -105,16 +102,16 @@ void TestTransactions::innerGuardIsPartOfTheOuterChange()
 void TestTransactions::innerGuardRolledBackKeepsTheOuterChange()
 {
     {
-        Transaction outer(work_->db());
+        Transaction outer(file_->db());
         addStudent(QStringLiteral("000001"));
         {
-            Transaction inner(work_->db());
+            Transaction inner(file_->db());
             addStudent(QStringLiteral("000002"));
         }
         outer.commit();
     }
     QCOMPARE(
-        sql::scalar(work_->db(), QStringLiteral("SELECT group_concat(IDNo) FROM StudentRecord"))
+        sql::scalar(file_->db(), QStringLiteral("SELECT group_concat(IDNo) FROM StudentRecord"))
             .toString(),
         QStringLiteral("000001"));
 }
@@ -122,7 +119,7 @@ void TestTransactions::innerGuardRolledBackKeepsTheOuterChange()
 void TestTransactions::refusedStatementThrowsTheEngineText()
 {
     try {
-        sql::run(work_->db(), QStringLiteral("SELECT NoSuchColumn FROM StudentRecord"));
+        sql::run(file_->db(), QStringLiteral("SELECT NoSuchColumn FROM StudentRecord"));
         QFAIL("no error");
     } catch (const DataError& error) {
         QVERIFY2(error.text().contains(QStringLiteral("NoSuchColumn")), qPrintable(error.text()));
@@ -135,7 +132,7 @@ void TestTransactions::boundValuesAreNeverSql()
     addStudent(QStringLiteral("000001"));
     addStudent(hostile);
     QCOMPARE(studentCount(), 2);
-    QCOMPARE(sql::changed(work_->db(), QStringLiteral("DELETE FROM StudentRecord WHERE IDNo = ?"),
+    QCOMPARE(sql::changed(file_->db(), QStringLiteral("DELETE FROM StudentRecord WHERE IDNo = ?"),
                           {hostile}),
              1);
     QCOMPARE(studentCount(), 1);
