@@ -559,23 +559,14 @@ std::optional<double> parseNumber(const QString& text)
 
 QDate addMonths(const QDate& d, int months)
 {
-    if (!d.isValid())
-        return {};
-    // Always counted from the given day, so January 31 gives February 28 and then March 31.
-    const qint64 index = qint64(d.year()) * 12 + (d.month() - 1) + months;
-    const int year = int(index >= 0 ? index / 12 : (index - 11) / 12);
-    const int month = int(index - qint64(year) * 12) + 1;
-    const int lastDay = QDate(year, month, 1).daysInMonth();
-    return QDate(year, month, std::min(d.day(), lastDay));
+    // Qt already lands on the month's last day when the month has no such day, and always
+    // counts from the given day (January 31 gives February 28, then March 31).
+    return d.isValid() ? d.addMonths(months) : QDate();
 }
 
 QDateTime addMonths(const QDateTime& dt, int months)
 {
-    if (!dt.isValid())
-        return {};
-    QDateTime moved = dt;
-    moved.setDate(addMonths(dt.date(), months));
-    return moved;
+    return dt.isValid() ? dt.addMonths(months) : QDateTime();
 }
 
 QString freeText(const QString& text)
