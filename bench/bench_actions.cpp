@@ -27,6 +27,7 @@
 #include "data/database.h"
 #include "platform/data_source.h"
 #include "platform/formats.h"
+#include "sms/automatic_sender.h"
 #include "sms/reminder_service.h"
 
 namespace {
@@ -393,18 +394,18 @@ void tickApp(benchmark::State& state, int n)
 {
     BenchSchool& s = schools.get(n);
     Form1& w = s.window();
-    w.Check1->setChecked(true);
+    w.automaticSender()->senderSwitch()->setChecked(true);
     for (auto _ : state) {
         state.PauseTiming();
-        if (w.Check1->text() != ActivatedCaption) {
-            w.Check1->setChecked(false);
-            w.Check1->setChecked(true);
+        if (w.automaticSender()->senderSwitch()->text() != ActivatedCaption) {
+            w.automaticSender()->senderSwitch()->setChecked(false);
+            w.automaticSender()->senderSwitch()->setChecked(true);
         }
         state.ResumeTiming();
-        w.Timer1_Timer();
+        w.automaticSender()->tick();
         settle();
     }
-    w.Check1->setChecked(false);
+    w.automaticSender()->senderSwitch()->setChecked(false);
     state.counters["bills"] =
         static_cast<double>(sms::ReminderService(QSqlDatabase::database(w.SmsDb, false))
                                 .billsOfTheDay(s.clock.today())

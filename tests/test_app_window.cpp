@@ -203,7 +203,7 @@ void TestAppWindow::billingGridHiddenAndEmpty()
     QCOMPARE(w.Data2->rowCount(), 0);
     QCOMPARE(w.DBGrid2->columnCount(), 8);
     QCOMPARE(w.DBGrid2->columnCaption(6), QStringLiteral("# of\r\nSMS\r\nSent"));
-    QVERIFY(!w.Check1->isChecked());
+    QVERIFY(!senderSwitch(w)->isChecked());
     QCOMPARE(w.Text3->text(), QStringLiteral("<Search Here>"));
 }
 

@@ -265,7 +265,7 @@ void TestBillingCreator::deleteAndTabWorkInTheNumberBoxes()
     QCOMPARE(c.bills(Juan), 2);
     QCOMPARE(f.scalar(QStringLiteral("SELECT MAX(AmountFee) FROM TableOfBill")).toDouble(), 1500.0);
     QVERIFY(c.bills()->isVisible());
-    QVERIFY(!w.Check1->isChecked());
+    QVERIFY(!senderSwitch(w)->isChecked());
 }
 
 void TestBillingCreator::tabWalksTheCreatorBeforeWhatStaysUsableBehindIt()

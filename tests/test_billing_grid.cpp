@@ -633,7 +633,7 @@ void TestBillingGrid::keyboardWalksAndPressesTheBillingButtons()
     QVERIFY(!b.grid()->isVisible());
     QVERIFY(b.records()->isEnabled());
     QCOMPARE(QApplication::focusWidget(), b.records()->view());
-    QVERIFY(!w.Check1->isChecked());
+    QVERIFY(!senderSwitch(w)->isChecked());
 }
 
 QTEST_MAIN(TestBillingGrid)

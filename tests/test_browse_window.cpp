@@ -157,9 +157,9 @@ void TestBrowseWindow::leftColumnLayoutPerView()
     QVERIFY(!w.Frame3->isVisible());
     QCOMPARE(twips::left(w.Option1[1]), m);
     QCOMPARE(twips::top(w.Option1[1]), twips::bottom(w.Frame2) + gap + 120);
-    QCOMPARE(twips::left(w.Check1), m);
-    QCOMPARE(twips::top(w.Check1), twips::bottom(w.Option1[1]) + m + gap);
-    QCOMPARE(twips::width(w.Check1), twips::width(w.Option1[0]));
+    QCOMPARE(twips::left(senderSwitch(w)), m);
+    QCOMPARE(twips::top(senderSwitch(w)), twips::bottom(w.Option1[1]) + m + gap);
+    QCOMPARE(twips::width(senderSwitch(w)), twips::width(w.Option1[0]));
 
     clickOption(w.Option1[1]);
     QCOMPARE(twips::top(w.Option1[1]), option0Bottom);
@@ -171,7 +171,7 @@ void TestBrowseWindow::leftColumnLayoutPerView()
     QCOMPARE(twips::top(w.Frame3), twips::bottom(w.Frame2) + m);
     QCOMPARE(twips::width(w.Frame3), twips::width(w.Option1[0]));
     QCOMPARE(twips::height(w.Frame3), twips::bottom(w.Combo1[2]) + m);
-    QCOMPARE(twips::top(w.Check1), twips::bottom(w.Frame3) + m + gap);
+    QCOMPARE(twips::top(senderSwitch(w)), twips::bottom(w.Frame3) + m + gap);
 
     clickOption(w.Option1[0]);
     QVERIFY(!w.Frame3->isVisible());

@@ -14,6 +14,7 @@
 #include "https_gateway.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
+#include "sms/automatic_sender.h"
 #include "sms/gateway_client.h"
 #include "sms_window.h"
 #include "window_fixture.h"
@@ -139,9 +140,9 @@ void TestFaultsGateway::failedSendIsOneSentenceAndKeepsTheSecret()
         f.dialogs.queueAnswer(Dialogs::Answer::Ok);
         WindowFixture::clickCellButton(w.DBGrid2, 1, 6);
         // A tick of the automatic sender on the same gateway.
-        w.Check1->setChecked(true);
+        senderSwitch(w)->setChecked(true);
         f.clock.set(QDateTime(QDate(2024, 8, 15), QTime(9, 30)));
-        w.Timer1_Timer();
+        automaticSender(w).tick();
         output = captured.text();
     }
     qInstallMessageHandler(previous);
@@ -153,7 +154,7 @@ void TestFaultsGateway::failedSendIsOneSentenceAndKeepsTheSecret()
     QCOMPARE(f.count("SELECT SUM(SMSCount) FROM TableOfBill"), 0);
     QCOMPARE(w.windowTitle(), w.normalTitle());
     QCOMPARE(look::background(&w), look::WindowGrey);
-    QCOMPARE(look::background(w.Check1), look::WindowGrey);
+    QCOMPARE(look::background(senderSwitch(w)), look::WindowGrey);
 
     const QString secret = QLatin1String(HttpsGateway::ApiCode);
     for (const ScriptedDialogs::Call& call : f.dialogs.calls)

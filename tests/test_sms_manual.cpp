@@ -7,6 +7,7 @@
 #include "https_gateway.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
+#include "sms/automatic_sender.h"
 #include "sms/gateway_client.h"
 #include "sms_window.h"
 #include "window_fixture.h"
@@ -78,7 +79,7 @@ struct Rig {
         clickSend(gridRow);
     }
 
-    void switchOn() { QTest::mouseClick(w->Check1, Qt::LeftButton); }
+    void switchOn() { QTest::mouseClick(senderSwitch(*w), Qt::LeftButton); }
 
     qsizetype requests() const { return gateway ? gateway->requests().size() : 0; }
 
@@ -179,7 +180,7 @@ void TestSmsManual::confirmedSendCountsEachSuccess()
     QCOMPARE(during.box, look::Red);
     QCOMPARE(w.windowTitle(), w.normalTitle());
     QCOMPARE(look::background(&w), look::WindowGrey);
-    QCOMPARE(look::background(w.Check1), look::WindowGrey);
+    QCOMPARE(look::background(senderSwitch(w)), look::WindowGrey);
 
     QCOMPARE(rig.smsCount(row), 1);
     QCOMPARE(w.DBGrid2->cellText(row, 6), QStringLiteral("1"));
@@ -255,7 +256,7 @@ void TestSmsManual::failedSendLeavesTheCount()
     QCOMPARE(w.DBGrid2->cellText(1, 6), QStringLiteral("0"));
     QCOMPARE(w.windowTitle(), w.normalTitle());
     QCOMPARE(look::background(&w), look::WindowGrey);
-    QCOMPARE(look::background(w.Check1), look::WindowGrey);
+    QCOMPARE(look::background(senderSwitch(w)), look::WindowGrey);
     QVERIFY(!rig.apiCodeShown());
 }
 
@@ -298,12 +299,12 @@ void TestSmsManual::tickDuringTheQuestionKeepsTheClickedBill()
     // The first bill's reminder is due (today 09:00, now 10:00) and the sender is on.
     Rig rig;
     Form1& w = *rig.w;
-    QTest::mouseClick(w.Check1, Qt::LeftButton);
-    QVERIFY(w.Check1->isChecked());
+    QTest::mouseClick(senderSwitch(w), Qt::LeftButton);
+    QVERIFY(senderSwitch(w)->isChecked());
 
     // The tick sends the first bill's reminder and reloads the grid while the question waits.
     rig.f.dialogs.queueAnswer([&] {
-        w.Timer1_Timer();
+        automaticSender(w).tick();
         return Dialogs::Answer::Yes;
     });
     rig.f.dialogs.queueAnswer(Dialogs::Answer::Ok);
@@ -336,7 +337,7 @@ void TestSmsManual::onlyTheWindowAndTheSwitchTurnRed()
             during = smstest::lookOf(w);
             captionBarDuring = look::background(w.DBGrid2->captionBar());
             for (QWidget* control : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-                if (control != w.Check1 && control->isVisible())
+                if (control != senderSwitch(w) && control->isVisible())
                     controlsDuring.append({control, control->grab().toImage()});
             }
         });
@@ -357,7 +358,7 @@ void TestSmsManual::onlyTheWindowAndTheSwitchTurnRed()
         QVERIFY2(control->grab().toImage() == image,
                  qPrintable(control->objectName() + QStringLiteral(" looked different")));
     QCOMPARE(look::background(&w), look::WindowGrey);
-    QCOMPARE(look::background(w.Check1), look::WindowGrey);
+    QCOMPARE(look::background(senderSwitch(w)), look::WindowGrey);
 }
 
 void TestSmsManual::countRefusedByALockedFileIsStoredByATick()
@@ -371,14 +372,14 @@ void TestSmsManual::countRefusedByALockedFileIsStoredByATick()
     smstest::OtherWriter other(rig.f.databasePath());
     QVERIFY(other.locked());
     rig.sendRefusingTheCount(0);
-    const QString caption = w.Check1->text();
+    const QString caption = senderSwitch(w)->text();
     rig.sendRefusingTheCount(0);
     QCOMPARE(rig.requests(), 2);
     QCOMPARE(rig.smsCount(0), 0);
 
     // The sender's ticks never post it a third time: while the file is locked they wait, and
     // then they store the count of both sends.
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), 2);
     QCOMPARE(rig.f.dialogs.calls.size(), 6);
     const ScriptedDialogs::Call refusal = rig.f.dialogs.calls.at(1);
@@ -387,15 +388,15 @@ void TestSmsManual::countRefusedByALockedFileIsStoredByATick()
     QVERIFY2(refusal.text.contains(QStringLiteral("The SMS was sent")), qPrintable(refusal.text));
     QCOMPARE(rig.f.dialogs.calls.at(2).text, sms::SuccessText);
     QCOMPARE(caption, QStringLiteral("Activated - sent SMS not saved!"));
-    QCOMPARE(w.Check1->text(), QStringLiteral("Activated - sent SMS not saved!"));
+    QCOMPARE(senderSwitch(w)->text(), QStringLiteral("Activated - sent SMS not saved!"));
     other.release();
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), 2);
     QCOMPARE(rig.smsCount(0), 2);
     QCOMPARE(w.DBGrid2->cellText(0, 6), QStringLiteral("2"));
     QCOMPARE(w.Data2->currentRow(), 0);
-    QCOMPARE(w.Check1->text(), QStringLiteral("Automatic SMS is Activated"));
-    w.Timer1_Timer();
+    QCOMPARE(senderSwitch(w)->text(), QStringLiteral("Automatic SMS is Activated"));
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), 2);
     QCOMPARE(rig.f.dialogs.calls.size(), 6);
 }
@@ -449,23 +450,23 @@ void TestSmsManual::countRefusedByAFullDiskIsStoredByATick()
     QCOMPARE(rig.smsCount(0), 1);
 
     rig.switchOn();
-    const QString switchedOn = w.Check1->text();
-    w.Timer1_Timer();
+    const QString switchedOn = senderSwitch(w)->text();
+    automaticSender(w).tick();
     QCOMPARE(rig.smsCount(0), 1);
-    const QString whileFull = w.Check1->text();
+    const QString whileFull = senderSwitch(w)->text();
 
     // Room again on the disk: the next tick stores the count, and nothing is posted again.
     QSqlQuery q(rig.f.db());
     q.prepare(QStringLiteral("DELETE FROM TableOfBill WHERE rowid = ?"));
     q.addBindValue(filler);
     QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.smsCount(0), 2);
     QCOMPARE(w.DBGrid2->cellText(0, 6), QStringLiteral("2"));
     QCOMPARE(rig.requests(), 1);
     QCOMPARE(switchedOn, QStringLiteral("Activated - sent SMS not saved!"));
     QCOMPARE(whileFull, QStringLiteral("Activated - sent SMS not saved!"));
-    QCOMPARE(w.Check1->text(), QStringLiteral("Automatic SMS is Activated"));
+    QCOMPARE(senderSwitch(w)->text(), QStringLiteral("Automatic SMS is Activated"));
 }
 
 QTEST_MAIN(TestSmsManual)

@@ -7,7 +7,9 @@
 #include "https_gateway.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
+#include "sms/automatic_sender.h"
 #include "sms/gateway_client.h"
+#include "sms/reminder_poster.h"
 #include "sms/reminder_text.h"
 #include "sms_window.h"
 #include "window_fixture.h"
@@ -69,7 +71,7 @@ struct Rig {
         return f.count("SELECT SMSCount FROM TableOfBill WHERE rowid = ?", {rowId});
     }
 
-    void switchOn() { QTest::mouseClick(w->Check1, Qt::LeftButton); }
+    void switchOn() { QTest::mouseClick(senderSwitch(*w), Qt::LeftButton); }
 
     qsizetype requests() const { return gateway->requests().size(); }
     QString lastNumber() const { return sentNumber(gateway->requests().constLast()); }
@@ -105,35 +107,35 @@ void TestSmsSender::switchingOnSendsNothingAtOnce()
     Rig rig(at(Today, 14, 0));
     const qint64 bill = rig.addBill("000001", at(Today, 9, 0));
     Form1& w = rig.open();
-    QCOMPARE(w.Check1->text(), SwitchedOff);
-    QVERIFY(!w.Timer1->isActive());
+    QCOMPARE(senderSwitch(w)->text(), SwitchedOff);
+    QVERIFY(!senderTimer(w)->isActive());
 
     rig.switchOn();
-    QVERIFY(w.Check1->isChecked());
-    QCOMPARE(w.Check1->text(), Activated);
-    QCOMPARE(w.Timer1Interval, 10000);
-    QVERIFY(w.Timer1->isActive());
-    QCOMPARE(w.Timer1->interval(), 10000);
+    QVERIFY(senderSwitch(w)->isChecked());
+    QCOMPARE(senderSwitch(w)->text(), Activated);
+    QCOMPARE(automaticSender(w).interval(), 10000);
+    QVERIFY(senderTimer(w)->isActive());
+    QCOMPARE(senderTimer(w)->interval(), 10000);
     QTest::qWait(100);
     QCOMPARE(rig.requests(), 0);
     QCOMPARE(rig.smsCount(bill), 0);
 
     // The timer's own tick sends it (run sooner here than ten seconds); later ticks find
     // nothing more to send.
-    w.Timer1->setInterval(1);
+    senderTimer(w)->setInterval(1);
     QTRY_COMPARE(rig.smsCount(bill), 1);
     QTest::qWait(50);
     QCOMPARE(rig.requests(), 1);
-    QCOMPARE(w.Check1->text(), Activated);
+    QCOMPARE(senderSwitch(w)->text(), Activated);
 
     // Switched off, a tick does nothing even with a due bill.
     rig.switchOn();
-    QVERIFY(!w.Check1->isChecked());
-    QCOMPARE(w.Check1->text(), SwitchedOff);
-    QCOMPARE(w.Timer1Interval, 0);
-    QVERIFY(!w.Timer1->isActive());
+    QVERIFY(!senderSwitch(w)->isChecked());
+    QCOMPARE(senderSwitch(w)->text(), SwitchedOff);
+    QCOMPARE(automaticSender(w).interval(), 0);
+    QVERIFY(!senderTimer(w)->isActive());
     const qint64 other = rig.addBill("000002", at(Today, 9, 0));
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), 1);
     QCOMPARE(rig.smsCount(other), 0);
     QVERIFY(rig.f.dialogs.calls.isEmpty());
@@ -150,7 +152,7 @@ void TestSmsSender::oneDueBillPerTick()
     w.AnswerText = QStringLiteral("kept too");
 
     // Bills go in the order they were entered.
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), 1);
     const HttpsGateway::Request request = rig.gateway->requests().constLast();
     QCOMPARE(sentNumber(request), QStringLiteral("09170000002"));
@@ -165,7 +167,7 @@ void TestSmsSender::oneDueBillPerTick()
     QCOMPARE(rig.smsCount(first), 1);
     QCOMPARE(rig.smsCount(second), 0);
 
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), 2);
     QCOMPARE(rig.lastNumber(), QStringLiteral("09170000001"));
     QVERIFY(
@@ -174,10 +176,10 @@ void TestSmsSender::oneDueBillPerTick()
                                        "monthly Scholastic Fee P2,000.00 is due on 07/15/2024.")));
     QCOMPARE(rig.smsCount(second), 1);
 
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), 2);
-    QCOMPARE(w.Check1->text(), Activated);
-    QVERIFY(w.Check1->isEnabled());
+    QCOMPARE(senderSwitch(w)->text(), Activated);
+    QVERIFY(senderSwitch(w)->isEnabled());
     QCOMPARE(w.WorkText, QStringLiteral("kept"));
     QCOMPARE(w.AnswerText, QStringLiteral("kept too"));
     QVERIFY(rig.f.dialogs.calls.isEmpty());
@@ -221,7 +223,7 @@ void TestSmsSender::dueByTimeOfDay()
     const qint64 bill = rig.addBill("000001", smsDate, smsCount);
     Form1& w = rig.open();
     rig.switchOn();
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), sent ? 1 : 0);
     QCOMPARE(rig.smsCount(bill), sent ? 1 : smsCount);
 }
@@ -235,17 +237,17 @@ void TestSmsSender::dayRunsPastMidnight()
     Form1& w = rig.open();
     rig.switchOn();
 
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), 0);
 
     rig.f.clock.set(at(Today.addDays(1), 0, 0, 5));
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), 1);
     QCOMPARE(rig.lastNumber(), QStringLiteral("09170000002"));
     QCOMPARE(rig.smsCount(next), 1);
 
     // The 15th's bill belongs to a day that is over.
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), 1);
     QCOMPARE(rig.smsCount(late), 0);
 }
@@ -261,38 +263,38 @@ void TestSmsSender::billOfUnknownStudentIsPassedOver()
 
     // The first due bill has no student: the next one goes out at the same tick, and the
     // switch says that one bill has none.
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), 1);
     QCOMPARE(rig.lastNumber(), QStringLiteral("09170000001"));
     QCOMPARE(rig.smsCount(later), 1);
     QCOMPARE(rig.smsCount(orphan), 0);
-    QCOMPARE(w.Check1->text(), QStringLiteral("Activated - 1 bill: no student"));
-    QVERIFY2(w.Check1->toolTip().contains(QStringLiteral("000099")),
-             qPrintable(w.Check1->toolTip()));
-    QVERIFY(w.Check1->isEnabled());
-    QVERIFY(w.Check1->isChecked());
+    QCOMPARE(senderSwitch(w)->text(), QStringLiteral("Activated - 1 bill: no student"));
+    QVERIFY2(senderSwitch(w)->toolTip().contains(QStringLiteral("000099")),
+             qPrintable(senderSwitch(w)->toolTip()));
+    QVERIFY(senderSwitch(w)->isEnabled());
+    QVERIFY(senderSwitch(w)->isChecked());
 
     // Like a refused bill it is looked at again after 15 minutes, and waits again while its
     // student is still missing.
     rig.f.clock.set(start.addSecs(14 * 60 + 59));
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     rig.f.clock.set(start.addSecs(15 * 60));
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), 1);
-    QCOMPARE(w.Check1->text(), QStringLiteral("Activated - 1 bill: no student"));
+    QCOMPARE(senderSwitch(w)->text(), QStringLiteral("Activated - 1 bill: no student"));
 
     // Once the student is on record, its reminder goes out at the next try and the note goes.
     rig.f.addStudent("000099", "LOPEZ", "DINA", "SY", "NORA LOPEZ", "09170000099");
     rig.f.clock.set(start.addSecs(29 * 60));
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), 1);
     rig.f.clock.set(start.addSecs(30 * 60));
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), 2);
     QCOMPARE(rig.lastNumber(), QStringLiteral("09170000099"));
     QCOMPARE(rig.smsCount(orphan), 1);
-    QCOMPARE(w.Check1->text(), Activated);
-    QCOMPARE(w.Check1->toolTip(), QString());
+    QCOMPARE(senderSwitch(w)->text(), Activated);
+    QCOMPARE(senderSwitch(w)->toolTip(), QString());
     QVERIFY(rig.f.dialogs.calls.isEmpty());
 }
 
@@ -308,41 +310,41 @@ void TestSmsSender::refusedBillWaitsBehindTheOthers()
 
     // "Invalid Number." for the first two: neither holds back the one after it.
     rig.gateway->setReply("1");
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.lastNumber(), QStringLiteral("09170000001"));
-    QCOMPARE(w.Check1->text(), Activated);
-    QVERIFY(w.Check1->isEnabled());
-    QVERIFY(w.Check1->isChecked());
+    QCOMPARE(senderSwitch(w)->text(), Activated);
+    QVERIFY(senderSwitch(w)->isEnabled());
+    QVERIFY(senderSwitch(w)->isChecked());
     rig.f.clock.advanceSeconds(10);
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.lastNumber(), QStringLiteral("09170000002"));
 
     rig.gateway->setReply("0");
     rig.f.clock.advanceSeconds(10);
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), 3);
     QCOMPARE(rig.lastNumber(), QStringLiteral("09170000003"));
     QCOMPARE(rig.smsCount(c), 1);
 
     // Within their 15 minutes the refused bills are not tried.
     rig.f.clock.set(start.addSecs(14 * 60 + 59));
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), 3);
 
     // Their time is over, but a bill never refused still goes first; then the refused ones in
     // the order they were entered.
     rig.f.clock.set(start.addSecs(16 * 60));
     const qint64 d = rig.addBill("000003", at(Today, 9, 0));
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), 4);
     QCOMPARE(rig.smsCount(d), 1);
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.lastNumber(), QStringLiteral("09170000001"));
     QCOMPARE(rig.smsCount(a), 1);
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.lastNumber(), QStringLiteral("09170000002"));
     QCOMPARE(rig.smsCount(b), 1);
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), 6);
     QVERIFY(rig.f.dialogs.calls.isEmpty());
 }
@@ -359,37 +361,37 @@ void TestSmsSender::acceptedReminderIsNotPostedAgainWhileTheFileIsLocked()
 
     smstest::OtherWriter other(rig.f.databasePath());
     QVERIFY(other.locked());
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), 1);
     QCOMPARE(rig.lastNumber(), QStringLiteral("09170000001"));
     QCOMPARE(rig.smsCount(first), 0);
-    const QString caption = w.Check1->text();
-    const QString tip = w.Check1->toolTip();
-    QVERIFY(w.Check1->isEnabled());
+    const QString caption = senderSwitch(w)->text();
+    const QString tip = senderSwitch(w)->toolTip();
+    QVERIFY(senderSwitch(w)->isEnabled());
 
     // While the file stays locked, no tick posts the accepted reminder again, nor another one
     // whose count could not be stored either; the switch says so.
     for (int tick = 1; tick <= 3; ++tick) {
         rig.f.clock.advanceSeconds(10);
-        w.Timer1_Timer();
+        automaticSender(w).tick();
     }
     QCOMPARE(rig.requests(), 1);
     QCOMPARE(rig.smsCount(first), 0);
     QCOMPARE(caption, NotRecorded);
     QVERIFY2(tip.contains(QStringLiteral("not sent again")), qPrintable(tip));
-    QCOMPARE(w.Check1->text(), NotRecorded);
+    QCOMPARE(senderSwitch(w)->text(), NotRecorded);
 
     // Once the other writer is done, the next tick stores the count and the day goes on.
     other.release();
     rig.f.clock.advanceSeconds(10);
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.smsCount(first), 1);
     QCOMPARE(rig.requests(), 2);
     QCOMPARE(rig.lastNumber(), QStringLiteral("09170000002"));
     QCOMPARE(rig.smsCount(second), 1);
-    QCOMPARE(w.Check1->text(), Activated);
-    QCOMPARE(w.Check1->toolTip(), QString());
-    w.Timer1_Timer();
+    QCOMPARE(senderSwitch(w)->text(), Activated);
+    QCOMPARE(senderSwitch(w)->toolTip(), QString());
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), 2);
     QVERIFY(rig.f.dialogs.calls.isEmpty());
 }
@@ -404,24 +406,24 @@ void TestSmsSender::serverGoneSwitchesTheSenderOff()
 
     smstest::Look during;
     smstest::atNextEventPass(w, [&] { during = smstest::lookOf(w); });
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QVERIFY(during.duringSend);
     QCOMPARE(during.caption, Connecting);
     QVERIFY(!during.boxEnabled);
 
     QCOMPARE(rig.smsCount(bill), 0);
-    QCOMPARE(w.Check1->text(), sms::NotAvailableText);
-    QVERIFY(w.Check1->isChecked());
-    QVERIFY(w.Check1->isEnabled());
-    QCOMPARE(w.Timer1Interval, 10000);
+    QCOMPARE(senderSwitch(w)->text(), sms::NotAvailableText);
+    QVERIFY(senderSwitch(w)->isChecked());
+    QVERIFY(senderSwitch(w)->isEnabled());
+    QCOMPARE(automaticSender(w).interval(), 10000);
 
     // The next tick switches the sender off without trying again.
-    w.Timer1_Timer();
-    QVERIFY(!w.Check1->isChecked());
-    QCOMPARE(w.Check1->text(), SwitchedOff);
-    QVERIFY(w.Check1->isEnabled());
-    QCOMPARE(w.Timer1Interval, 0);
-    QVERIFY(!w.Timer1->isActive());
+    automaticSender(w).tick();
+    QVERIFY(!senderSwitch(w)->isChecked());
+    QCOMPARE(senderSwitch(w)->text(), SwitchedOff);
+    QVERIFY(senderSwitch(w)->isEnabled());
+    QCOMPARE(automaticSender(w).interval(), 0);
+    QVERIFY(!senderTimer(w)->isActive());
     QCOMPARE(rig.smsCount(bill), 0);
     QVERIFY(rig.f.dialogs.calls.isEmpty());
 }
@@ -453,9 +455,9 @@ void TestSmsSender::windowShowsTheSendWhileItRuns()
     smstest::Look during;
     smstest::atNextEventPass(w, [&] {
         during = smstest::lookOf(w);
-        w.Timer1_Timer();
+        automaticSender(w).tick();
     });
-    w.Timer1_Timer();
+    automaticSender(w).tick();
 
     QVERIFY(during.taken);
     QVERIFY(during.duringSend);
@@ -467,9 +469,9 @@ void TestSmsSender::windowShowsTheSendWhileItRuns()
 
     QCOMPARE(w.windowTitle(), w.normalTitle());
     QCOMPARE(look::background(&w), look::WindowGrey);
-    QCOMPARE(look::background(w.Check1), look::WindowGrey);
-    QVERIFY(w.Check1->isEnabled());
-    QCOMPARE(w.SmsSendsInProgress, 0);
+    QCOMPARE(look::background(senderSwitch(w)), look::WindowGrey);
+    QVERIFY(senderSwitch(w)->isEnabled());
+    QVERIFY(!w.reminderPoster().busy());
 }
 
 void TestSmsSender::tickWhileAnotherActionWaitsLeavesItsValues()
@@ -494,7 +496,7 @@ void TestSmsSender::tickWhileAnotherActionWaitsLeavesItsValues()
         workText = w.WorkText;
         answerText = w.AnswerText;
         rig.gateway->setReply("1");
-        w.Timer1_Timer();
+        automaticSender(w).tick();
         workTextAfterTick = w.WorkText;
         answerTextAfterTick = w.AnswerText;
         return Dialogs::Answer::Ok;
@@ -535,7 +537,7 @@ void TestSmsSender::sentCountShowsInTheOpenBillingGrid()
     const QVariant standing = w.Data2->value(QStringLiteral("RowId"));
 
     rig.switchOn();
-    w.Timer1_Timer();
+    automaticSender(w).tick();
     QCOMPARE(rig.requests(), 1);
     QCOMPARE(rig.smsCount(middle), 1);
     QCOMPARE(w.DBGrid2->cellText(1, 6), QStringLiteral("1"));

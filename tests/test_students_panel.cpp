@@ -324,7 +324,7 @@ void StudentsPanelTest::tabWalksThePanelBeforeWhatStaysUsableBehindIt()
     }
     QCOMPARE(walked, walk);
     // Walking past the switch of the automatic sender leaves it as it was.
-    QVERIFY(!w.Check1->isChecked());
+    QVERIFY(!senderSwitch(w)->isChecked());
     QVERIFY(p.frame()->isVisible());
 }
 

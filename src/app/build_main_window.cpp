@@ -15,6 +15,8 @@
 #include "platform/data_source.h"
 #include "platform/formats.h"
 #include "platform/twips_widget.h"
+#include "sms/automatic_sender.h"
+#include "sms/reminder_poster.h"
 
 namespace {
 
@@ -233,14 +235,11 @@ void Form1::BuildMainWindow()
     }
     Command2[1]->setText(QStringLiteral("CANCEL = ESC"));
 
-    // 12. The automatic sender's switch (placed by the view selection).
-    Check1 = new QCheckBox(QStringLiteral("Automate Sending of SMS"), this);
-    Check1->setObjectName(QStringLiteral("Check1"));
-    Check1->setFont(look::verdana(9, false));
-    look::setBackground(Check1, grey);
-    twips::resize(Check1, twips::width(option10), 315);
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
+    // 12. The automatic sender with its switch (placed by the view selection) and its own
+    // connection; both senders post through one poster.
+    poster_ = std::make_unique<ReminderPoster>(this, Gateway, [this] { return normalTitle(); });
+    automaticSender_ = new AutomaticSender(this, DatabasePath, clock(), SmsSentNotStored, *poster_);
+    twips::resize(automaticSender_->senderSwitch(), twips::width(option10), 315);
 
     // 13. Search box (placed by the layout pass).
     Text3 = new QLineEdit(this);
@@ -250,9 +249,6 @@ void Form1::BuildMainWindow()
     Text3->setText(QStringLiteral("<Search Here>"));
 
     connectHandlers();
-
-    // 14. The automatic sender's own connection.
-    OpenAutomaticSender();
 
     // 15. The record list.
     RefreshRecordList();

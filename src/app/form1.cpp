@@ -13,11 +13,14 @@
 #include <QTimer>
 
 #include "app/keyboard.h"
+#include "billing/grid_position.h"
 #include "data/database.h"
 #include "platform/clock.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/dialogs.h"
+#include "sms/automatic_sender.h"
+#include "sms/reminder_poster.h"
 
 Form1::Form1(const QString& dataFolder, Dialogs& dialogs, Clock& clock, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs), clock_(clock)
@@ -34,8 +37,8 @@ Form1::Form1(const QString& dataFolder, Dialogs& dialogs, Clock& clock, QWidget*
 Form1::~Form1()
 {
     qApp->removeEventFilter(this);
-    if (Timer1)
-        Timer1->stop();
+    if (automaticSender_)
+        automaticSender_->stop();
 }
 
 QString Form1::normalTitle() const
@@ -43,15 +46,6 @@ QString Form1::normalTitle() const
     return QStringLiteral(" Brenwick Duepost System v%1.%2")
         .arg(DUEPOST_VERSION_MAJOR)
         .arg(DUEPOST_VERSION_MINOR);
-}
-
-void Form1::setTimer1Interval(int milliseconds)
-{
-    Timer1Interval = milliseconds;
-    if (milliseconds > 0)
-        Timer1->start(milliseconds);
-    else
-        Timer1->stop();
 }
 
 void Form1::reportDatabaseError(const QString& engineText)
@@ -80,8 +74,9 @@ void Form1::connectHandlers()
         connect(Combo1[i], &QComboBox::currentIndexChanged, this, [this, i] { Combo1_Click(i); });
     buildCommands();
     connect(Text3, &QLineEdit::textChanged, this, [this] { Text3_Change(); });
-    connect(Check1, &QCheckBox::toggled, this, [this] { Check1_Click(); });
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    // Counts the automatic sender stored show in the billing grid, which stays on its bill.
+    connect(automaticSender_, &AutomaticSender::countsStored, this,
+            [this] { billing::reloadOnBill(*Data2, billing::currentBillId(*Data2)); });
     connect(DBGrid1, &DataGrid::buttonClicked, this, [this](int c) { DBGrid1_ButtonClick(c); });
     connect(DBGrid2, &DataGrid::buttonClicked, this, [this](int c) { DBGrid2_ButtonClick(c); });
     for (QLineEdit* box : Text1)
@@ -188,7 +183,7 @@ bool Form1::Form_QueryUnload()
     if (!dialogs_.askYesNo(QStringLiteral("Do you really want to QUIT this system?")))
         return false;
     quitConfirmed_ = true;
-    setTimer1Interval(0);
+    automaticSender_->stop();
     if (Data1)
         Data1->close();
     QCoreApplication::quit();

@@ -8,11 +8,13 @@
 #include <QVector>
 #include <QWidget>
 #include <array>
+#include <memory>
 
 #include "browse/list_row.h"
 #include "sms/gateway_client.h"
 #include "sms/sent_memory.h"
 
+class AutomaticSender;
 class Clock;
 class DataGrid;
 class DataSource;
@@ -26,6 +28,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class ReminderPoster;
 
 // The program's one window. Its member functions are defined in the folder of the subsystem
 // they belong to: app/ (construction, modes, ESC, layout), students/, billing/, browse/, sms/.
@@ -72,21 +75,9 @@ public:
     DataGrid* DBGrid2 = nullptr;     // billing grid
     DataSource* Data1 = nullptr;
     DataSource* Data2 = nullptr;
-    QCheckBox* Check1 = nullptr;  // automatic sender switch
-    QTimer* Timer1 = nullptr;
-    int Timer1Interval = 0;  // 0 stops the timer
-
-    // The name of the automatic sender's own connection.
-    QString SmsDb;
-    // Bills whose last send got a refusal, with the time before which they are not retried.
-    QHash<qint64, QDateTime> SmsRetryAfter;
-    // SendSMSMessage calls under way (a send may run inside another's pass over events).
-    int SmsSendsInProgress = 0;
     // Reminders the gateway accepted whose count the file has not taken yet; both senders
     // keep them here, so that none is posted again.
     sms::SentMemory SmsSentNotStored;
-    // Due bills of the day whose student is no longer on record, with their student number.
-    QHash<qint64, QString> SmsBillsWithoutStudent;
 
     Dialogs& dialogs() { return dialogs_; }
     Clock& clock() { return clock_; }
@@ -181,17 +172,10 @@ public:
     void setListIndex(int list, int index);
 
     // ---- SMS (sms/) -------------------------------------------------------------------
-    void OpenAutomaticSender();
     // The billing grid's send-now cell: confirmation, send, count, reply.
     void SendReminderNow();
-    QString SendSMSMessage(const QString& Numberz, const QString& Messagez,
-                           const QString& APICodez);
-    void Check1_Click();
-    void Timer1_Timer();
-    // Writes the counts kept in SmsSentNotStored; false while the file still refuses them.
-    bool StoreSentReminders();
-    // Check1's caption (while the sender is on and idle) and tip follow the sender's notes.
-    void ShowSenderNotes();
+    AutomaticSender* automaticSender() const { return automaticSender_; }
+    const ReminderPoster& reminderPoster() const { return *poster_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -200,6 +184,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    std::unique_ptr<ReminderPoster> poster_;
+    AutomaticSender* automaticSender_ = nullptr;
     void connectHandlers();
     void buildCommands();
     void runCommand(Command which);

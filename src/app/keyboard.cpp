@@ -11,6 +11,7 @@
 
 #include "app/form1.h"
 #include "platform/data_grid.h"
+#include "sms/automatic_sender.h"
 
 namespace keyboard {
 
@@ -54,7 +55,7 @@ QVector<QWidget*> tabWalk(const Form1& w)
     if (!creatorOpen)
         for (QComboBox* list : w.Combo1)
             walk << list;
-    walk << w.Check1;
+    walk << w.automaticSender()->senderSwitch();
     return walk;
 }
 

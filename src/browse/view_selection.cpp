@@ -7,6 +7,7 @@
 #include "app/form1.h"
 #include "app/window_look.h"
 #include "platform/twips_widget.h"
+#include "sms/automatic_sender.h"
 
 namespace {
 
@@ -38,8 +39,9 @@ void Form1::Option1_Click(int index)
                            twips::bottom(Combo1[2]) + Margin);
         Frame3->setTitle(QStringLiteral("  FILTER Selection  "));
         Frame3->show();
-        twips::setGeometry(Check1, Margin, twips::bottom(Frame3) + Margin + Gap,
-                           twips::width(Option1[0]), twips::height(Check1));
+        QCheckBox* senderSwitch = automaticSender()->senderSwitch();
+        twips::setGeometry(senderSwitch, Margin, twips::bottom(Frame3) + Margin + Gap,
+                           twips::width(Option1[0]), twips::height(senderSwitch));
     } else {
         for (QComboBox* list : Combo1)
             list->setEnabled(false);
@@ -47,8 +49,9 @@ void Form1::Option1_Click(int index)
         twips::move(Frame2, Margin + 270, twips::bottom(Option1[0]));
         Frame3->hide();
         twips::move(Option1[1], Margin, twips::bottom(Frame2) + Gap + 120);
-        twips::setGeometry(Check1, Margin, twips::bottom(Option1[1]) + Margin + Gap,
-                           twips::width(Option1[0]), twips::height(Check1));
+        QCheckBox* senderSwitch = automaticSender()->senderSwitch();
+        twips::setGeometry(senderSwitch, Margin, twips::bottom(Option1[1]) + Margin + Gap,
+                           twips::width(Option1[0]), twips::height(senderSwitch));
     }
     RefreshRecordList();
 }

@@ -1,19 +1,23 @@
+#include "sms/automatic_sender.h"
+
 #include <QAtomicInteger>
 #include <QCheckBox>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QStringList>
+#include <QTimer>
 #include <optional>
 
-#include "app/form1.h"
-#include "billing/grid_position.h"
+#include "app/window_look.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "platform/clock.h"
 #include "sms/due_bills.h"
 #include "sms/gateway_client.h"
+#include "sms/reminder_poster.h"
 #include "sms/reminder_service.h"
 #include "sms/reminder_text.h"
+#include "sms/sent_memory.h"
 
 namespace {
 
@@ -26,33 +30,10 @@ constexpr int TickMilliseconds = 10000;
 // A bill whose send was refused, or whose student is missing, is not tried again before this.
 constexpr qint64 RetryWaitSeconds = 15 * 60;
 
-// The automatic sender's own connection, open for as long as the window lives: the sender
-// reads the day's bills and writes its marks on it.
-class SenderConnection : public QObject {
-public:
-    SenderConnection(const QString& path, QObject* parent)
-        : QObject(parent), name_(QStringLiteral("duepost-sender-%1").arg(++counter()))
-    {
-        database::openConnection(path, name_);
-    }
-    ~SenderConnection() override { database::closeConnection(name_); }
-    const QString& name() const { return name_; }
-
-private:
-    static QAtomicInteger<int>& counter()
-    {
-        static QAtomicInteger<int> opened;
-        return opened;
-    }
-    QString name_;
-};
-
-// The billing grid re-reads its rows, standing on the bill it stood on, so that it shows the
-// counts just stored.
-void reloadBillingGrid(DataSource* data2)
+QString newConnectionName()
 {
-    if (data2)
-        billing::reloadOnBill(*data2, billing::currentBillId(*data2));
+    static QAtomicInteger<int> opened;
+    return QStringLiteral("duepost-sender-%1").arg(++opened);
 }
 
 QString activatedCaption(const sms::SentMemory& notStored,
@@ -91,49 +72,87 @@ QString notesTip(const sms::SentMemory& notStored, const QHash<qint64, QString>&
 
 }  // namespace
 
-void Form1::OpenAutomaticSender()
+AutomaticSender::AutomaticSender(QWidget* window, const QString& databasePath, Clock& clock,
+                                 sms::SentMemory& sentNotStored, ReminderPoster& poster)
+    : QObject(window),
+      clock_(clock),
+      sentNotStored_(sentNotStored),
+      poster_(poster),
+      connection_(newConnectionName())
 {
-    SmsDb = (new SenderConnection(DatabasePath, this))->name();
+    setObjectName(QStringLiteral("AutomaticSender"));
+    switch_ = new QCheckBox(SwitchedOffCaption, window);
+    switch_->setObjectName(QStringLiteral("Check1"));
+    switch_->setFont(look::verdana(9, false));
+    look::setBackground(switch_, look::WindowGrey);
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QStringLiteral("Timer1"));
+    poster_.setSwitch(switch_);
+    // The sender reads the day's bills and writes its marks on a connection of its own, open
+    // for as long as the window lives.
+    database::openConnection(databasePath, connection_);
+    connect(switch_, &QCheckBox::toggled, this, [this] { switchToggled(); });
+    connect(timer_, &QTimer::timeout, this, [this] { tick(); });
 }
 
-void Form1::Check1_Click()
+AutomaticSender::~AutomaticSender()
 {
-    if (Check1->isChecked()) {
-        setTimer1Interval(TickMilliseconds);
-        Check1->setText(activatedCaption(SmsSentNotStored, SmsBillsWithoutStudent));
+    timer_->stop();
+    database::closeConnection(connection_);
+}
+
+void AutomaticSender::stop()
+{
+    setInterval(0);
+}
+
+void AutomaticSender::setInterval(int milliseconds)
+{
+    interval_ = milliseconds;
+    if (milliseconds > 0)
+        timer_->start(milliseconds);
+    else
+        timer_->stop();
+}
+
+void AutomaticSender::switchToggled()
+{
+    if (switch_->isChecked()) {
+        setInterval(TickMilliseconds);
+        switch_->setText(activatedCaption(sentNotStored_, withoutStudent_));
     } else {
-        setTimer1Interval(0);
-        Check1->setText(SwitchedOffCaption);
+        setInterval(0);
+        switch_->setText(SwitchedOffCaption);
     }
 }
 
-void Form1::Timer1_Timer()
+void AutomaticSender::tick()
 {
-    if (Timer1Interval <= 0 || SmsDb.isEmpty())
+    if (interval_ <= 0)
         return;
     // A tick that comes while a message is being sent (inside its pass over pending events)
     // would send a second one in the middle of the first.
-    if (SmsSendsInProgress > 0)
+    if (poster_.busy())
         return;
 
-    if (Check1->text() == sms::NotAvailableText) {
-        if (Check1->isChecked())
-            Check1->setChecked(false);  // its click stops the timer and resets the caption
+    if (switch_->text() == sms::NotAvailableText) {
+        if (switch_->isChecked())
+            switch_->setChecked(false);  // its click stops the timer and resets the caption
         else
-            Check1_Click();
-        Check1->setEnabled(true);
+            switchToggled();
+        switch_->setEnabled(true);
         return;
     }
 
     // Reminders already accepted are recorded before another goes out. While the file refuses
     // them nothing new is sent: its count could not be stored either, and whatever is only
     // remembered would go out a second time after the program is restarted.
-    if (!StoreSentReminders())
+    if (!storeSentReminders())
         return;
 
     // The day on which this tick runs, not the day the program started.
-    const QDateTime now = clock().now();
-    sms::ReminderService reminders(QSqlDatabase::database(SmsDb, false));
+    const QDateTime now = clock_.now();
+    sms::ReminderService reminders(QSqlDatabase::database(connection_, false));
     QVector<sms::BillOfTheDay> dayBills;
     try {
         dayBills = reminders.billsOfTheDay(now.date());
@@ -148,26 +167,26 @@ void Form1::Timer1_Timer()
     for (const sms::BillOfTheDay& bill : dayBills) {
         const qint64 rowId = bill.due.rowId;
         // A bill whose reminder went out counts as sent, whether or not the file has its count.
-        const int count = SmsSentNotStored.countOf(rowId, bill.due.smsCount.toInt());
+        const int count = sentNotStored_.countOf(rowId, bill.due.smsCount.toInt());
         bills.append({rowId, bill.due.smsDate, count});
-        if (SmsRetryAfter.contains(rowId))
-            stillWaiting.insert(rowId, SmsRetryAfter.value(rowId));
-        if (count <= 0 && SmsBillsWithoutStudent.contains(rowId))
-            stillWithoutStudent.insert(rowId, SmsBillsWithoutStudent.value(rowId));
+        if (retryAfter_.contains(rowId))
+            stillWaiting.insert(rowId, retryAfter_.value(rowId));
+        if (count <= 0 && withoutStudent_.contains(rowId))
+            stillWithoutStudent.insert(rowId, withoutStudent_.value(rowId));
     }
     // Refusals of bills that are no longer among the day's bills are forgotten, and so are
     // missing students of bills that are gone or were reminded by hand.
-    SmsRetryAfter = stillWaiting;
-    SmsBillsWithoutStudent = stillWithoutStudent;
+    retryAfter_ = stillWaiting;
+    withoutStudent_ = stillWithoutStudent;
 
     // A bill whose student is no longer on record is passed over like a refused one, so that
     // it holds back none of the day's other reminders.
     const sms::BillOfTheDay* chosen = nullptr;
     std::optional<sms::Recipient> recipient;
     for (;;) {
-        const int index = sms::chooseDueBill(bills, now, SmsRetryAfter);
+        const int index = sms::chooseDueBill(bills, now, retryAfter_);
         if (index < 0) {
-            ShowSenderNotes();
+            showNotes();
             return;
         }
         chosen = &dayBills.at(index);
@@ -178,25 +197,25 @@ void Form1::Timer1_Timer()
         }
         if (recipient)
             break;
-        SmsRetryAfter.insert(chosen->due.rowId, now.addSecs(RetryWaitSeconds));
-        SmsBillsWithoutStudent.insert(chosen->due.rowId, chosen->idNo);
+        retryAfter_.insert(chosen->due.rowId, now.addSecs(RetryWaitSeconds));
+        withoutStudent_.insert(chosen->due.rowId, chosen->idNo);
     }
     const qint64 rowId = chosen->due.rowId;
-    SmsBillsWithoutStudent.remove(rowId);
+    withoutStudent_.remove(rowId);
 
     // The tick keeps its own text and reply: an action waiting in a message box may be
     // holding WorkText and AnswerText.
     const QString message = BuildReminderText(chosen->text, recipient->parentName);
     const QString contactNo = recipient->contactNo;
 
-    Check1->setText(ConnectingCaption);
-    Check1->setEnabled(false);
-    const auto enableAgain = qScopeGuard([this] { Check1->setEnabled(true); });
+    switch_->setText(ConnectingCaption);
+    switch_->setEnabled(false);
+    const auto enableAgain = qScopeGuard([this] { switch_->setEnabled(true); });
 
-    const QString reply = SendSMSMessage(contactNo, message, Gateway.apiCode);
+    const QString reply = poster_.SendSMSMessage(contactNo, message);
 
     if (reply == sms::SuccessText) {
-        SmsRetryAfter.remove(rowId);
+        retryAfter_.remove(rowId);
         bool marked = true;
         try {
             reminders.markSent(rowId, 1);
@@ -204,38 +223,38 @@ void Form1::Timer1_Timer()
             marked = false;
         }
         if (marked) {
-            reloadBillingGrid(Data2);
+            emit countsStored();
         } else {
             // The reminder is out: it must not go out again because its count was refused.
-            SmsSentNotStored.remember(rowId, 1);
+            sentNotStored_.remember(rowId, 1);
         }
-        Check1->setText(activatedCaption(SmsSentNotStored, SmsBillsWithoutStudent));
+        switch_->setText(activatedCaption(sentNotStored_, withoutStudent_));
     } else if (reply == sms::NotAvailableText) {
-        Check1->setText(sms::NotAvailableText);
+        switch_->setText(sms::NotAvailableText);
     } else {
-        Check1->setText(activatedCaption(SmsSentNotStored, SmsBillsWithoutStudent));
-        SmsRetryAfter.insert(rowId, clock().now().addSecs(RetryWaitSeconds));
+        switch_->setText(activatedCaption(sentNotStored_, withoutStudent_));
+        retryAfter_.insert(rowId, clock_.now().addSecs(RetryWaitSeconds));
     }
-    Check1->setToolTip(notesTip(SmsSentNotStored, SmsBillsWithoutStudent));
+    switch_->setToolTip(notesTip(sentNotStored_, withoutStudent_));
 }
 
-bool Form1::StoreSentReminders()
+bool AutomaticSender::storeSentReminders()
 {
     bool stored = true;
-    if (!SmsSentNotStored.isEmpty()) {
-        stored = SmsSentNotStored.store(QSqlDatabase::database(SmsDb, false));
+    if (!sentNotStored_.isEmpty()) {
+        stored = sentNotStored_.store(QSqlDatabase::database(connection_, false));
         if (stored)
-            reloadBillingGrid(Data2);
+            emit countsStored();
     }
-    ShowSenderNotes();
+    showNotes();
     return stored;
 }
 
-void Form1::ShowSenderNotes()
+void AutomaticSender::showNotes()
 {
-    Check1->setToolTip(notesTip(SmsSentNotStored, SmsBillsWithoutStudent));
+    switch_->setToolTip(notesTip(sentNotStored_, withoutStudent_));
     // The caption is the sender's status line: it changes here only while the sender is on
     // and waiting for its next tick, not during a send nor when the server is gone.
-    if (Check1->isChecked() && Check1->isEnabled() && Check1->text() != sms::NotAvailableText)
-        Check1->setText(activatedCaption(SmsSentNotStored, SmsBillsWithoutStudent));
+    if (switch_->isChecked() && switch_->isEnabled() && switch_->text() != sms::NotAvailableText)
+        switch_->setText(activatedCaption(sentNotStored_, withoutStudent_));
 }

@@ -3,8 +3,10 @@
 #include "data/data_error.h"
 #include "platform/data_source.h"
 #include "platform/dialogs.h"
+#include "sms/automatic_sender.h"
 #include "sms/due_bills.h"
 #include "sms/gateway_client.h"
+#include "sms/reminder_poster.h"
 #include "sms/reminder_service.h"
 #include "sms/reminder_text.h"
 
@@ -36,7 +38,7 @@ void Form1::SendReminderNow()
     }
 
     WorkText = BuildReminderText(bill, parentName);
-    AnswerText = SendSMSMessage(contactNo, WorkText, Gateway.apiCode);
+    AnswerText = poster_->SendSMSMessage(contactNo, WorkText);
 
     if (AnswerText == sms::SuccessText) {
         if (!billing::standOnBill(*Data2, rowId)) {
@@ -57,12 +59,12 @@ void Form1::SendReminderNow()
                 SmsSentNotStored.forget(billId);
                 billing::reloadOnBill(*Data2, rowId);
                 // The file takes changes again: counts it refused before go in too.
-                StoreSentReminders();
+                automaticSender_->storeSentReminders();
             } else {
                 // The reminder is out. Kept as sent, it is not posted again by the automatic
                 // sender, whose next tick stores the count.
                 SmsSentNotStored.remember(billId, sent);
-                ShowSenderNotes();
+                automaticSender_->showNotes();
                 reportDatabaseError(
                     refusal +
                     QStringLiteral("\r\n\r\nThe SMS was sent; its count is kept and saved later "

@@ -17,6 +17,8 @@
 #include "app/window_look.h"
 #include "data/database.h"
 #include "https_gateway.h"
+#include "sms/reminder_poster.h"
+#include "window_fixture.h"
 
 namespace smstest {
 
@@ -61,12 +63,12 @@ inline Look lookOf(Form1& w)
 {
     Look look;
     look.taken = true;
-    look.duringSend = w.SmsSendsInProgress > 0;
+    look.duringSend = w.reminderPoster().busy();
     look.title = w.windowTitle();
     look.window = look::background(&w);
-    look.box = look::background(w.Check1);
-    look.caption = w.Check1->text();
-    look.boxEnabled = w.Check1->isEnabled();
+    look.box = look::background(senderSwitch(w));
+    look.caption = senderSwitch(w)->text();
+    look.boxEnabled = senderSwitch(w)->isEnabled();
     return look;
 }
 

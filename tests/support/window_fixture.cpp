@@ -1,5 +1,10 @@
 #include "window_fixture.h"
 
+#include <QCheckBox>
+#include <QTimer>
+
+#include "sms/automatic_sender.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -176,4 +181,19 @@ void WindowFixture::typeInto(QLineEdit* box, const QString& text)
         QApplication::sendEvent(box, &press);
         QApplication::sendEvent(box, &release);
     }
+}
+
+AutomaticSender& automaticSender(Form1& w)
+{
+    return *w.automaticSender();
+}
+
+QCheckBox* senderSwitch(Form1& w)
+{
+    return w.automaticSender()->senderSwitch();
+}
+
+QTimer* senderTimer(Form1& w)
+{
+    return w.automaticSender()->findChild<QTimer*>(QStringLiteral("Timer1"));
 }

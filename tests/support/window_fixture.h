@@ -11,7 +11,15 @@
 #include "platform/clock.h"
 #include "scripted_dialogs.h"
 
+class AutomaticSender;
 class DataGrid;
+class QCheckBox;
+class QTimer;
+
+// The automatic sender of a window, its switch and its timer.
+AutomaticSender& automaticSender(Form1& w);
+QCheckBox* senderSwitch(Form1& w);
+QTimer* senderTimer(Form1& w);
 
 // A database file in a temporary folder, the window opened on it offscreen, the scripted
 // dialogs and a set clock. Rows may be written before or after the window opens.
