@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QDateTime>
-#include <QHash>
 #include <QKeyCombination>
 #include <QString>
 #include <QVariant>
@@ -20,14 +18,12 @@ class DataGrid;
 class DataSource;
 class Dialogs;
 class QAction;
-class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTimer;
 class ReminderPoster;
 
 // The program's one window. Its member functions are defined in the folder of the subsystem
