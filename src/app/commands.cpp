@@ -9,7 +9,7 @@ namespace {
 
 using Command = Form1::Command;
 
-struct CommandSpec {
+struct CommandEntry {
     Command which;
     const char* name;  // the action's objectName
     const char* text;
@@ -19,7 +19,7 @@ struct CommandSpec {
     QKeySequence key;
 };
 
-const CommandSpec Specs[] = {
+const CommandEntry CommandTable[] = {
     {Command::AddStudent, "actionAddStudent", "Add a New Student", Qt::CTRL | Qt::Key_N},
     {Command::AddDueDate, "actionAddDueDate", "Add a New Due Date", Qt::CTRL | Qt::Key_N},
     {Command::HideBilling, "actionHideBilling", "Hide Billing", {}},
@@ -34,14 +34,14 @@ const CommandSpec Specs[] = {
 
 void Form1::buildCommands()
 {
-    for (const CommandSpec& spec : Specs) {
-        auto* action = new QAction(QString::fromLatin1(spec.text), this);
-        action->setObjectName(QLatin1String(spec.name));
+    for (const CommandEntry& entry : CommandTable) {
+        auto* action = new QAction(QString::fromLatin1(entry.text), this);
+        action->setObjectName(QLatin1String(entry.name));
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this,
-                [this, which = spec.which] { runCommand(which); });
+                [this, which = entry.which] { runCommand(which); });
         addAction(action);
-        commands_[static_cast<int>(spec.which)] = action;
+        commands_[static_cast<int>(entry.which)] = action;
     }
     const std::pair<QPushButton*, Command> buttons[] = {
         {Command1[0], Command::AddStudent},    {Command1[1], Command::AddDueDate},
@@ -90,14 +90,14 @@ void Form1::followMode()
         return;  // not wired yet
     const Mode now = mode();
     const Command escape = escapeCommand(now);
-    for (const CommandSpec& spec : Specs) {
-        QAction* action = command(spec.which);
-        action->setEnabled(commandAvailable(spec.which, now));
+    for (const CommandEntry& entry : CommandTable) {
+        QAction* action = command(entry.which);
+        action->setEnabled(commandAvailable(entry.which, now));
         QList<QKeySequence> keys;
-        if (spec.which == escape)
+        if (entry.which == escape)
             keys << QKeySequence(Qt::Key_Escape);
-        if (!spec.key.isEmpty())
-            keys << spec.key;
+        if (!entry.key.isEmpty())
+            keys << entry.key;
         if (action->shortcuts() != keys)
             action->setShortcuts(keys);
     }
