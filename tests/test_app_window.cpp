@@ -11,10 +11,10 @@
 
 #include "app/form1.h"
 #include "app/startup.h"
-#include "app/window_look.h"
 #include "data/database.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
+#include "platform/look.h"
 #include "platform/twips_widget.h"
 #include "window_fixture.h"
 

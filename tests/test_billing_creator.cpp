@@ -13,9 +13,9 @@
 #include <QTest>
 
 #include "app/form1.h"
-#include "app/window_look.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
+#include "platform/look.h"
 #include "window_fixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <QtTest>
 
 #include "app/form1.h"
-#include "app/window_look.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
+#include "platform/look.h"
 #include "platform/twips_widget.h"
 #include "window_fixture.h"
 

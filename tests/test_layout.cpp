@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "app/layout.h"
-#include "app/window_look.h"
+#include "platform/look.h"
 
 class TestLayout : public QObject {
     Q_OBJECT

@@ -3,10 +3,10 @@
 #include <QtTest>
 
 #include "app/form1.h"
-#include "app/window_look.h"
 #include "https_gateway.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
+#include "platform/look.h"
 #include "sms/automatic_sender.h"
 #include "sms/gateway_client.h"
 #include "sms_window.h"

@@ -10,9 +10,9 @@
 #include <QTest>
 
 #include "app/form1.h"
-#include "app/window_look.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
+#include "platform/look.h"
 #include "platform/twips_widget.h"
 #include "window_fixture.h"
 

@@ -7,12 +7,12 @@
 #include <QRadioButton>
 
 #include "app/form1.h"
-#include "app/window_look.h"
 #include "billing/billing_query.h"
 #include "platform/clock.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/formats.h"
+#include "platform/look.h"
 #include "platform/twips_widget.h"
 #include "sms/automatic_sender.h"
 #include "sms/reminder_poster.h"

@@ -1,8 +1,8 @@
 #include <QTableView>
 
 #include "app/form1.h"
-#include "app/window_look.h"
 #include "platform/data_grid.h"
+#include "platform/look.h"
 #include "platform/twips_widget.h"
 
 namespace {

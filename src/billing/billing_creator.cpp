@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "app/form1.h"
-#include "app/window_look.h"
 #include "billing/billing_query.h"
 #include "billing/billing_service.h"
 #include "billing/creator_rules.h"
@@ -17,6 +16,7 @@
 #include "platform/data_source.h"
 #include "platform/dialogs.h"
 #include "platform/formats.h"
+#include "platform/look.h"
 
 void Form1::Text2_GotFocus(int index)
 {

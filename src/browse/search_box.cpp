@@ -2,11 +2,11 @@
 #include <QStringMatcher>
 
 #include "app/form1.h"
-#include "app/window_look.h"
 #include "browse/record_list_cells.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/formats.h"
+#include "platform/look.h"
 
 namespace {
 const QString Prompt = QStringLiteral("<Search Here>");

@@ -5,7 +5,7 @@
 #include <QSignalBlocker>
 
 #include "app/form1.h"
-#include "app/window_look.h"
+#include "platform/look.h"
 #include "platform/twips_widget.h"
 #include "sms/automatic_sender.h"
 

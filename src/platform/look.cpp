@@ -1,4 +1,4 @@
-#include "app/window_look.h"
+#include "platform/look.h"
 
 #include <QComboBox>
 #include <QPainter>

@@ -8,7 +8,6 @@
 
 class QComboBox;
 class QWidget;
-struct Statement;
 
 // The window's fixed look: colours, fonts and the entries of the three lists.
 namespace look {

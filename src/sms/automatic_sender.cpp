@@ -8,10 +8,10 @@
 #include <QTimer>
 #include <optional>
 
-#include "app/window_look.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "platform/clock.h"
+#include "platform/look.h"
 #include "sms/due_bills.h"
 #include "sms/gateway_client.h"
 #include "sms/reminder_poster.h"

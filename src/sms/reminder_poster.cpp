@@ -4,7 +4,7 @@
 #include <QScopeGuard>
 #include <QWidget>
 
-#include "app/window_look.h"
+#include "platform/look.h"
 
 ReminderPoster::ReminderPoster(QWidget* window, GatewaySettings gateway,
                                std::function<QString()> normalTitle)

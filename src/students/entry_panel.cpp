@@ -8,10 +8,10 @@
 #include <cmath>
 
 #include "app/form1.h"
-#include "app/window_look.h"
 #include "platform/data_grid.h"
 #include "platform/dialogs.h"
 #include "platform/formats.h"
+#include "platform/look.h"
 #include "platform/twips_widget.h"
 #include "students/student_fields.h"
 

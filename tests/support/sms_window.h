@@ -14,9 +14,9 @@
 #include <functional>
 
 #include "app/form1.h"
-#include "app/window_look.h"
 #include "data/database.h"
 #include "https_gateway.h"
+#include "platform/look.h"
 #include "sms/reminder_poster.h"
 #include "window_fixture.h"
 
