@@ -19,7 +19,7 @@
 #include <map>
 #include <memory>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "bench_report.h"
 #include "bench_school.h"
 #include "billing/billing_query.h"
@@ -29,6 +29,7 @@
 #include "platform/formats.h"
 #include "sms/automatic_sender.h"
 #include "sms/reminder_service.h"
+#include "window_controls.h"
 
 namespace {
 
@@ -52,17 +53,18 @@ int indexOfEntry(QComboBox* list, const QString& text)
 
 // Puts the window's view, filter lists and gender filter in a state without running a click,
 // so that the timed part is the rebuild alone.
-void setFilterState(Form1& w, const ListFilter& f)
+void setFilterState(MainWindow& w, const ListFilter& f)
 {
-    w.selectView(f.view == ListView::Billing ? 1 : 0);
+    w.viewOptions().select(f.view == ListView::Billing ? 1 : 0);
     const QString texts[3] = {f.yearName, f.gradeName, f.sectionName};
     for (int i = 0; i < 3; ++i) {
-        const QSignalBlocker quiet(w.Combo1[i]);
-        w.Combo1[i]->setCurrentIndex(texts[i].isEmpty() ? 0 : indexOfEntry(w.Combo1[i], texts[i]));
+        const QSignalBlocker quiet(ui(w).Combo1[i]);
+        ui(w).Combo1[i]->setCurrentIndex(
+            texts[i].isEmpty() ? 0 : indexOfEntry(ui(w).Combo1[i], texts[i]));
     }
     const int gender = f.gender == GenderFilter::Both ? 0 : f.gender == GenderFilter::Male ? 1 : 2;
-    const QSignalBlocker quiet(w.Option3[gender]);
-    w.Option3[gender]->setChecked(true);
+    const QSignalBlocker quiet(ui(w).Option3[gender]);
+    ui(w).Option3[gender]->setChecked(true);
 }
 
 struct Schools {
@@ -152,7 +154,7 @@ void startupSqlite(benchmark::State& state, int n)
 void refreshApp(benchmark::State& state, int n, ListFilter f)
 {
     BenchSchool& s = schools.get(n);
-    Form1& w = s.window();
+    MainWindow& w = s.window();
     setFilterState(w, f);
     // Once untimed, so that the timing does not include letting go of the list shown before.
     w.RefreshRecordList();
@@ -161,7 +163,7 @@ void refreshApp(benchmark::State& state, int n, ListFilter f)
         w.RefreshRecordList();
         settle();
     }
-    state.counters["rows"] = w.Data1->rowCount();
+    state.counters["rows"] = ui(w).Data1->rowCount();
     setFilterState(w, ListFilter{});
 }
 
@@ -182,7 +184,7 @@ void refreshSqlite(benchmark::State& state, int n, ListFilter f)
 void searchApp(benchmark::State& state, int n, bool afterRebuild)
 {
     BenchSchool& s = schools.get(n);
-    Form1& w = s.window();
+    MainWindow& w = s.window();
     ListFilter billing;
     billing.view = ListView::Billing;
     setFilterState(w, billing);
@@ -190,18 +192,18 @@ void searchApp(benchmark::State& state, int n, bool afterRebuild)
     for (auto _ : state) {
         state.PauseTiming();
         {
-            const QSignalBlocker quiet(w.Text3);
-            w.Text3->setText(QStringLiteral("XQZ"));
+            const QSignalBlocker quiet(ui(w).Text3);
+            ui(w).Text3->setText(QStringLiteral("XQZ"));
         }
         if (afterRebuild) {
             w.RefreshRecordList();
             settle();
         }
         state.ResumeTiming();
-        QTest::keyClick(w.Text3, Qt::Key_W);
+        QTest::keyClick(ui(w).Text3, Qt::Key_W);
         settle();
     }
-    state.counters["rows"] = w.Data1->rowCount();
+    state.counters["rows"] = ui(w).Data1->rowCount();
     setFilterState(w, ListFilter{});
     w.RefreshRecordList();
 }
@@ -220,24 +222,24 @@ ListFilter samplePeriod(const BenchSchool& s)
 
 void positionOnSample(BenchSchool& s)
 {
-    Form1& w = s.window();
+    MainWindow& w = s.window();
     setFilterState(w, samplePeriod(s));
     w.RefreshRecordList();
-    if (!w.positionRecordList(s.sampleIdNo, s.sampleYear, s.sampleGrade, s.sampleSection))
+    if (!w.recordList().position(s.sampleIdNo, s.sampleYear, s.sampleGrade, s.sampleSection))
         qFatal("the sample billing is not listed");
 }
 
 void showBillingApp(benchmark::State& state, int n)
 {
     BenchSchool& s = schools.get(n);
-    Form1& w = s.window();
+    MainWindow& w = s.window();
     positionOnSample(s);
     settle();
     for (auto _ : state) {
-        w.DBGrid1_ButtonClick(2);
+        w.recordListButtonClicked(2);
         settle();
         state.PauseTiming();
-        w.command(Form1::Command::HideBilling)->trigger();
+        w.command(MainWindow::Command::HideBilling)->trigger();
         settle();
         state.ResumeTiming();
     }
@@ -260,20 +262,20 @@ void showBillingSqlite(benchmark::State& state, int n)
 void paymentApp(benchmark::State& state, int n)
 {
     BenchSchool& s = schools.get(n);
-    Form1& w = s.window();
+    MainWindow& w = s.window();
     positionOnSample(s);
-    w.DBGrid1_ButtonClick(2);
+    w.recordListButtonClicked(2);
     settle();
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        w.Data2->setCurrentRow(3);
+        ui(w).Data2->setCurrentRow(3);
         s.dialogs.queueInput(++round % 2 ? QStringLiteral("1,234.50") : QStringLiteral("750"));
         state.ResumeTiming();
         w.DBGrid2_ButtonClick(4);
         settle();
     }
-    w.command(Form1::Command::HideBilling)->trigger();
+    w.command(MainWindow::Command::HideBilling)->trigger();
     settle();
 }
 
@@ -302,36 +304,36 @@ void paymentSqlite(benchmark::State& state, int n)
 // The billing creator, opened on a new student with every box filled.
 void openCreatorFor(BenchSchool& s, const QString& idNo)
 {
-    Form1& w = s.window();
+    MainWindow& w = s.window();
     setFilterState(w, ListFilter{});
     w.RefreshRecordList();
-    if (!w.positionRecordList(idNo))
+    if (!w.recordList().position(idNo))
         qFatal("the new student is not listed");
-    w.DBGrid1_ButtonClick(2);
-    w.setListIndex(0, indexOfEntry(w.Combo1[0], NewestYear));
-    w.setListIndex(1, indexOfEntry(w.Combo1[1], SomeGrade));
-    w.setListIndex(2, indexOfEntry(w.Combo1[2], SomeSection));
-    w.Text2[billing::FirstDueBox]->setText(QStringLiteral("06/15/2026"));
-    w.Text2[billing::MonthsBox]->setText(QStringLiteral("12"));
-    w.Text2[billing::FeeBox]->setText(QStringLiteral("1,500.00"));
+    w.recordListButtonClicked(2);
+    w.billingCreator().setListIndex(0, indexOfEntry(ui(w).Combo1[0], NewestYear));
+    w.billingCreator().setListIndex(1, indexOfEntry(ui(w).Combo1[1], SomeGrade));
+    w.billingCreator().setListIndex(2, indexOfEntry(ui(w).Combo1[2], SomeSection));
+    ui(w).Text2[billing::FirstDueBox]->setText(QStringLiteral("06/15/2026"));
+    ui(w).Text2[billing::MonthsBox]->setText(QStringLiteral("12"));
+    ui(w).Text2[billing::FeeBox]->setText(QStringLiteral("1,500.00"));
 }
 
 void creationApp(benchmark::State& state, int n)
 {
     BenchSchool& s = schools.get(n);
-    Form1& w = s.window();
+    MainWindow& w = s.window();
     for (auto _ : state) {
         state.PauseTiming();
         const QString idNo = insertStudent(s, QStringLiteral("BENCH CREATE"));
         openCreatorFor(s, idNo);
         settle();
         state.ResumeTiming();
-        w.command(Form1::Command::CreateBilling)->trigger();
+        w.command(MainWindow::Command::CreateBilling)->trigger();
         settle();
         state.PauseTiming();
-        if (w.Data2->rowCount() != 12)
+        if (ui(w).Data2->rowCount() != 12)
             qFatal("the billing was not created");
-        w.command(Form1::Command::HideBilling)->trigger();
+        w.command(MainWindow::Command::HideBilling)->trigger();
         removeStudent(s, idNo);
         state.ResumeTiming();
     }
@@ -393,7 +395,7 @@ void creationSqlite(benchmark::State& state, int n)
 void tickApp(benchmark::State& state, int n)
 {
     BenchSchool& s = schools.get(n);
-    Form1& w = s.window();
+    MainWindow& w = s.window();
     w.automaticSender()->senderSwitch()->setChecked(true);
     for (auto _ : state) {
         state.PauseTiming();
@@ -434,28 +436,28 @@ void tickSqlite(benchmark::State& state, int n)
 void saveApp(benchmark::State& state, int n)
 {
     BenchSchool& s = schools.get(n);
-    Form1& w = s.window();
+    MainWindow& w = s.window();
     setFilterState(w, ListFilter{});
     w.RefreshRecordList();
     int serial = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        w.command(Form1::Command::AddStudent)->trigger();
+        w.command(MainWindow::Command::AddStudent)->trigger();
         const QStringList values = {QStringLiteral("BENCH SAVE"),
                                     QStringLiteral("NO %1").arg(++serial), QStringLiteral("BENCH"),
                                     QStringLiteral("GUARDIAN BENCH"),
                                     QStringLiteral("09170000000")};
         for (int i = 0; i < values.size(); ++i)
-            w.Text1[i]->setText(values[i]);
-        w.Option2[1]->setChecked(true);
+            ui(w).Text1[i]->setText(values[i]);
+        ui(w).Option2[1]->setChecked(true);
         settle();
         state.ResumeTiming();
-        w.command(Form1::Command::SaveStudent)->trigger();
+        w.command(MainWindow::Command::SaveStudent)->trigger();
         settle();
         state.PauseTiming();
-        w.command(Form1::Command::CancelCreator)->trigger();  // the creator the save opened
-        const QString idNo = w.currentListRow().IDNo;
-        if (w.currentListRow().LastName != values[0])
+        w.command(MainWindow::Command::CancelCreator)->trigger();  // the creator the save opened
+        const QString idNo = w.recordList().currentRow().IDNo;
+        if (w.recordList().currentRow().LastName != values[0])
             qFatal("the saved student is not current");
         removeStudent(s, idNo);
         state.ResumeTiming();
@@ -491,18 +493,18 @@ void saveSqlite(benchmark::State& state, int n)
 void deleteApp(benchmark::State& state, int n)
 {
     BenchSchool& s = schools.get(n);
-    Form1& w = s.window();
+    MainWindow& w = s.window();
     setFilterState(w, ListFilter{});
     for (auto _ : state) {
         state.PauseTiming();
         const QString idNo = insertStudent(s, QStringLiteral("BENCH DELETE"));
         w.RefreshRecordList();
-        if (!w.positionRecordList(idNo))
+        if (!w.recordList().position(idNo))
             qFatal("the student to delete is not listed");
         s.dialogs.queueAnswer(Dialogs::Answer::Yes);
         settle();
         state.ResumeTiming();
-        w.DBGrid1_ButtonClick(4);
+        w.recordListButtonClicked(4);
         settle();
     }
 }
@@ -609,7 +611,7 @@ int measureMemory(const QString& cacheFile, const QString& work)
     for (int i = 0; i < 5; ++i)
         settle();
     std::printf("largest list: %d rows, peak resident memory %.0f MB\n",
-                s.window().Data1->rowCount(), peakResidentMegabytes());
+                ui(s.window()).Data1->rowCount(), peakResidentMegabytes());
     return 0;
 }
 

@@ -12,7 +12,7 @@
 #include "platform/data_source.h"
 #include "scripted_dialogs.h"
 
-class Form1;
+class MainWindow;
 
 // One generated school opened in the real window, offscreen, on a working copy of the cached
 // file, with scripted dialogs, a set clock and a connection of the benchmark's own for the
@@ -29,7 +29,7 @@ public:
     int students() const { return students_; }
     QString folder() const { return folder_; }
     QString databasePath() const;
-    Form1& window() { return *startup_.window; }
+    MainWindow& window() { return *startup_.window; }
 
     // Starts the program on the working copy; closes a window already open first.
     void start();

@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "app/startup.h"
 #include "platform/clock.h"
 #include "platform/qt_dialogs.h"

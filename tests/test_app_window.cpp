@@ -9,7 +9,7 @@
 #include <QTableView>
 #include <QtTest>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "app/startup.h"
 #include "data/database.h"
 #include "platform/data_grid.h"
@@ -93,10 +93,10 @@ private slots:
 void TestAppWindow::titleAndStartSize()
 {
     WindowFixture f;
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     QCOMPARE(w.windowTitle(), QStringLiteral(" Brenwick Duepost System v1.0"));
-    QCOMPARE(w.Margin, 180);
-    QCOMPARE(w.Gap, 90);
+    QCOMPARE(look::Margin, 180);
+    QCOMPARE(look::Gap, 90);
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     QCOMPARE(w.StartWidth, qRound(0.85 * screen.width() * 15));
     QCOMPARE(w.StartHeight, qRound(0.8 * screen.height() * 15));
@@ -108,72 +108,73 @@ void TestAppWindow::titleAndStartSize()
 void TestAppWindow::genderFilterFrame()
 {
     WindowFixture f;
-    Form1& w = f.open();
-    QCOMPARE(twips::width(w.Frame2), 2160.0);
-    QCOMPARE(twips::height(w.Frame2), 1080.0);
+    MainWindow& w = f.open();
+    QCOMPARE(twips::width(ui(w).Frame2), 2160.0);
+    QCOMPARE(twips::height(ui(w).Frame2), 1080.0);
     const double tops[] = {180, 450, 720};
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(twips::top(w.Option3[i]), tops[i]);
-        QCOMPARE(twips::width(w.Option3[i]), 1800.0);
-        QCOMPARE(twips::height(w.Option3[i]), 270.0);
+        QCOMPARE(twips::top(ui(w).Option3[i]), tops[i]);
+        QCOMPARE(twips::width(ui(w).Option3[i]), 1800.0);
+        QCOMPARE(twips::height(ui(w).Option3[i]), 270.0);
     }
-    QVERIFY(w.Option3[0]->isChecked());
-    QCOMPARE(w.Option3[2]->text(), QStringLiteral("FEMALE ONLY"));
+    QVERIFY(ui(w).Option3[0]->isChecked());
+    QCOMPARE(ui(w).Option3[2]->text(), QStringLiteral("FEMALE ONLY"));
 }
 
 void TestAppWindow::billingCreatorFrame()
 {
     WindowFixture f;
-    Form1& w = f.open();
-    QCOMPARE(twips::width(w.Frame3), 3400.0);
-    QCOMPARE(twips::left(w.Frame3), 180.0);
-    for (QWidget* control : {static_cast<QWidget*>(w.Combo1[0]), static_cast<QWidget*>(w.Combo1[2]),
-                             static_cast<QWidget*>(w.Text2[0]), static_cast<QWidget*>(w.Text2[2]),
-                             static_cast<QWidget*>(w.Command3[1])})
+    MainWindow& w = f.open();
+    QCOMPARE(twips::width(ui(w).Frame3), 3400.0);
+    QCOMPARE(twips::left(ui(w).Frame3), 180.0);
+    for (QWidget* control :
+         {static_cast<QWidget*>(ui(w).Combo1[0]), static_cast<QWidget*>(ui(w).Combo1[2]),
+          static_cast<QWidget*>(ui(w).Text2[0]), static_cast<QWidget*>(ui(w).Text2[2]),
+          static_cast<QWidget*>(ui(w).Command3[1])})
         QCOMPARE(twips::width(control), 3040.0);
     // The tops follow the label height h and the list height c.
-    const double h = twips::height(w.Label1[0]);
-    const double c = twips::height(w.Combo1[0]);
-    QCOMPARE(twips::top(w.Combo1[1]), 450 + 2 * h + c);
-    QCOMPARE(twips::top(w.Text2[0]), 720 + 4 * h + 3 * c);
-    QCOMPARE(twips::top(w.Command3[1]), 2525 + 6 * h + 3 * c);
-    QCOMPARE(twips::height(w.Frame3), 3205 + 6 * h + 3 * c);
-    QCOMPARE(w.Text2[1]->text(), QStringLiteral("11"));
-    QCOMPARE(w.Text2[2]->text(), QStringLiteral("0.00"));
-    QCOMPARE(w.Text2[0]->maxLength(), 20);
+    const double h = twips::height(ui(w).Label1[0]);
+    const double c = twips::height(ui(w).Combo1[0]);
+    QCOMPARE(twips::top(ui(w).Combo1[1]), 450 + 2 * h + c);
+    QCOMPARE(twips::top(ui(w).Text2[0]), 720 + 4 * h + 3 * c);
+    QCOMPARE(twips::top(ui(w).Command3[1]), 2525 + 6 * h + 3 * c);
+    QCOMPARE(twips::height(ui(w).Frame3), 3205 + 6 * h + 3 * c);
+    QCOMPARE(ui(w).Text2[1]->text(), QStringLiteral("11"));
+    QCOMPARE(ui(w).Text2[2]->text(), QStringLiteral("0.00"));
+    QCOMPARE(ui(w).Text2[0]->maxLength(), 20);
 }
 
 void TestAppWindow::studentPanelFields()
 {
     WindowFixture f;
-    Form1& w = f.open();
-    QVERIFY(!w.Frame1->isVisible());
+    MainWindow& w = f.open();
+    QVERIFY(!ui(w).Frame1->isVisible());
     for (int n = 0; n < 5; ++n) {
-        QCOMPARE(twips::width(w.Text1[n]), 4040.0);
-        QCOMPARE(w.Text1[n]->maxLength(), n == 4 ? 11 : 25);
+        QCOMPARE(twips::width(ui(w).Text1[n]), 4040.0);
+        QCOMPARE(ui(w).Text1[n]->maxLength(), n == 4 ? 11 : 25);
     }
-    const double h = twips::height(w.Label2[0]);
-    QCOMPARE(twips::top(w.Text1[3]), 360 + 495 * 3 + 4 * h);
-    QCOMPARE(twips::top(w.Option2[1]), twips::top(w.Option2[0]));
-    QCOMPARE(twips::left(w.Option2[1]) - twips::left(w.Option2[0]), 1500.0);
-    QCOMPARE(twips::width(w.Command2[0]), 4040.0);
-    QCOMPARE(twips::top(w.Command2[1]), 3855 + 5 * h);
-    QVERIFY(w.Option2[0]->isChecked());
+    const double h = twips::height(ui(w).Label2[0]);
+    QCOMPARE(twips::top(ui(w).Text1[3]), 360 + 495 * 3 + 4 * h);
+    QCOMPARE(twips::top(ui(w).Option2[1]), twips::top(ui(w).Option2[0]));
+    QCOMPARE(twips::left(ui(w).Option2[1]) - twips::left(ui(w).Option2[0]), 1500.0);
+    QCOMPARE(twips::width(ui(w).Command2[0]), 4040.0);
+    QCOMPARE(twips::top(ui(w).Command2[1]), 3855 + 5 * h);
+    QVERIFY(ui(w).Option2[0]->isChecked());
 }
 
 void TestAppWindow::listsStartRedAndDisabled()
 {
     WindowFixture f;
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     const QStringList first = {QStringLiteral(" ALL PERIODS"), QStringLiteral(" ALL GRADES"),
                                QStringLiteral(" ALL SECTIONS")};
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(w.Combo1[i]->currentText(), first[i]);
-        QCOMPARE(look::listTextColour(w.Combo1[i]), look::Red);
-        QVERIFY(!w.Combo1[i]->isEnabled());
+        QCOMPARE(ui(w).Combo1[i]->currentText(), first[i]);
+        QCOMPARE(look::listTextColour(ui(w).Combo1[i]), look::Red);
+        QVERIFY(!ui(w).Combo1[i]->isEnabled());
     }
-    QCOMPARE(w.Combo1[1]->count(), 12);
-    QCOMPARE(w.Combo1[2]->itemText(5), QStringLiteral("   SECTION 5"));
+    QCOMPARE(ui(w).Combo1[1]->count(), 12);
+    QCOMPARE(ui(w).Combo1[2]->itemText(5), QStringLiteral("   SECTION 5"));
 }
 
 void TestAppWindow::firstDueDateShowsToday_data()
@@ -189,43 +190,43 @@ void TestAppWindow::firstDueDateShowsToday()
     QFETCH(QDate, today);
     QFETCH(QString, shown);
     WindowFixture f(QDateTime(today, QTime(8, 0)));
-    Form1& w = f.open();
-    QCOMPARE(w.Text2[0]->text(), shown);
+    MainWindow& w = f.open();
+    QCOMPARE(ui(w).Text2[0]->text(), shown);
 }
 
 void TestAppWindow::billingGridHiddenAndEmpty()
 {
     WindowFixture f;
-    Form1& w = f.open();
-    QVERIFY(!w.DBGrid2->isVisible());
-    QVERIFY(!w.Command1[1]->isVisible());
-    QVERIFY(!w.Command1[2]->isVisible());
-    QCOMPARE(w.Data2->rowCount(), 0);
-    QCOMPARE(w.DBGrid2->columnCount(), 8);
-    QCOMPARE(w.DBGrid2->columnCaption(6), QStringLiteral("# of\r\nSMS\r\nSent"));
+    MainWindow& w = f.open();
+    QVERIFY(!ui(w).DBGrid2->isVisible());
+    QVERIFY(!ui(w).Command1[1]->isVisible());
+    QVERIFY(!ui(w).Command1[2]->isVisible());
+    QCOMPARE(ui(w).Data2->rowCount(), 0);
+    QCOMPARE(ui(w).DBGrid2->columnCount(), 8);
+    QCOMPARE(ui(w).DBGrid2->columnCaption(6), QStringLiteral("# of\r\nSMS\r\nSent"));
     QVERIFY(!senderSwitch(w)->isChecked());
-    QCOMPARE(w.Text3->text(), QStringLiteral("<Search Here>"));
+    QCOMPARE(ui(w).Text3->text(), QStringLiteral("<Search Here>"));
 }
 
 void TestAppWindow::gridColumnsAndFormats()
 {
     WindowFixture f;
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     const double widths[] = {1650, 1350, 1350, 1350, 1600, -1, 800, 1450};
     for (int c = 0; c < 8; ++c) {
-        QVERIFY(!w.DBGrid2->column(c).resizable);
+        QVERIFY(!ui(w).DBGrid2->column(c).resizable);
         if (widths[c] > 0)
-            QCOMPARE(w.DBGrid2->columnWidth(c), widths[c]);
+            QCOMPARE(ui(w).DBGrid2->columnWidth(c), widths[c]);
     }
-    QVERIFY(!w.DBGrid2->column(2).button);
-    QVERIFY(!w.DBGrid2->column(3).button);
-    QVERIFY(w.DBGrid2->column(6).button);
-    QCOMPARE(w.DBGrid2->columnCaption(1), QStringLiteral("Scholastic \r\nFee "));
-    QVERIFY(w.DBGrid1->column(0).resizable);
-    QVERIFY(w.DBGrid1->column(1).resizable);
-    QVERIFY(!w.DBGrid1->column(2).resizable);
-    QVERIFY(w.DBGrid1->column(4).button);
-    QVERIFY(!w.DBGrid1->column(1).button);
+    QVERIFY(!ui(w).DBGrid2->column(2).button);
+    QVERIFY(!ui(w).DBGrid2->column(3).button);
+    QVERIFY(ui(w).DBGrid2->column(6).button);
+    QCOMPARE(ui(w).DBGrid2->columnCaption(1), QStringLiteral("Scholastic \r\nFee "));
+    QVERIFY(ui(w).DBGrid1->column(0).resizable);
+    QVERIFY(ui(w).DBGrid1->column(1).resizable);
+    QVERIFY(!ui(w).DBGrid1->column(2).resizable);
+    QVERIFY(ui(w).DBGrid1->column(4).button);
+    QVERIFY(!ui(w).DBGrid1->column(1).button);
 
     // A bill as the billing grid writes it.
     f.addStudent(QStringLiteral("000001"), QStringLiteral("CRUZ"), QStringLiteral("ANA"),
@@ -238,49 +239,50 @@ void TestAppWindow::gridColumnsAndFormats()
     bill.balance = -250;
     bill.current = 0;
     f.addBill(bill);
-    w.Data2->setRecordSource({QStringLiteral("SELECT rowid AS RowId, *, '<DELETE>' AS DeleteButton "
-                                             "FROM TableOfBill"),
-                              {},
-                              QStringLiteral("TableOfBill")});
-    w.Data2->refresh();
-    QCOMPARE(w.DBGrid2->cellText(0, 0), QStringLiteral("Feb-01-2020"));
-    QCOMPARE(w.DBGrid2->cellText(0, 1), QStringLiteral("1,234.50"));
-    QCOMPARE(w.DBGrid2->cellText(0, 2), QStringLiteral("(250.00)"));
-    QCOMPARE(w.DBGrid2->cellText(0, 3), QString());
-    QCOMPARE(w.DBGrid2->cellText(0, 4), QStringLiteral("0.00"));
-    QCOMPARE(w.DBGrid2->cellText(0, 5), QStringLiteral("02/01/2020 01:05:00 PM"));
-    QCOMPARE(w.DBGrid2->cellText(0, 6), QStringLiteral("0"));
-    QCOMPARE(w.DBGrid2->cellText(0, 7), QStringLiteral("<DELETE>"));
+    ui(w).Data2->setRecordSource(
+        {QStringLiteral("SELECT rowid AS RowId, *, '<DELETE>' AS DeleteButton "
+                        "FROM TableOfBill"),
+         {},
+         QStringLiteral("TableOfBill")});
+    ui(w).Data2->refresh();
+    QCOMPARE(ui(w).DBGrid2->cellText(0, 0), QStringLiteral("Feb-01-2020"));
+    QCOMPARE(ui(w).DBGrid2->cellText(0, 1), QStringLiteral("1,234.50"));
+    QCOMPARE(ui(w).DBGrid2->cellText(0, 2), QStringLiteral("(250.00)"));
+    QCOMPARE(ui(w).DBGrid2->cellText(0, 3), QString());
+    QCOMPARE(ui(w).DBGrid2->cellText(0, 4), QStringLiteral("0.00"));
+    QCOMPARE(ui(w).DBGrid2->cellText(0, 5), QStringLiteral("02/01/2020 01:05:00 PM"));
+    QCOMPARE(ui(w).DBGrid2->cellText(0, 6), QStringLiteral("0"));
+    QCOMPARE(ui(w).DBGrid2->cellText(0, 7), QStringLiteral("<DELETE>"));
 }
 
 void TestAppWindow::layoutFollowsTheWindow()
 {
     WindowFixture f;
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     resizeOuter(w, 1632, 864);  // 24480 x 12960 twips, the start size on a 1920 x 1080 screen
-    QCOMPARE(twips::geometry(w.Command1[0]), QRectF(3760, 180, 20300, 500));
-    QCOMPARE(twips::geometry(w.DBGrid1), QRectF(3760, 680, 20300, 11560));
-    QCOMPARE(twips::geometry(w.DBGrid2), twips::geometry(w.DBGrid1));
-    QCOMPARE(w.DBGrid1->columnWidth(0), 8525.0);
-    QCOMPARE(w.DBGrid1->columnWidth(1), 6975.0);
-    QCOMPARE(w.DBGrid1->columnWidth(4), 1500.0);
-    QCOMPARE(twips::width(w.Command1[1]), 14210.0);
-    QCOMPARE(twips::left(w.Command1[2]), 17970.0);
-    QCOMPARE(w.DBGrid2->columnWidth(5), 10450.0);
-    QCOMPARE(twips::geometry(w.Text3), QRectF(3760, 680, 8525, 260));
+    QCOMPARE(twips::geometry(ui(w).Command1[0]), QRectF(3760, 180, 20300, 500));
+    QCOMPARE(twips::geometry(ui(w).DBGrid1), QRectF(3760, 680, 20300, 11560));
+    QCOMPARE(twips::geometry(ui(w).DBGrid2), twips::geometry(ui(w).DBGrid1));
+    QCOMPARE(ui(w).DBGrid1->columnWidth(0), 8525.0);
+    QCOMPARE(ui(w).DBGrid1->columnWidth(1), 6975.0);
+    QCOMPARE(ui(w).DBGrid1->columnWidth(4), 1500.0);
+    QCOMPARE(twips::width(ui(w).Command1[1]), 14210.0);
+    QCOMPARE(twips::left(ui(w).Command1[2]), 17970.0);
+    QCOMPARE(ui(w).DBGrid2->columnWidth(5), 10450.0);
+    QCOMPARE(twips::geometry(ui(w).Text3), QRectF(3760, 680, 8525, 260));
 
     // Wider: the free width grows, the button columns and the left column stay.
     resizeOuter(w, 1800, 900);
-    QCOMPARE(w.DBGrid1->columnWidth(0), 0.55 * (27000 - 8980));
-    QCOMPARE(w.DBGrid1->columnWidth(2), 1500.0);
-    QCOMPARE(twips::left(w.Frame2), 450.0);
-    QCOMPARE(twips::width(w.Text3), w.DBGrid1->columnWidth(0));
+    QCOMPARE(ui(w).DBGrid1->columnWidth(0), 0.55 * (27000 - 8980));
+    QCOMPARE(ui(w).DBGrid1->columnWidth(2), 1500.0);
+    QCOMPARE(twips::left(ui(w).Frame2), 450.0);
+    QCOMPARE(twips::width(ui(w).Text3), ui(w).DBGrid1->columnWidth(0));
 }
 
 void TestAppWindow::resizeBelowStartSizeIsRestored()
 {
     WindowFixture f;
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     const QSize start(w.StartWidth, w.StartHeight);
     const QSize startPx = start / 15;
     // Narrower and lower at once: the width comes back, then the height in the nested pass.
@@ -301,7 +303,7 @@ void TestAppWindow::restoreNestsOneLevel()
 {
     QFETCH(int, grant);
     WindowFixture f;
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     const QSize start = outerTwips(w);
     GrudgingWindowSystem system(&w, grant);
     resizeOuter(w, start.width() / 15 - 200, start.height() / 15);
@@ -311,21 +313,21 @@ void TestAppWindow::restoreNestsOneLevel()
     QVERIFY(now.width() < start.width());
     QCOMPARE(now.height(), start.height());
     // Laid out for the size the window has.
-    QCOMPARE(twips::width(w.DBGrid1), now.width() - 4180.0);
-    QCOMPARE(twips::height(w.DBGrid1), now.height() - 1400.0);
+    QCOMPARE(twips::width(ui(w).DBGrid1), now.width() - 4180.0);
+    QCOMPARE(twips::height(ui(w).DBGrid1), now.height() - 1400.0);
 }
 
 namespace {
 
 // The grids at their places beside the left column, for the window's outer size in pixels.
-void checkGridsBesideLeftColumn(const Form1& w, int outerWidth, int outerHeight)
+void checkGridsBesideLeftColumn(const MainWindow& w, int outerWidth, int outerHeight)
 {
     const QRectF list(3760, 680, outerWidth * 15 - 4180.0, outerHeight * 15 - 1400.0);
-    QCOMPARE(twips::geometry(w.Command1[0]), QRectF(3760, 180, list.width(), 500));
-    QCOMPARE(twips::geometry(w.DBGrid1), list);
-    QCOMPARE(twips::geometry(w.DBGrid2), list);
-    QCOMPARE(twips::left(w.Text3), 3760.0);
-    QCOMPARE(twips::left(w.Command1[1]), 3760.0);
+    QCOMPARE(twips::geometry(ui(w).Command1[0]), QRectF(3760, 180, list.width(), 500));
+    QCOMPARE(twips::geometry(ui(w).DBGrid1), list);
+    QCOMPARE(twips::geometry(ui(w).DBGrid2), list);
+    QCOMPARE(twips::left(ui(w).Text3), 3760.0);
+    QCOMPARE(twips::left(ui(w).Command1[1]), 3760.0);
 }
 
 }  // namespace
@@ -335,12 +337,12 @@ void TestAppWindow::gridsStayBesideTheLeftColumn()
     WindowFixture f;
     f.addStudent(QStringLiteral("000001"), QStringLiteral("CRUZ"), QStringLiteral("ANA"),
                  QStringLiteral("LIM"));
-    Form1& w = f.open();
+    MainWindow& w = f.open();
 
     // The billing creator stands centred over the record list while it is open ...
-    WindowFixture::clickCellButton(w.DBGrid1, 0, 2);
-    QVERIFY(w.Frame3->isVisible());
-    QVERIFY(twips::left(w.Frame3) > 180);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, 0, 2);
+    QVERIFY(ui(w).Frame3->isVisible());
+    QVERIFY(twips::left(ui(w).Frame3) > 180);
     resizeOuter(w, 1000, 700);
     checkGridsBesideLeftColumn(w, 1000, 700);
     if (QTest::currentTestFailed())
@@ -348,22 +350,22 @@ void TestAppWindow::gridsStayBesideTheLeftColumn()
 
     // ... and keeps that place while hidden; the grids do not follow it.
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("Command3_1")), Qt::LeftButton);
-    QVERIFY(!w.Frame3->isVisible());
+    QVERIFY(!ui(w).Frame3->isVisible());
     resizeOuter(w, 900, 650);
     checkGridsBesideLeftColumn(w, 900, 650);
     if (QTest::currentTestFailed())
         return;
 
     // The billing view puts the filter panel back in the left column; nothing moves.
-    w.Option1[1]->click();
-    QCOMPARE(twips::left(w.Frame3), 180.0);
+    ui(w).Option1[1]->click();
+    QCOMPARE(twips::left(ui(w).Frame3), 180.0);
     checkGridsBesideLeftColumn(w, 900, 650);
 }
 
 void TestAppWindow::quitQuestionNoKeepsEverything()
 {
     WindowFixture f;
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     f.dialogs.queueAnswer(Dialogs::Answer::No);
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
@@ -375,7 +377,7 @@ void TestAppWindow::quitQuestionNoKeepsEverything()
 void TestAppWindow::quitQuestionYesCloses()
 {
     WindowFixture f;
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     f.dialogs.queueAnswer(Dialogs::Answer::Yes);
     QVERIFY(w.close());
     QVERIFY(!w.isVisible());
@@ -384,9 +386,9 @@ void TestAppWindow::quitQuestionYesCloses()
 void TestAppWindow::escapeWithNothingOpenAsksToQuit()
 {
     WindowFixture f;
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     f.dialogs.queueAnswer(Dialogs::Answer::No);
-    QTest::keyClick(w.DBGrid1->view(), Qt::Key_Escape);
+    QTest::keyClick(ui(w).DBGrid1->view(), Qt::Key_Escape);
     QCOMPARE(f.dialogs.messages(),
              QStringList{QStringLiteral("Do you really want to QUIT this system?")});
     QVERIFY(w.isVisible());
@@ -403,7 +405,7 @@ void TestAppWindow::firstStartCreatesTheFile()
     QCOMPARE(s.outcome, StartupOutcome::Shown);
     QVERIFY(QFile::exists(program.path() + QStringLiteral("/MainData.MDB")));
     QVERIFY(dialogs.calls.isEmpty());
-    QVERIFY(s.window->Option1[0]->isChecked());
+    QVERIFY(ui(*s.window).Option1[0]->isChecked());
 }
 
 void TestAppWindow::unwritableFolderEndsWithTheError()
@@ -426,7 +428,7 @@ void TestAppWindow::unwritableFolderEndsWithTheError()
 void TestAppWindow::secondInstanceEndsSilently()
 {
     WindowFixture f;
-    Form1& first = f.open();
+    MainWindow& first = f.open();
     ScriptedDialogs dialogs;
     Startup second = startProgram(f.folder(), f.lockFolder(), dialogs, f.clock,
                                   QGuiApplication::primaryScreen());
@@ -446,7 +448,7 @@ void TestAppWindow::secondInstanceEndsSilently()
 void TestAppWindow::lockFileWithoutProcessDoesNotBlock()
 {
     WindowFixture f;
-    Form1& first = f.open();
+    MainWindow& first = f.open();
     Q_UNUSED(first);
     const QStringList locks = QDir(f.lockFolder()).entryList({QStringLiteral("duepost-*.lock")});
     QCOMPARE(locks.size(), 1);

@@ -12,7 +12,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/look.h"
@@ -112,7 +112,7 @@ void TestBillingCreator::createsBillingAndShowsIt()
                  QStringLiteral("SANTOS"));
     f.addStudent(QStringLiteral("000002"), QStringLiteral("REYES"), QStringLiteral("ANA"),
                  QString());
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     Creator c(f);
     c.open();
     c.choosePeriod(Year, QStringLiteral("   GRADE 7"), QStringLiteral("   SECTION 2"));
@@ -150,17 +150,17 @@ void TestBillingCreator::createsBillingAndShowsIt()
 
     // The new billing is open in the grid, on the first bill due today or later, in the
     // billing view whose filter is the new billing's period.
-    QVERIFY(w.Option1[1]->isChecked());
+    QVERIFY(ui(w).Option1[1]->isChecked());
     QVERIFY(c.bills()->isVisible());
-    QVERIFY(w.Command1[1]->isVisible() && w.Command1[2]->isVisible());
+    QVERIFY(ui(w).Command1[1]->isVisible() && ui(w).Command1[2]->isVisible());
     QCOMPARE(c.frame()->title(), QStringLiteral("  FILTER Selection  "));
-    QCOMPARE(w.Data2->rowCount(), 3);
-    QCOMPARE(w.Data2->currentRow(), 1);
+    QCOMPARE(ui(w).Data2->rowCount(), 3);
+    QCOMPARE(ui(w).Data2->currentRow(), 1);
     QCOMPARE(c.bills()->cellText(0, 0), QStringLiteral("Jun-30-2024"));
     QCOMPARE(c.bills()->cellText(2, 3), QStringLiteral("4,501.50"));
-    QCOMPARE(w.OverlayStudent.IDNo, Juan);
-    QCOMPARE(w.currentListRow().IDNo, Juan);
-    QCOMPARE(w.currentListRow().GradeName, QStringLiteral("GRADE 7"));
+    QCOMPARE(w.billingGrid().student().IDNo, Juan);
+    QCOMPARE(w.recordList().currentRow().IDNo, Juan);
+    QCOMPARE(w.recordList().currentRow().GradeName, QStringLiteral("GRADE 7"));
     QVERIFY(!c.records()->isEnabled());
 }
 
@@ -238,7 +238,7 @@ void TestBillingCreator::deleteAndTabWorkInTheNumberBoxes()
     WindowFixture f;
     f.addStudent(Juan, QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"),
                  QStringLiteral("SANTOS"));
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     Creator c(f);
     c.open();
     c.choosePeriod();
@@ -374,7 +374,7 @@ void TestBillingCreator::refusals()
     WindowFixture f;
     f.addStudent(Juan, QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"),
                  QStringLiteral("SANTOS"));
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     Creator c(f);
     c.open();
     c.type(1, months);
@@ -387,7 +387,7 @@ void TestBillingCreator::refusals()
     QCOMPARE(c.focused()->objectName(), focus);
     QCOMPARE(c.bills(Juan), 0);
     QVERIFY(c.frame()->isVisible());
-    QVERIFY(w.Option1[0]->isChecked());
+    QVERIFY(ui(w).Option1[0]->isChecked());
 }
 
 void TestBillingCreator::existingBillingNo()
@@ -397,9 +397,9 @@ void TestBillingCreator::existingBillingNo()
                  QStringLiteral("SANTOS"));
     f.addBilling(Juan, QDate(2024, 6, 15), 2, 1000, QStringLiteral("YEAR 2024-2025"),
                  QStringLiteral("GRADE 2"), QStringLiteral("SECTION 3"));
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     Creator c(f);
-    const QString shownName = w.DBGrid1->cellText(c.listRow(Juan), 0);
+    const QString shownName = ui(w).DBGrid1->cellText(c.listRow(Juan), 0);
     c.open();
     c.choosePeriod();
     f.dialogs.queueAnswer(Dialogs::Answer::No);
@@ -414,7 +414,7 @@ void TestBillingCreator::existingBillingNo()
     QVERIFY(!shownName.isEmpty());
     QCOMPARE(c.bills(Juan), 2);
     QVERIFY(c.frame()->isVisible());
-    QVERIFY(w.Option1[0]->isChecked());
+    QVERIFY(ui(w).Option1[0]->isChecked());
     QVERIFY(!c.bills()->isVisible());
 }
 
@@ -428,7 +428,7 @@ void TestBillingCreator::existingBillingYes()
     f.addBilling(QStringLiteral("000002"), QDate(2024, 6, 15), 2, 500);
     f.addBilling(Juan, QDate(2024, 6, 15), 3, 1000, QStringLiteral("YEAR 2024-2025"),
                  QStringLiteral("GRADE 2"), QStringLiteral("SECTION 3"));
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     Creator c(f);
     c.open();
     c.choosePeriod(Year, QStringLiteral("   GRADE 5"), QStringLiteral("   SECTION 1"));
@@ -437,13 +437,14 @@ void TestBillingCreator::existingBillingYes()
 
     // The existing billing is shown, though its grade and section differ from the choice.
     QCOMPARE(c.bills(Juan), 3);
-    QVERIFY(w.Option1[1]->isChecked());
+    QVERIFY(ui(w).Option1[1]->isChecked());
     QCOMPARE(c.list(1)->currentIndex(), 0);
     QVERIFY(c.bills()->isVisible());
-    QCOMPARE(w.Data2->rowCount(), 3);
-    QCOMPARE(w.Data2->value(0, QStringLiteral("GradeName")).toString(), QStringLiteral("GRADE 2"));
-    QCOMPARE(w.OverlayStudent.IDNo, Juan);
-    QCOMPARE(w.OverlayStudent.SectionName, QStringLiteral("SECTION 3"));
+    QCOMPARE(ui(w).Data2->rowCount(), 3);
+    QCOMPARE(ui(w).Data2->value(0, QStringLiteral("GradeName")).toString(),
+             QStringLiteral("GRADE 2"));
+    QCOMPARE(w.billingGrid().student().IDNo, Juan);
+    QCOMPARE(w.billingGrid().student().SectionName, QStringLiteral("SECTION 3"));
 }
 
 void TestBillingCreator::cancelAndEscWriteNothing_data()
@@ -460,7 +461,7 @@ void TestBillingCreator::cancelAndEscWriteNothing()
     WindowFixture f;
     f.addStudent(Juan, QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"),
                  QStringLiteral("SANTOS"));
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     Creator c(f);
     c.open();
     c.choosePeriod();
@@ -478,8 +479,8 @@ void TestBillingCreator::cancelAndEscWriteNothing()
     QVERIFY(c.records()->isEnabled());
     QCOMPARE(c.focused(), c.records()->view());
     QCOMPARE(c.records()->currentColumn(), 2);
-    QVERIFY(w.Option1[0]->isEnabled() && w.Option1[1]->isEnabled());
-    QVERIFY(w.Option1[0]->isChecked());
+    QVERIFY(ui(w).Option1[0]->isEnabled() && ui(w).Option1[1]->isEnabled());
+    QVERIFY(ui(w).Option1[0]->isChecked());
     // The boxes keep what was typed for the next use of the creator.
     QCOMPARE(c.box(1)->text(), QStringLiteral("2"));
 }

@@ -10,7 +10,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "window_fixture.h"
@@ -476,14 +476,14 @@ void TestBillingGrid::addDueDateKeepsTheOverlayStudent()
     f.addStudent(Ana, QStringLiteral("ABAD"), QStringLiteral("ANA"), QString());
     f.addBilling(Juan, QDate(2024, 7, 15), 1, 1000);
     f.addBilling(Ana, QDate(2024, 7, 15), 1, 500);
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     Billing b(f);
     b.open(Juan);
     // The search box moves the record list to another student while the billing is open.
     auto* search = f.find<QLineEdit>(QStringLiteral("Text3"));
     QTest::mouseClick(search, Qt::LeftButton);
     QTest::keyClicks(search, QStringLiteral("abad"));
-    QCOMPARE(w.currentListRow().IDNo, Ana);
+    QCOMPARE(w.recordList().currentRow().IDNo, Ana);
 
     f.dialogs.queueInput(QStringLiteral("08/15/2024"));
     QTest::mouseClick(b.button(1), Qt::LeftButton);
@@ -554,7 +554,7 @@ void TestBillingGrid::deleteLastBillClosesTheGrid()
     addJuan(f);
     f.addBilling(Juan, QDate(2024, 7, 15), 1, 1000);
     f.addBilling(Juan, QDate(2023, 7, 15), 1, 900, QStringLiteral("YEAR 2023-2024"));
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     Billing b(f);
     b.open();
     QCOMPARE(b.records()->dataSource()->rowCount(), 2);
@@ -564,10 +564,10 @@ void TestBillingGrid::deleteLastBillClosesTheGrid()
     QVERIFY(!b.grid()->isVisible());
     QVERIFY(!b.button(1)->isVisible() && !b.button(2)->isVisible());
     QVERIFY(b.records()->isEnabled());
-    QVERIFY(w.Option1[0]->isEnabled() && w.Combo1[0]->isEnabled());
+    QVERIFY(ui(w).Option1[0]->isEnabled() && ui(w).Combo1[0]->isEnabled());
     // The list is rebuilt without the deleted billing and stands on the student's other one.
     QCOMPARE(b.records()->dataSource()->rowCount(), 1);
-    QCOMPARE(w.currentListRow().YearName, QStringLiteral("YEAR 2023-2024"));
+    QCOMPARE(w.recordList().currentRow().YearName, QStringLiteral("YEAR 2023-2024"));
     QCOMPARE(b.records()->currentColumn(), 2);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TableOfBill")), 1);
 }
@@ -577,7 +577,7 @@ void TestBillingGrid::escHidesTheBilling()
     WindowFixture f;
     addJuan(f);
     f.addBilling(Juan, QDate(2024, 7, 15), 2, 1000);
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     Billing b(f);
     b.open();
     const int listRow = b.records()->dataSource()->currentRow();
@@ -591,7 +591,7 @@ void TestBillingGrid::escHidesTheBilling()
     QCOMPARE(QApplication::focusWidget(), b.records()->view());
     QCOMPARE(b.records()->currentColumn(), 2);
     QCOMPARE(b.records()->dataSource()->currentRow(), listRow);
-    QVERIFY(w.Option1[1]->isEnabled() && w.Option1[1]->isChecked());
+    QVERIFY(ui(w).Option1[1]->isEnabled() && ui(w).Option1[1]->isChecked());
 
     // The button does the same.
     WindowFixture::clickCellButton(b.records(), listRow, 2);
@@ -606,7 +606,7 @@ void TestBillingGrid::keyboardWalksAndPressesTheBillingButtons()
     WindowFixture f;
     addJuan(f);
     f.addBilling(Juan, QDate(2024, 7, 15), 2, 1000);
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     Billing b(f);
     b.open();
     QCOMPARE(QApplication::focusWidget(), b.grid()->view());

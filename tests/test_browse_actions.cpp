@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/qt_dialogs.h"
@@ -68,24 +68,24 @@ void clickOption(QRadioButton* option)
     QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
 }
 
-bool browseLocked(const Form1& w)
+bool browseLocked(const MainWindow& w)
 {
-    return !w.Option1[0]->isEnabled() && !w.Option1[1]->isEnabled() &&
-           !w.Command1[0]->isEnabled() && !w.Option3[0]->isEnabled() && !w.Frame2->isEnabled() &&
-           !w.DBGrid1->isEnabled();
+    return !ui(w).Option1[0]->isEnabled() && !ui(w).Option1[1]->isEnabled() &&
+           !ui(w).Command1[0]->isEnabled() && !ui(w).Option3[0]->isEnabled() &&
+           !ui(w).Frame2->isEnabled() && !ui(w).DBGrid1->isEnabled();
 }
 
-void searchFor(Form1& w, const QString& text)
+void searchFor(MainWindow& w, const QString& text)
 {
-    QTest::mouseClick(w.Text3, Qt::LeftButton);
-    QTest::keyClicks(w.Text3, text);
+    QTest::mouseClick(ui(w).Text3, Qt::LeftButton);
+    QTest::keyClicks(ui(w).Text3, text);
 }
 
 // The search box is what a click at its middle reaches, not something stacked over it.
-bool searchBoxOnTop(Form1& w)
+bool searchBoxOnTop(MainWindow& w)
 {
-    QWidget* hit = w.childAt(w.Text3->geometry().center());
-    return hit == w.Text3 || w.Text3->isAncestorOf(hit);
+    QWidget* hit = w.childAt(ui(w).Text3->geometry().center());
+    return hit == ui(w).Text3 || ui(w).Text3->isAncestorOf(hit);
 }
 
 // Pixels of a list's face in its text colours: pure red, and black.
@@ -124,9 +124,9 @@ void TestBrowseActions::deleteStudent()
     QFETCH(bool, yes);
     WindowFixture f;
     addFamily(f);
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     f.dialogs.queueAnswer(yes ? Dialogs::Answer::Yes : Dialogs::Answer::No);
-    WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Reyes), 4);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Reyes), 4);
 
     QCOMPARE(f.dialogs.calls.size(), 1);
     const auto& ask = f.dialogs.calls[0];
@@ -139,9 +139,9 @@ void TestBrowseActions::deleteStudent()
     QCOMPARE(billsOf(f, Reyes), yes ? 0 : 14);
     QCOMPARE(billsOf(f, Abad), 2);
     QCOMPARE(f.count("SELECT count(*) FROM StudentRecord"), yes ? 1 : 2);
-    QCOMPARE(w.Data1->rowCount(), yes ? 1 : 2);
+    QCOMPARE(ui(w).Data1->rowCount(), yes ? 1 : 2);
     if (yes)
-        QCOMPARE(w.DBGrid1->currentColumn(), 4);
+        QCOMPARE(ui(w).DBGrid1->currentColumn(), 4);
 }
 
 void TestBrowseActions::deleteStudentIsAllOrNothing()
@@ -152,9 +152,9 @@ void TestBrowseActions::deleteStudentIsAllOrNothing()
     QVERIFY(
         q.exec("CREATE TRIGGER KeepStudents BEFORE DELETE ON StudentRecord "
                "BEGIN SELECT RAISE(ABORT, 'students are kept'); END"));
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     f.dialogs.queueAnswer(Dialogs::Answer::Yes);
-    WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Reyes), 4);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Reyes), 4);
 
     // The student could not go, so the bills deleted before it are back.
     QCOMPARE(billsOf(f, Reyes), 14);
@@ -162,20 +162,20 @@ void TestBrowseActions::deleteStudentIsAllOrNothing()
     QCOMPARE(f.dialogs.calls.size(), 2);
     QVERIFY(f.dialogs.lastMessage().contains("students are kept"));
     QCOMPARE(f.dialogs.calls[1].icon, Dialogs::Icon::Exclamation);
-    QCOMPARE(w.Data1->rowCount(), 2);
+    QCOMPARE(ui(w).Data1->rowCount(), 2);
 }
 
 void TestBrowseActions::deletePeriod()
 {
     WindowFixture f;
     addFamily(f);
-    Form1& w = f.open();
-    clickOption(w.Option1[1]);
-    QCOMPARE(w.Data1->rowCount(), 3);
+    MainWindow& w = f.open();
+    clickOption(ui(w).Option1[1]);
+    QCOMPARE(ui(w).Data1->rowCount(), 3);
     const int row = WindowFixture::listRow(w, Reyes, "YEAR 2023-2024");
     QVERIFY(row > 0);
     f.dialogs.queueAnswer(Dialogs::Answer::Yes);
-    WindowFixture::clickCellButton(w.DBGrid1, row, 4);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, row, 4);
 
     QCOMPARE(
         f.dialogs.lastMessage(),
@@ -185,26 +185,26 @@ void TestBrowseActions::deletePeriod()
     QCOMPARE(billsOf(f, Reyes, "YEAR 2023-2024"), 0);
     QCOMPARE(billsOf(f, Reyes, "YEAR 2024-2025"), 11);
     QCOMPARE(billsOf(f, Abad), 2);
-    QCOMPARE(w.WorkText, Reyes);
+    QCOMPARE(w.recordList().currentRow().IDNo, Reyes);
     // The list stands on the student's remaining period, not on the first row.
-    QCOMPARE(w.Data1->rowCount(), 2);
-    QCOMPARE(w.Data1->currentRow(), WindowFixture::listRow(w, Reyes, "YEAR 2024-2025"));
-    QVERIFY(w.Data1->currentRow() > 0);
-    QCOMPARE(w.DBGrid1->currentColumn(), 4);
+    QCOMPARE(ui(w).Data1->rowCount(), 2);
+    QCOMPARE(ui(w).Data1->currentRow(), WindowFixture::listRow(w, Reyes, "YEAR 2024-2025"));
+    QVERIFY(ui(w).Data1->currentRow() > 0);
+    QCOMPARE(ui(w).DBGrid1->currentColumn(), 4);
 }
 
 void TestBrowseActions::deleteOnlyPeriodKeepsTheStudent()
 {
     WindowFixture f;
     addFamily(f);
-    Form1& w = f.open();
-    clickOption(w.Option1[1]);
+    MainWindow& w = f.open();
+    clickOption(ui(w).Option1[1]);
     f.dialogs.queueAnswer(Dialogs::Answer::Yes);
-    WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Abad), 4);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Abad), 4);
     QCOMPARE(billsOf(f, Abad), 0);
     QCOMPARE(WindowFixture::listRow(w, Abad), -1);
-    QCOMPARE(w.Data1->rowCount(), 2);
-    clickOption(w.Option1[0]);
+    QCOMPARE(ui(w).Data1->rowCount(), 2);
+    clickOption(ui(w).Option1[0]);
     QVERIFY(WindowFixture::listRow(w, Abad) >= 0);
 }
 
@@ -227,28 +227,28 @@ void TestBrowseActions::showBillingPosition()
     WindowFixture f;
     f.addStudent(Reyes, "REYES", "MARK", "LIM", "ROSA REYES", "09171112222");
     f.addBilling(Reyes, firstDue, months, 1000);
-    Form1& w = f.open();
-    clickOption(w.Option1[1]);
-    WindowFixture::clickCellButton(w.DBGrid1, 0, 2);
+    MainWindow& w = f.open();
+    clickOption(ui(w).Option1[1]);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, 0, 2);
 
-    QVERIFY(w.DBGrid2->isVisible());
-    QCOMPARE(w.Data2->rowCount(), months);
-    QCOMPARE(w.Data2->currentRow(), currentRow);
-    QCOMPARE(w.DBGrid2->caption(), QString("REYES, MARK (LIM)   -   Guardian: ROSA REYES"));
-    QCOMPARE(w.DBGrid2->columnCaption(5),
+    QVERIFY(ui(w).DBGrid2->isVisible());
+    QCOMPARE(ui(w).Data2->rowCount(), months);
+    QCOMPARE(ui(w).Data2->currentRow(), currentRow);
+    QCOMPARE(ui(w).DBGrid2->caption(), QString("REYES, MARK (LIM)   -   Guardian: ROSA REYES"));
+    QCOMPARE(ui(w).DBGrid2->columnCaption(5),
              QString("Schedule to Send\r\na Text Message to\r\n09171112222"));
-    QVERIFY(w.Command1[1]->isVisible());
-    QVERIFY(w.Command1[2]->isVisible());
+    QVERIFY(ui(w).Command1[1]->isVisible());
+    QVERIFY(ui(w).Command1[2]->isVisible());
     QVERIFY(browseLocked(w));
-    QVERIFY(w.DBGrid2->view()->hasFocus());
-    QCOMPARE(w.OverlayStudent.IDNo, Reyes);
+    QVERIFY(ui(w).DBGrid2->view()->hasFocus());
+    QCOMPARE(w.billingGrid().student().IDNo, Reyes);
     QVERIFY(searchBoxOnTop(w));
 
     // ESC closes the billing grid and its buttons.
-    QTest::keyClick(w.DBGrid2->view(), Qt::Key_Escape);
-    QVERIFY(!w.DBGrid2->isVisible());
-    QVERIFY(!w.Command1[1]->isVisible());
-    QVERIFY(!w.Command1[2]->isVisible());
+    QTest::keyClick(ui(w).DBGrid2->view(), Qt::Key_Escape);
+    QVERIFY(!ui(w).DBGrid2->isVisible());
+    QVERIFY(!ui(w).Command1[1]->isVisible());
+    QVERIFY(!ui(w).Command1[2]->isVisible());
     QVERIFY(f.dialogs.calls.isEmpty());
 }
 
@@ -256,57 +256,57 @@ void TestBrowseActions::showBillingOfAVanishedPeriod()
 {
     WindowFixture f;
     addFamily(f);
-    Form1& w = f.open();
-    clickOption(w.Option1[1]);
+    MainWindow& w = f.open();
+    clickOption(ui(w).Option1[1]);
     const int row = WindowFixture::listRow(w, Reyes, "YEAR 2024-2025");
     QSqlQuery q(f.db());
     QVERIFY(
         q.exec("DELETE FROM TableOfBill WHERE YearName = 'YEAR 2024-2025' AND IDNo = '000001'"));
-    WindowFixture::clickCellButton(w.DBGrid1, row, 2);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, row, 2);
 
-    QVERIFY(w.Option1[0]->isChecked());
-    QVERIFY(!w.DBGrid2->isVisible());
-    QVERIFY(!w.Frame3->isVisible());
+    QVERIFY(ui(w).Option1[0]->isChecked());
+    QVERIFY(!ui(w).DBGrid2->isVisible());
+    QVERIFY(!ui(w).Frame3->isVisible());
     QVERIFY(!browseLocked(w));
-    QCOMPARE(w.Data1->rowCount(), 2);  // the student view, rebuilt
-    QCOMPARE(w.DBGrid1->columnCaption(0),
+    QCOMPARE(ui(w).Data1->rowCount(), 2);  // the student view, rebuilt
+    QCOMPARE(ui(w).DBGrid1->columnCaption(0),
              QString(" List of Recorded STUDENTS\r\n   Name and Gender"));
-    QCOMPARE(twips::top(w.Frame2), twips::bottom(w.Option1[0]));
+    QCOMPARE(twips::top(ui(w).Frame2), twips::bottom(ui(w).Option1[0]));
 }
 
 void TestBrowseActions::billingCreatorOpensCentred()
 {
     WindowFixture f;
     addFamily(f);
-    Form1& w = f.open();
-    clickOption(w.Option1[1]);
-    w.Combo1[0]->setFocus();
-    QTest::keyClick(w.Combo1[0], Qt::Key_Down);  // a year period chosen in the billing view
-    clickOption(w.Option1[0]);
-    WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Reyes), 2);
+    MainWindow& w = f.open();
+    clickOption(ui(w).Option1[1]);
+    ui(w).Combo1[0]->setFocus();
+    QTest::keyClick(ui(w).Combo1[0], Qt::Key_Down);  // a year period chosen in the billing view
+    clickOption(ui(w).Option1[0]);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Reyes), 2);
 
-    QVERIFY(w.Frame3->isVisible());
-    QCOMPARE(w.Frame3->title(), QString("  Billing Creator  "));
+    QVERIFY(ui(w).Frame3->isVisible());
+    QCOMPARE(ui(w).Frame3->title(), QString("  Billing Creator  "));
     QVERIFY(browseLocked(w));
-    QVERIFY(w.Combo1[0]->isEnabled());
-    QVERIFY(w.Combo1[1]->isEnabled());  // the year period is set
-    QVERIFY(!w.Combo1[2]->isEnabled());
-    QVERIFY(w.Combo1[0]->hasFocus());
+    QVERIFY(ui(w).Combo1[0]->isEnabled());
+    QVERIFY(ui(w).Combo1[1]->isEnabled());  // the year period is set
+    QVERIFY(!ui(w).Combo1[2]->isEnabled());
+    QVERIFY(ui(w).Combo1[0]->hasFocus());
     const auto half = [](double v) { return static_cast<qint64>(std::nearbyint(v)) / 2; };
-    const double width = twips::width(w.Option1[0]);
-    const double height = twips::bottom(w.Command3[1]) + w.Margin;
-    QCOMPARE(twips::width(w.Frame3), width);
-    QCOMPARE(twips::height(w.Frame3), height);
-    QCOMPARE(twips::left(w.Frame3),
-             twips::left(w.DBGrid1) + half(twips::width(w.DBGrid1)) - half(width));
-    QCOMPARE(twips::top(w.Frame3),
-             twips::top(w.DBGrid1) + half(twips::height(w.DBGrid1)) - half(height + 1000));
-    QCOMPARE(w.OverlayStudent.IDNo, Reyes);
+    const double width = twips::width(ui(w).Option1[0]);
+    const double height = twips::bottom(ui(w).Command3[1]) + look::Margin;
+    QCOMPARE(twips::width(ui(w).Frame3), width);
+    QCOMPARE(twips::height(ui(w).Frame3), height);
+    QCOMPARE(twips::left(ui(w).Frame3),
+             twips::left(ui(w).DBGrid1) + half(twips::width(ui(w).DBGrid1)) - half(width));
+    QCOMPARE(twips::top(ui(w).Frame3),
+             twips::top(ui(w).DBGrid1) + half(twips::height(ui(w).DBGrid1)) - half(height + 1000));
+    QCOMPARE(w.billingCreator().student().IDNo, Reyes);
 
     // ESC cancels the creator and makes no bill.
-    QTest::keyClick(w.Combo1[0], Qt::Key_Escape);
-    QVERIFY(!w.Frame3->isVisible());
-    QVERIFY(w.Option1[0]->isEnabled());
+    QTest::keyClick(ui(w).Combo1[0], Qt::Key_Escape);
+    QVERIFY(!ui(w).Frame3->isVisible());
+    QVERIFY(ui(w).Option1[0]->isEnabled());
     QCOMPARE(f.count("SELECT count(*) FROM TableOfBill"), 16);
 }
 
@@ -314,51 +314,52 @@ void TestBrowseActions::overlaysKeepTheirStudentWhileTheSearchMoves()
 {
     WindowFixture f;
     addFamily(f);
-    Form1& w = f.open();
+    MainWindow& w = f.open();
 
     // The billing creator, opened for REYES; the search moves the list to ABAD.
-    WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Reyes), 2);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Reyes), 2);
     QVERIFY(searchBoxOnTop(w));
     searchFor(w, "abad");
-    QCOMPARE(w.Data1->value("IDNo").toString(), Abad);
-    QCOMPARE(w.OverlayStudent.IDNo, Reyes);
-    QVERIFY(w.Frame3->isVisible());
-    QTest::keyClick(w.Text3, Qt::Key_Escape);
-    QVERIFY(!w.Frame3->isVisible());
+    QCOMPARE(ui(w).Data1->value("IDNo").toString(), Abad);
+    QCOMPARE(w.billingCreator().student().IDNo, Reyes);
+    QVERIFY(ui(w).Frame3->isVisible());
+    QTest::keyClick(ui(w).Text3, Qt::Key_Escape);
+    QVERIFY(!ui(w).Frame3->isVisible());
 
     // The billing grid, opened for REYES's current period.
-    clickOption(w.Option1[1]);
-    WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Reyes, "YEAR 2024-2025"),
-                                   2);
-    QVERIFY(w.DBGrid2->isVisible());
+    clickOption(ui(w).Option1[1]);
+    WindowFixture::clickCellButton(ui(w).DBGrid1,
+                                   WindowFixture::listRow(w, Reyes, "YEAR 2024-2025"), 2);
+    QVERIFY(ui(w).DBGrid2->isVisible());
     searchFor(w, "abad");
-    QCOMPARE(w.Data1->value("IDNo").toString(), Abad);
-    QCOMPARE(w.OverlayStudent.IDNo, Reyes);
-    QCOMPARE(w.OverlayStudent.YearName, QString("YEAR 2024-2025"));
-    QVERIFY(w.DBGrid2->isVisible());
-    QCOMPARE(w.Data2->rowCount(), 11);
-    for (int r = 0; r < w.Data2->rowCount(); ++r)
-        QCOMPARE(w.Data2->value(r, "IDNo").toString(), Reyes);
-    QTest::keyClick(w.Text3, Qt::Key_Escape);
-    QVERIFY(!w.DBGrid2->isVisible());
+    QCOMPARE(ui(w).Data1->value("IDNo").toString(), Abad);
+    QCOMPARE(w.billingGrid().student().IDNo, Reyes);
+    QCOMPARE(w.billingGrid().student().YearName, QString("YEAR 2024-2025"));
+    QVERIFY(ui(w).DBGrid2->isVisible());
+    QCOMPARE(ui(w).Data2->rowCount(), 11);
+    for (int r = 0; r < ui(w).Data2->rowCount(); ++r)
+        QCOMPARE(ui(w).Data2->value(r, "IDNo").toString(), Reyes);
+    QTest::keyClick(ui(w).Text3, Qt::Key_Escape);
+    QVERIFY(!ui(w).DBGrid2->isVisible());
 }
 
 void TestBrowseActions::editCellOpensThePanelAndTextCellsDoNothing()
 {
     WindowFixture f;
     addFamily(f);
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     for (int column : {0, 1}) {
-        w.DBGrid1_ButtonClick(column);
+        w.recordListButtonClicked(column);
         QVERIFY(!browseLocked(w));
-        QVERIFY(!w.Frame1->isVisible() && !w.Frame3->isVisible() && !w.DBGrid2->isVisible());
+        QVERIFY(!ui(w).Frame1->isVisible() && !ui(w).Frame3->isVisible() &&
+                !ui(w).DBGrid2->isVisible());
     }
     QVERIFY(f.dialogs.calls.isEmpty());
 
-    WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Reyes), 3);
-    QVERIFY(w.Frame1->isVisible());
-    QCOMPARE(w.Text1[0]->text(), QString("REYES"));
-    QCOMPARE(w.OverlayStudent.IDNo, Reyes);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Reyes), 3);
+    QVERIFY(ui(w).Frame1->isVisible());
+    QCOMPARE(ui(w).Text1[0]->text(), QString("REYES"));
+    QCOMPARE(w.studentPanel().student().IDNo, Reyes);
 }
 
 void TestBrowseActions::confirmationsShowOneBreakPerLine_data()
@@ -391,11 +392,11 @@ void TestBrowseActions::confirmationsShowOneBreakPerLine()
     QFETCH(QStringList, lines);
     WindowFixture f;
     addFamily(f);
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     if (billingView)
-        clickOption(w.Option1[1]);
+        clickOption(ui(w).Option1[1]);
     f.dialogs.queueAnswer(Dialogs::Answer::No);
-    WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Reyes), 4);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Reyes), 4);
     QCOMPARE(f.dialogs.calls.size(), 1);
     const QString question = f.dialogs.calls[0].text;
 
@@ -419,20 +420,20 @@ void TestBrowseActions::listsLookDisabledWhileTheBillingIsOpen()
 {
     WindowFixture f;
     addFamily(f);
-    Form1& w = f.open();
-    clickOption(w.Option1[1]);
-    w.Combo1[0]->setCurrentIndex(w.Combo1[0]->findText("   YEAR 2024-2025"));
-    QComboBox* year = w.Combo1[0];
-    QComboBox* grade = w.Combo1[1];
+    MainWindow& w = f.open();
+    clickOption(ui(w).Option1[1]);
+    ui(w).Combo1[0]->setCurrentIndex(ui(w).Combo1[0]->findText("   YEAR 2024-2025"));
+    QComboBox* year = ui(w).Combo1[0];
+    QComboBox* grade = ui(w).Combo1[1];
     QVERIFY(year->isEnabled() && grade->isEnabled());
     QVERIFY(inkOf(year).black > 0);
     QCOMPARE(inkOf(year).red, 0);
     QVERIFY(inkOf(grade).red > 0);
 
-    WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Reyes), 2);
-    QVERIFY(w.DBGrid2->isVisible());
+    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Reyes), 2);
+    QVERIFY(ui(w).DBGrid2->isVisible());
     // Locked, the lists are greyed like the gender filter beside them: neither red nor black.
-    for (QComboBox* list : w.Combo1) {
+    for (QComboBox* list : ui(w).Combo1) {
         QVERIFY(!list->isEnabled());
         const Ink ink = inkOf(list);
         QVERIFY2(ink.red == 0 && ink.black == 0, qPrintable(QStringLiteral("%1: %2 red, %3 black")
@@ -441,7 +442,7 @@ void TestBrowseActions::listsLookDisabledWhileTheBillingIsOpen()
                                                                 .arg(ink.black)));
     }
 
-    QTest::keyClick(w.DBGrid2->view(), Qt::Key_Escape);
+    QTest::keyClick(ui(w).DBGrid2->view(), Qt::Key_Escape);
     QVERIFY(year->isEnabled() && grade->isEnabled());
     QVERIFY(inkOf(year).black > 0);
     QVERIFY(inkOf(grade).red > 0);

@@ -8,7 +8,7 @@
 #include <QTableView>
 #include <QtTest>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/look.h"
@@ -24,6 +24,7 @@ private slots:
     void countAndGenderFilter();
     void billingViewCollapsesMonthsIntoPeriods();
     void leftColumnLayoutPerView();
+    void clickingTheChosenViewKeepsIt();
     void filterListsCascade();
     void listsInTheStudentViewDoNotFilter();
     void searchMovesTheCurrentRow();
@@ -33,17 +34,17 @@ private slots:
 
 namespace {
 
-QStringList listedIds(const Form1& w)
+QStringList listedIds(const MainWindow& w)
 {
     QStringList ids;
-    for (int r = 0; r < w.Data1->rowCount(); ++r)
-        ids << w.Data1->value(r, QStringLiteral("IDNo")).toString();
+    for (int r = 0; r < ui(w).Data1->rowCount(); ++r)
+        ids << ui(w).Data1->value(r, QStringLiteral("IDNo")).toString();
     return ids;
 }
 
-QString currentId(const Form1& w)
+QString currentId(const MainWindow& w)
 {
-    return w.Data1->value(QStringLiteral("IDNo")).toString();
+    return ui(w).Data1->value(QStringLiteral("IDNo")).toString();
 }
 
 // Clicks an option button on its round mark, as a user would.
@@ -59,9 +60,9 @@ void stepList(QComboBox* list, Qt::Key key)
     QTest::keyClick(list, key);
 }
 
-QString blanksFor(const Form1& w)
+QString blanksFor(const MainWindow& w)
 {
-    return QString(static_cast<int>(twips::width(w.Text3) / 100), QLatin1Char(' '));
+    return QString(static_cast<int>(twips::width(ui(w).Text3) / 100), QLatin1Char(' '));
 }
 
 }  // namespace
@@ -69,22 +70,22 @@ QString blanksFor(const Form1& w)
 void TestBrowseWindow::emptyDatabaseInBothViews()
 {
     WindowFixture f;
-    Form1& w = f.open();
-    QVERIFY(twips::width(w.Text3) >= 100);
+    MainWindow& w = f.open();
+    QVERIFY(twips::width(ui(w).Text3) >= 100);
     const QString none = blanksFor(w) + "No Record is Found using the Current Filter...";
-    QCOMPARE(w.DBGrid1->caption(), none);
-    QCOMPARE(w.DBGrid1->columnCaption(0),
+    QCOMPARE(ui(w).DBGrid1->caption(), none);
+    QCOMPARE(ui(w).DBGrid1->columnCaption(0),
              QString(" List of Recorded STUDENTS\r\n   Name and Gender"));
-    QCOMPARE(w.DBGrid1->columnCaption(1),
+    QCOMPARE(ui(w).DBGrid1->columnCaption(1),
              QString(" List of Recorded GUARDIANS\r\n   Name and Cell No."));
 
-    clickOption(w.Option1[1]);
-    QVERIFY(w.Option1[1]->isChecked());
-    QCOMPARE(w.Data1->rowCount(), 0);
-    QCOMPARE(w.DBGrid1->caption(), none);
-    QCOMPARE(w.DBGrid1->columnCaption(0),
+    clickOption(ui(w).Option1[1]);
+    QVERIFY(ui(w).Option1[1]->isChecked());
+    QCOMPARE(ui(w).Data1->rowCount(), 0);
+    QCOMPARE(ui(w).DBGrid1->caption(), none);
+    QCOMPARE(ui(w).DBGrid1->columnCaption(0),
              QString(" STUDENT Information\r\n Name, Guardian and Cell No."));
-    QCOMPARE(w.DBGrid1->columnCaption(1),
+    QCOMPARE(ui(w).DBGrid1->columnCaption(1),
              QString(" BILLING Information\r\n Year Period, Grade and Section"));
 }
 
@@ -96,27 +97,27 @@ void TestBrowseWindow::countAndGenderFilter()
     f.addStudent("000003", "BATO", "CARL", "C", "P3", "09170000003", "MALE");
     f.addStudent("000004", "abad", "ana", "a", "P4", "09170000004", "FEMALE");
     f.addStudent("000005", "DIAZ", "DAN", "D", "P5", "09170000005", "MALE");
-    Form1& w = f.open();
+    MainWindow& w = f.open();
 
-    QCOMPARE(w.DBGrid1->caption(), blanksFor(w) + "Found 5 Record(s) in the Database...");
+    QCOMPARE(ui(w).DBGrid1->caption(), blanksFor(w) + "Found 5 Record(s) in the Database...");
     // Names in order without regard to case.
     QCOMPARE(listedIds(w), QStringList({"000004", "000002", "000003", "000001", "000005"}));
-    QCOMPARE(w.DBGrid1->cellText(0, 0), QString(" abad, ana (a)\n\r   Gender: FEMALE"));
+    QCOMPARE(ui(w).DBGrid1->cellText(0, 0), QString(" abad, ana (a)\n\r   Gender: FEMALE"));
 
-    clickOption(w.Option3[2]);
+    clickOption(ui(w).Option3[2]);
     QCOMPARE(listedIds(w), QStringList({"000004", "000002"}));
-    QCOMPARE(w.DBGrid1->caption(), blanksFor(w) + "Found 2 Record(s) in the Database...");
-    clickOption(w.Option3[1]);
+    QCOMPARE(ui(w).DBGrid1->caption(), blanksFor(w) + "Found 2 Record(s) in the Database...");
+    clickOption(ui(w).Option3[1]);
     QCOMPARE(listedIds(w), QStringList({"000003", "000001", "000005"}));
 
     // The gender filter applies to the billing view as well.
     f.addBilling("000001", QDate(2024, 6, 5), 2, 1000);
     f.addBilling("000002", QDate(2024, 6, 5), 2, 1000);
-    clickOption(w.Option1[1]);
+    clickOption(ui(w).Option1[1]);
     QCOMPARE(listedIds(w), QStringList({"000001"}));
-    clickOption(w.Option3[0]);
+    clickOption(ui(w).Option3[0]);
     QCOMPARE(listedIds(w), QStringList({"000002", "000001"}));
-    QCOMPARE(w.DBGrid1->caption(), blanksFor(w) + "Found 2 Record(s) in the Database...");
+    QCOMPARE(ui(w).DBGrid1->caption(), blanksFor(w) + "Found 2 Record(s) in the Database...");
 }
 
 void TestBrowseWindow::billingViewCollapsesMonthsIntoPeriods()
@@ -126,58 +127,58 @@ void TestBrowseWindow::billingViewCollapsesMonthsIntoPeriods()
     f.addStudent("000002", "ABAD", "NOEL", "M");  // no bills
     f.addBilling("000001", QDate(2024, 6, 5), 11, 1500, "YEAR 2024-2025", "GRADE 2", "SECTION 1");
     f.addBilling("000001", QDate(2023, 6, 5), 3, 1000, "YEAR 2023-2024", "GRADE 1", "SECTION 2");
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     QCOMPARE(listedIds(w), QStringList({"000002", "000001"}));
 
-    clickOption(w.Option1[1]);
+    clickOption(ui(w).Option1[1]);
     QCOMPARE(listedIds(w), QStringList({"000001", "000001"}));
-    QCOMPARE(w.DBGrid1->cellText(0, 1), QString(" YEAR 2023-2024\n\r GRADE 1\n\r SECTION 2"));
-    QCOMPARE(w.DBGrid1->cellText(1, 1), QString(" YEAR 2024-2025\n\r GRADE 2\n\r SECTION 1"));
+    QCOMPARE(ui(w).DBGrid1->cellText(0, 1), QString(" YEAR 2023-2024\n\r GRADE 1\n\r SECTION 2"));
+    QCOMPARE(ui(w).DBGrid1->cellText(1, 1), QString(" YEAR 2024-2025\n\r GRADE 2\n\r SECTION 1"));
     QCOMPARE(
-        w.DBGrid1->cellText(1, 0),
+        ui(w).DBGrid1->cellText(1, 0),
         QString(" REYES, MARK (LIM)  -  MALE\n\r Guardian: ROSA REYES\n\r Cell No.: 09171112222"));
-    QCOMPARE(w.DBGrid1->cellText(1, 2), QString("<SHOW>\n\r2024-2025\n\rBILLING"));
-    QCOMPARE(w.Data1->value(1, "YearName").toString(), QString("YEAR 2024-2025"));
-    QCOMPARE(w.DBGrid1->caption(), blanksFor(w) + "Found 2 Record(s) in the Database...");
+    QCOMPARE(ui(w).DBGrid1->cellText(1, 2), QString("<SHOW>\n\r2024-2025\n\rBILLING"));
+    QCOMPARE(ui(w).Data1->value(1, "YearName").toString(), QString("YEAR 2024-2025"));
+    QCOMPARE(ui(w).DBGrid1->caption(), blanksFor(w) + "Found 2 Record(s) in the Database...");
     // Every rebuild starts on the first row with the list enabled.
-    QCOMPARE(w.Data1->currentRow(), 0);
-    QVERIFY(w.DBGrid1->isEnabled());
+    QCOMPARE(ui(w).Data1->currentRow(), 0);
+    QVERIFY(ui(w).DBGrid1->isEnabled());
 }
 
 void TestBrowseWindow::leftColumnLayoutPerView()
 {
     WindowFixture f;
-    Form1& w = f.open();
-    const double m = w.Margin, gap = w.Gap;
-    const double option0Bottom = twips::bottom(w.Option1[0]);
+    MainWindow& w = f.open();
+    const double m = look::Margin, gap = look::Gap;
+    const double option0Bottom = twips::bottom(ui(w).Option1[0]);
 
     // Student view (the first activation laid it out).
-    QCOMPARE(twips::left(w.Frame2), m + 270);
-    QCOMPARE(twips::top(w.Frame2), option0Bottom);
-    QVERIFY(!w.Frame3->isVisible());
-    QCOMPARE(twips::left(w.Option1[1]), m);
-    QCOMPARE(twips::top(w.Option1[1]), twips::bottom(w.Frame2) + gap + 120);
+    QCOMPARE(twips::left(ui(w).Frame2), m + 270);
+    QCOMPARE(twips::top(ui(w).Frame2), option0Bottom);
+    QVERIFY(!ui(w).Frame3->isVisible());
+    QCOMPARE(twips::left(ui(w).Option1[1]), m);
+    QCOMPARE(twips::top(ui(w).Option1[1]), twips::bottom(ui(w).Frame2) + gap + 120);
     QCOMPARE(twips::left(senderSwitch(w)), m);
-    QCOMPARE(twips::top(senderSwitch(w)), twips::bottom(w.Option1[1]) + m + gap);
-    QCOMPARE(twips::width(senderSwitch(w)), twips::width(w.Option1[0]));
+    QCOMPARE(twips::top(senderSwitch(w)), twips::bottom(ui(w).Option1[1]) + m + gap);
+    QCOMPARE(twips::width(senderSwitch(w)), twips::width(ui(w).Option1[0]));
 
-    clickOption(w.Option1[1]);
-    QCOMPARE(twips::top(w.Option1[1]), option0Bottom);
-    QCOMPARE(twips::left(w.Frame2), m + 270);
-    QCOMPARE(twips::top(w.Frame2), twips::bottom(w.Option1[1]));
-    QVERIFY(w.Frame3->isVisible());
-    QCOMPARE(w.Frame3->title(), QString("  FILTER Selection  "));
-    QCOMPARE(twips::left(w.Frame3), m);
-    QCOMPARE(twips::top(w.Frame3), twips::bottom(w.Frame2) + m);
-    QCOMPARE(twips::width(w.Frame3), twips::width(w.Option1[0]));
-    QCOMPARE(twips::height(w.Frame3), twips::bottom(w.Combo1[2]) + m);
-    QCOMPARE(twips::top(senderSwitch(w)), twips::bottom(w.Frame3) + m + gap);
+    clickOption(ui(w).Option1[1]);
+    QCOMPARE(twips::top(ui(w).Option1[1]), option0Bottom);
+    QCOMPARE(twips::left(ui(w).Frame2), m + 270);
+    QCOMPARE(twips::top(ui(w).Frame2), twips::bottom(ui(w).Option1[1]));
+    QVERIFY(ui(w).Frame3->isVisible());
+    QCOMPARE(ui(w).Frame3->title(), QString("  FILTER Selection  "));
+    QCOMPARE(twips::left(ui(w).Frame3), m);
+    QCOMPARE(twips::top(ui(w).Frame3), twips::bottom(ui(w).Frame2) + m);
+    QCOMPARE(twips::width(ui(w).Frame3), twips::width(ui(w).Option1[0]));
+    QCOMPARE(twips::height(ui(w).Frame3), twips::bottom(ui(w).Combo1[2]) + m);
+    QCOMPARE(twips::top(senderSwitch(w)), twips::bottom(ui(w).Frame3) + m + gap);
 
-    clickOption(w.Option1[0]);
-    QVERIFY(!w.Frame3->isVisible());
-    QCOMPARE(twips::top(w.Frame2), option0Bottom);
-    QCOMPARE(twips::top(w.Option1[1]), twips::bottom(w.Frame2) + gap + 120);
-    for (QComboBox* list : w.Combo1)
+    clickOption(ui(w).Option1[0]);
+    QVERIFY(!ui(w).Frame3->isVisible());
+    QCOMPARE(twips::top(ui(w).Frame2), option0Bottom);
+    QCOMPARE(twips::top(ui(w).Option1[1]), twips::bottom(ui(w).Frame2) + gap + 120);
+    for (QComboBox* list : ui(w).Combo1)
         QVERIFY(!list->isEnabled());
 }
 
@@ -189,12 +190,12 @@ void TestBrowseWindow::filterListsCascade()
     f.addBilling("000001", QDate(2024, 6, 5), 2, 1000, "YEAR 2024-2025", "GRADE 1", "SECTION 1");
     f.addBilling("000002", QDate(2024, 6, 5), 2, 1000, "YEAR 2024-2025", "GRADE 2", "SECTION 1");
     f.addBilling("000002", QDate(2023, 6, 5), 2, 1000, "YEAR 2023-2024", "GRADE 1", "SECTION 1");
-    Form1& w = f.open();
-    QComboBox* year = w.Combo1[0];
-    QComboBox* grade = w.Combo1[1];
-    QComboBox* section = w.Combo1[2];
-    clickOption(w.Option1[1]);
-    QCOMPARE(w.Data1->rowCount(), 3);
+    MainWindow& w = f.open();
+    QComboBox* year = ui(w).Combo1[0];
+    QComboBox* grade = ui(w).Combo1[1];
+    QComboBox* section = ui(w).Combo1[2];
+    clickOption(ui(w).Option1[1]);
+    QCOMPARE(ui(w).Data1->rowCount(), 3);
     QVERIFY(year->isEnabled());
     QVERIFY(!grade->isEnabled());
     QVERIFY(!section->isEnabled());
@@ -225,18 +226,18 @@ void TestBrowseWindow::filterListsCascade()
     QCOMPARE(section->currentIndex(), 1);
     QVERIFY(section->isEnabled());
     QCOMPARE(listedIds(w), QStringList({"000002"}));
-    QCOMPARE(w.Data1->value(0, "YearName").toString(), QString("YEAR 2023-2024"));
+    QCOMPARE(ui(w).Data1->value(0, "YearName").toString(), QString("YEAR 2023-2024"));
 
     // Back to all periods: both lower lists go back to their first entry, red and disabled.
     stepList(year, Qt::Key_Home);
     QCOMPARE(year->currentIndex(), 0);
-    for (QComboBox* list : w.Combo1)
+    for (QComboBox* list : ui(w).Combo1)
         QCOMPARE(look::listTextColour(list), look::Red);
     QCOMPARE(grade->currentIndex(), 0);
     QCOMPARE(section->currentIndex(), 0);
     QVERIFY(!grade->isEnabled());
     QVERIFY(!section->isEnabled());
-    QCOMPARE(w.Data1->rowCount(), 3);
+    QCOMPARE(ui(w).Data1->rowCount(), 3);
 
     // The grade back to all grades resets the section.
     stepList(year, Qt::Key_Down);
@@ -254,18 +255,18 @@ void TestBrowseWindow::listsInTheStudentViewDoNotFilter()
     WindowFixture f;
     f.addStudent("000001", "ABAD", "ANA", "A");
     f.addBilling("000001", QDate(2024, 6, 5), 2, 1000, "YEAR 2023-2024");
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     // The year period chosen in the billing view stays its filter across the student view.
-    clickOption(w.Option1[1]);
-    stepList(w.Combo1[0], Qt::Key_Down);  // YEAR 2024-2025: nothing billed then
-    QCOMPARE(w.Data1->rowCount(), 0);
-    clickOption(w.Option1[0]);
+    clickOption(ui(w).Option1[1]);
+    stepList(ui(w).Combo1[0], Qt::Key_Down);  // YEAR 2024-2025: nothing billed then
+    QCOMPARE(ui(w).Data1->rowCount(), 0);
+    clickOption(ui(w).Option1[0]);
     QCOMPARE(listedIds(w), QStringList({"000001"}));
-    QVERIFY(!w.Combo1[0]->isEnabled());
-    clickOption(w.Option1[1]);
-    QCOMPARE(w.Combo1[0]->currentIndex(), 1);
-    QVERIFY(w.Combo1[1]->isEnabled());
-    QCOMPARE(w.Data1->rowCount(), 0);
+    QVERIFY(!ui(w).Combo1[0]->isEnabled());
+    clickOption(ui(w).Option1[1]);
+    QCOMPARE(ui(w).Combo1[0]->currentIndex(), 1);
+    QVERIFY(ui(w).Combo1[1]->isEnabled());
+    QCOMPARE(ui(w).Data1->rowCount(), 0);
 }
 
 void TestBrowseWindow::searchMovesTheCurrentRow()
@@ -274,10 +275,10 @@ void TestBrowseWindow::searchMovesTheCurrentRow()
     f.addStudent("000001", "ABAD", "JOSE", "A", "ROSE ABAD");
     f.addStudent("000002", "BATO", "PEDRO", "B", "DIANA BATO");  // ANA in the guardian's name
     f.addStudent("000003", "CRUZ", "ANA", "C", "LITO CRUZ");
-    Form1& w = f.open();
-    QLineEdit* box = w.Text3;
+    MainWindow& w = f.open();
+    QLineEdit* box = ui(w).Text3;
     QCOMPARE(box->text(), QString("<Search Here>"));
-    w.Data1->setCurrentRow(2);
+    ui(w).Data1->setCurrentRow(2);
 
     QTest::mouseClick(box, Qt::LeftButton);
     QVERIFY(box->hasFocus());
@@ -288,17 +289,17 @@ void TestBrowseWindow::searchMovesTheCurrentRow()
 
     QTest::keyClicks(box, "ana");
     QCOMPARE(currentId(w), QString("000002"));
-    QCOMPARE(w.Data1->rowCount(), 3);
+    QCOMPARE(ui(w).Data1->rowCount(), 3);
     QTest::keyClicks(box, " (c");  // in the first cell of CRUZ, ANA (C)
     QCOMPARE(currentId(w), QString("000003"));
     QTest::keyClicks(box, "zzz");
     QCOMPARE(currentId(w), QString("000003"));
 
-    w.DBGrid1->setFocus();
+    ui(w).DBGrid1->setFocus();
     QCOMPARE(box->text(), QString("<Search Here>"));
     QCOMPARE(look::background(box), look::White);
     QCOMPARE(currentId(w), QString("000003"));
-    QCOMPARE(w.Data1->rowCount(), 3);
+    QCOMPARE(ui(w).Data1->rowCount(), 3);
 }
 
 void TestBrowseWindow::apostrophesInNames()
@@ -308,21 +309,21 @@ void TestBrowseWindow::apostrophesInNames()
     f.addStudent("000002", "O'NEIL", "SEAN", "D'CRUZ", "MAE O'NEIL");  // written to the file as is
     f.addStudent("000003", "ABAD", "ANA", "A");
     f.addBilling("000002", QDate(2024, 6, 5), 2, 1000, "YEAR 2024-2025");
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     // The apostrophe sorts before the backtick.
     QCOMPARE(listedIds(w), QStringList({"000003", "000002", "000001"}));
-    QCOMPARE(w.DBGrid1->cellText(1, 0), QString(" O'NEIL, SEAN (D'CRUZ)\n\r   Gender: MALE"));
+    QCOMPARE(ui(w).DBGrid1->cellText(1, 0), QString(" O'NEIL, SEAN (D'CRUZ)\n\r   Gender: MALE"));
 
     // The typed apostrophe is searched for as the backtick that the entry stores.
-    QTest::mouseClick(w.Text3, Qt::LeftButton);
-    QTest::keyClicks(w.Text3, "o'b");
+    QTest::mouseClick(ui(w).Text3, Qt::LeftButton);
+    QTest::keyClicks(ui(w).Text3, "o'b");
     QCOMPARE(currentId(w), QString("000001"));
 
-    clickOption(w.Option1[1]);
-    stepList(w.Combo1[0], Qt::Key_Down);
+    clickOption(ui(w).Option1[1]);
+    stepList(ui(w).Combo1[0], Qt::Key_Down);
     QCOMPARE(listedIds(w), QStringList({"000002"}));
     QCOMPARE(
-        w.DBGrid1->cellText(0, 0),
+        ui(w).DBGrid1->cellText(0, 0),
         QString(
             " O'NEIL, SEAN (D'CRUZ)  -  MALE\n\r Guardian: MAE O'NEIL\n\r Cell No.: 09171234567"));
 }
@@ -336,29 +337,50 @@ void TestBrowseWindow::aNullFieldEmptiesItsCells()
     QSqlQuery q(f.db());
     QVERIFY(q.exec("UPDATE StudentRecord SET MiddleName = NULL WHERE IDNo = '000002'"));
     QVERIFY(q.exec("UPDATE TableOfBill SET GradeName = NULL WHERE IDNo = '000002'"));
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     QCOMPARE(listedIds(w), QStringList({"000001", "000002"}));
-    const QAbstractItemModel* cells = w.DBGrid1->view()->model();
+    const QAbstractItemModel* cells = ui(w).DBGrid1->view()->model();
     QCOMPARE(cells->index(1, 0).data().toString(), QString());
     QCOMPARE(cells->index(1, 1).data().toString(), QString(" NORA ZED\n   Cell No.: 09171234567"));
-    QCOMPARE(w.DBGrid1->cellText(1, 2), QString("<CREATE>\n\rNEW\n\rBILLING"));
+    QCOMPARE(ui(w).DBGrid1->cellText(1, 2), QString("<CREATE>\n\rNEW\n\rBILLING"));
 
     // The search finds no text in the empty cell, and finds the guardian in the other.
-    QTest::mouseClick(w.Text3, Qt::LeftButton);
-    WindowFixture::typeInto(w.Text3, "nullmid");
+    QTest::mouseClick(ui(w).Text3, Qt::LeftButton);
+    WindowFixture::typeInto(ui(w).Text3, "nullmid");
     QCOMPARE(currentId(w), QString("000001"));
-    WindowFixture::typeInto(w.Text3, "nora z");
+    WindowFixture::typeInto(ui(w).Text3, "nora z");
     QCOMPARE(currentId(w), QString("000002"));
-    QCOMPARE(w.currentListRow().DataField1, QString());
-    QCOMPARE(w.currentListRow().DataField2, QString(" NORA ZED\n\r   Cell No.: 09171234567"));
+    QCOMPARE(w.recordList().currentRow().DataField1, QString());
+    QCOMPARE(w.recordList().currentRow().DataField2,
+             QString(" NORA ZED\n\r   Cell No.: 09171234567"));
 
     // Without a grade the billing view's period text is empty; its buttons still show.
-    clickOption(w.Option1[1]);
+    clickOption(ui(w).Option1[1]);
     QCOMPARE(listedIds(w), QStringList({"000002"}));
     QCOMPARE(cells->index(0, 1).data().toString(), QString());
-    QCOMPARE(w.DBGrid1->cellText(0, 4), QString("<DELETE>\n\r2024-2025\n\rBILLING"));
-    QCOMPARE(w.currentListRow().YearName, QString("YEAR 2024-2025"));
-    QCOMPARE(w.currentListRow().DataField2, QString());
+    QCOMPARE(ui(w).DBGrid1->cellText(0, 4), QString("<DELETE>\n\r2024-2025\n\rBILLING"));
+    QCOMPARE(w.recordList().currentRow().YearName, QString("YEAR 2024-2025"));
+    QCOMPARE(w.recordList().currentRow().DataField2, QString());
+}
+
+void TestBrowseWindow::clickingTheChosenViewKeepsIt()
+{
+    // A click on the view already chosen changes nothing: the view stays chosen, and the
+    // record list's billing cell does what that view offers.
+    WindowFixture f;
+    f.addStudent("000001", "DELA CRUZ", "JUAN", "SANTOS");
+    f.addBilling("000001", QDate(2024, 8, 15), 3, 1500);
+    MainWindow& w = f.open();
+    for (int view : {1, 1, 0, 0}) {
+        clickOption(ui(w).Option1[view]);
+        QVERIFY(ui(w).Option1[view]->isChecked());
+        QVERIFY(!ui(w).Option1[1 - view]->isChecked());
+    }
+    clickOption(ui(w).Option1[1]);
+    ui(w).Option1[1]->click();
+    WindowFixture::clickCellButton(ui(w).DBGrid1, 0, 2);
+    QCOMPARE(w.mode(), MainWindow::Mode::BillingGrid);
+    QVERIFY(f.dialogs.calls.isEmpty());
 }
 
 QTEST_MAIN(TestBrowseWindow)

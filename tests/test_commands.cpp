@@ -11,15 +11,15 @@
 #include <QTableView>
 #include <QtTest>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "window_fixture.h"
 
 namespace {
 
-using Command = Form1::Command;
-using Mode = Form1::Mode;
+using Command = MainWindow::Command;
+using Mode = MainWindow::Mode;
 
 const QString Juan = QStringLiteral("000001");
 const QString QuitQuestion = QStringLiteral("Do you really want to QUIT this system?");
@@ -66,27 +66,27 @@ void addJuanWithBilling(WindowFixture& f)
 
 void enter(WindowFixture& f, Start start)
 {
-    Form1& w = f.window();
+    MainWindow& w = f.window();
     switch (start) {
         case Start::Browsing:
             break;
         case Start::BillingView:
-            w.Option1[1]->click();
+            ui(w).Option1[1]->click();
             break;
         case Start::StudentPanel:
-            QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+            QTest::mouseClick(ui(w).Command1[0], Qt::LeftButton);
             break;
         case Start::Creator:
-            WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Juan), 2);
+            WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Juan), 2);
             break;
         case Start::Billing:
-            w.Option1[1]->click();
-            WindowFixture::clickCellButton(w.DBGrid1, WindowFixture::listRow(w, Juan), 2);
+            ui(w).Option1[1]->click();
+            WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Juan), 2);
             break;
     }
 }
 
-QStringList enabledActions(const Form1& w)
+QStringList enabledActions(const MainWindow& w)
 {
     QStringList names;
     for (const QString& name : ActionNames)
@@ -105,11 +105,11 @@ QStringList boxes(const ScriptedDialogs& dialogs)
 }
 
 // The actions keep the enabled state of the mode the controls show, whatever led there.
-void checkActionsFollowTheMode(const Form1& w)
+void checkActionsFollowTheMode(const MainWindow& w)
 {
-    for (int i = 0; i < Form1::CommandCount; ++i) {
+    for (int i = 0; i < MainWindow::CommandCount; ++i) {
         const auto which = static_cast<Command>(i);
-        QVERIFY2(w.command(which)->isEnabled() == Form1::commandAvailable(which, w.mode()),
+        QVERIFY2(w.command(which)->isEnabled() == MainWindow::commandAvailable(which, w.mode()),
                  qPrintable(w.command(which)->objectName()));
     }
 }
@@ -168,7 +168,7 @@ void TestCommands::eachModeOffersItsCommands()
     QFETCH(QString, escape);
     WindowFixture f;
     addJuanWithBilling(f);
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     enter(f, start);
 
     QCOMPARE(w.mode(), mode);
@@ -188,7 +188,7 @@ void TestCommands::eachModeOffersItsCommands()
     }
     QCOMPARE(holdingEscape, QStringList{escape});
     // The add-student button is a browse control; it must never be a button that does nothing.
-    QCOMPARE(w.Command1[0]->isEnabled(), w.command(Command::AddStudent)->isEnabled());
+    QCOMPARE(ui(w).Command1[0]->isEnabled(), w.command(Command::AddStudent)->isEnabled());
 }
 
 void TestCommands::keysRunTheCommandOfTheMode_data()
@@ -277,7 +277,7 @@ void TestCommands::keysRunTheCommandOfTheMode()
     QFETCH(QStringList, shown);
     WindowFixture f;
     addJuanWithBilling(f);
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     enter(f, start);
     const QStringList billsBefore = f.storedBills();
     const int studentsBefore = f.count(QStringLiteral("SELECT COUNT(*) FROM StudentRecord"));
@@ -303,7 +303,7 @@ void TestCommands::keysRunTheCommandOfTheMode()
     QCOMPARE(f.storedBills(), billsBefore);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM StudentRecord")), studentsBefore);
     if (after == Mode::Browsing)
-        QVERIFY(w.DBGrid1->isEnabled() && w.Command1[0]->isEnabled());
+        QVERIFY(ui(w).DBGrid1->isEnabled() && ui(w).Command1[0]->isEnabled());
 }
 
 void TestCommands::clickEnterAndKeyRunTheSameCommand_data()
@@ -354,7 +354,7 @@ void TestCommands::clickEnterAndKeyRunTheSameCommand()
     QFETCH(QStringList, shown);
     WindowFixture f;
     addJuanWithBilling(f);
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     enter(f, start);
     auto* pressed = f.find<QPushButton>(button);
     QVERIFY(pressed && pressed->isVisible() && pressed->isEnabled());
@@ -385,20 +385,20 @@ void TestCommands::clickEnterAndKeyRunTheSameCommand()
 void TestCommands::registerAndBillAStudentByKeys()
 {
     WindowFixture f;
-    Form1& w = f.open();
-    QTest::keyClick(w.DBGrid1->view(), Qt::Key_N, Qt::ControlModifier);
+    MainWindow& w = f.open();
+    QTest::keyClick(ui(w).DBGrid1->view(), Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(w.mode(), Mode::StudentPanel);
     const QStringList fields = {QStringLiteral("reyes"), QStringLiteral("mark"),
                                 QStringLiteral("lim"), QStringLiteral("rosa reyes"),
                                 QStringLiteral("09171112222")};
     for (int i = 0; i < fields.size(); ++i) {
-        QCOMPARE(QApplication::focusWidget(), w.Text1[i]);
-        QTest::keyClicks(w.Text1[i], fields[i]);
+        QCOMPARE(QApplication::focusWidget(), ui(w).Text1[i]);
+        QTest::keyClicks(ui(w).Text1[i], fields[i]);
         if (i + 1 < fields.size())
-            QTest::keyClick(w.Text1[i], Qt::Key_Return);
+            QTest::keyClick(ui(w).Text1[i], Qt::Key_Return);
     }
     // Saved from the last field, which still has the focus.
-    QTest::keyClick(w.Text1[4], Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(ui(w).Text1[4], Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(f.dialogs.calls.size(), 0);
     QCOMPARE(f.scalar(QStringLiteral("SELECT LastName || '|' || ParentName FROM StudentRecord "
                                      "WHERE IDNo = '000001'"))
@@ -406,18 +406,18 @@ void TestCommands::registerAndBillAStudentByKeys()
              QStringLiteral("REYES|ROSA REYES"));
     // The save opens the creator for the new student, and its keys follow.
     QCOMPARE(w.mode(), Mode::BillingCreator);
-    QTest::keyClick(w.Combo1[0], Qt::Key_Down);
-    QTest::keyClick(w.Combo1[1], Qt::Key_Down);
-    QTest::keyClick(w.Combo1[2], Qt::Key_Down);
-    WindowFixture::typeInto(w.Text2[1], QStringLiteral("3"));
-    WindowFixture::typeInto(w.Text2[2], QStringLiteral("1,500"));
-    QTest::keyClick(w.Text2[2], Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(ui(w).Combo1[0], Qt::Key_Down);
+    QTest::keyClick(ui(w).Combo1[1], Qt::Key_Down);
+    QTest::keyClick(ui(w).Combo1[2], Qt::Key_Down);
+    WindowFixture::typeInto(ui(w).Text2[1], QStringLiteral("3"));
+    WindowFixture::typeInto(ui(w).Text2[2], QStringLiteral("1,500"));
+    QTest::keyClick(ui(w).Text2[2], Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(f.dialogs.messages(), QStringList());
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TableOfBill WHERE IDNo = '000001' "
                                     "AND AmountFee = 1500")),
              3);
     QCOMPARE(w.mode(), Mode::BillingGrid);
-    QTest::keyClick(w.DBGrid2->view(), Qt::Key_Escape);
+    QTest::keyClick(ui(w).DBGrid2->view(), Qt::Key_Escape);
     QCOMPARE(w.mode(), Mode::Browsing);
     checkActionsFollowTheMode(w);
 }
@@ -426,7 +426,7 @@ void TestCommands::keyThatReachesAControlRunsTheCommandOnce()
 {
     WindowFixture f;
     addJuanWithBilling(f);
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     enter(f, Start::Billing);
     QSignalSpy hidden(w.command(Command::HideBilling), &QAction::triggered);
     QSignalSpy quit(w.command(Command::Quit), &QAction::triggered);
@@ -443,7 +443,7 @@ void TestCommands::keyThatReachesAControlRunsTheCommandOnce()
     // A key event sent straight to a control, past the shortcuts.
     enter(f, Start::Billing);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(w.DBGrid2->view(), &press);
+    QApplication::sendEvent(ui(w).DBGrid2->view(), &press);
     QCOMPARE(hidden.count(), 2);
     QCOMPARE(quit.count(), 0);
     QCOMPARE(w.mode(), Mode::Browsing);
@@ -456,10 +456,10 @@ void TestCommands::addStudentIsOpenBeforeTheFirstActivation()
     addJuanWithBilling(f);
     // Built and shown as the start-up does it, before the activation has come through: Frame3
     // stands as it was built.
-    Form1 w(f.folder(), f.dialogs, f.clock);
+    MainWindow w(f.folder(), f.dialogs, f.clock);
     w.BuildMainWindow();
     w.show();
-    QVERIFY(w.Frame3->isVisible());
+    QVERIFY(ui(w).Frame3->isVisible());
     QCOMPARE(w.mode(), Mode::Browsing);
     QVERIFY(w.command(Command::AddStudent)->isEnabled());
     QVERIFY(!w.command(Command::CreateBilling)->isEnabled());
@@ -467,11 +467,11 @@ void TestCommands::addStudentIsOpenBeforeTheFirstActivation()
 
     // The billing cell pressed in that moment opens the creator over the Frame3 already shown,
     // and its buttons work.
-    WindowFixture::clickCellButton(w.DBGrid1, 0, 2);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, 0, 2);
     QCOMPARE(w.mode(), Mode::BillingCreator);
     QVERIFY(w.command(Command::CreateBilling)->isEnabled());
     QVERIFY(!w.command(Command::AddStudent)->isEnabled());
-    QTest::mouseClick(w.Command3[0], Qt::LeftButton);
+    QTest::mouseClick(ui(w).Command3[0], Qt::LeftButton);
     QCOMPARE(f.dialogs.messages(), QStringList{QStringLiteral("Please Select a Year Period.")});
 }
 

@@ -17,7 +17,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "data/database.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
@@ -43,31 +43,31 @@ void addJuan(WindowFixture& f)
 }
 
 // The billing creator for a student of the student view, filled in and pressed.
-void createBilling(Form1& w, const QString& idNo, int months, const QString& fee)
+void createBilling(MainWindow& w, const QString& idNo, int months, const QString& fee)
 {
-    if (!w.Option1[0]->isChecked())
-        QTest::mouseClick(w.Option1[0], Qt::LeftButton);
+    if (!ui(w).Option1[0]->isChecked())
+        QTest::mouseClick(ui(w).Option1[0], Qt::LeftButton);
     const int row = WindowFixture::listRow(w, idNo);
     QVERIFY(row >= 0);
-    WindowFixture::clickCellButton(w.DBGrid1, row, 2);
-    QVERIFY(w.Frame3->isVisible());
+    WindowFixture::clickCellButton(ui(w).DBGrid1, row, 2);
+    QVERIFY(ui(w).Frame3->isVisible());
     for (int list = 0; list < 3; ++list)
-        w.Combo1[list]->setCurrentIndex(1);
-    WindowFixture::typeInto(w.Text2[1], QString::number(months));
-    WindowFixture::typeInto(w.Text2[2], fee);
-    QTest::mouseClick(w.Command3[0], Qt::LeftButton);
+        ui(w).Combo1[list]->setCurrentIndex(1);
+    WindowFixture::typeInto(ui(w).Text2[1], QString::number(months));
+    WindowFixture::typeInto(ui(w).Text2[2], fee);
+    QTest::mouseClick(ui(w).Command3[0], Qt::LeftButton);
 }
 
 // The billing grid of a student's first billing, then a payment typed into the first bill.
-void enterPayment(WindowFixture& f, Form1& w, const QString& idNo, const QString& amount)
+void enterPayment(WindowFixture& f, MainWindow& w, const QString& idNo, const QString& amount)
 {
-    QTest::mouseClick(w.Option1[1], Qt::LeftButton);
+    QTest::mouseClick(ui(w).Option1[1], Qt::LeftButton);
     const int row = WindowFixture::listRow(w, idNo);
     QVERIFY(row >= 0);
-    WindowFixture::clickCellButton(w.DBGrid1, row, 2);
-    QVERIFY(w.DBGrid2->isVisible());
+    WindowFixture::clickCellButton(ui(w).DBGrid1, row, 2);
+    QVERIFY(ui(w).DBGrid2->isVisible());
     f.dialogs.queueInput(amount);
-    WindowFixture::clickCellButton(w.DBGrid2, 0, 4);
+    WindowFixture::clickCellButton(ui(w).DBGrid2, 0, 4);
 }
 
 }  // namespace
@@ -190,7 +190,7 @@ void TestFaultsFiles::lockedFileReportsTheEngineAndWritesNothing()
     addJuan(f);
     f.addStudent(QStringLiteral("000002"), QStringLiteral("REYES"), QStringLiteral("ANA"), {});
     f.addBilling(QStringLiteral("000002"), QDate(2024, 7, 15), 3, 1000);
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     const QStringList before = f.storedBills();
 
     // Another connection holds the file for writing.
@@ -206,8 +206,8 @@ void TestFaultsFiles::lockedFileReportsTheEngineAndWritesNothing()
         QVERIFY2(f.dialogs.lastMessage().contains(QStringLiteral("database is locked")),
                  qPrintable(f.dialogs.lastMessage()));
         // The creator stays open with what was typed, for a second try.
-        QVERIFY(w.Frame3->isVisible());
-        QTest::mouseClick(w.Command3[1], Qt::LeftButton);
+        QVERIFY(ui(w).Frame3->isVisible());
+        QTest::mouseClick(ui(w).Command3[1], Qt::LeftButton);
 
         f.dialogs.clear();
         enterPayment(f, w, QStringLiteral("000002"), QStringLiteral("700"));
@@ -215,8 +215,8 @@ void TestFaultsFiles::lockedFileReportsTheEngineAndWritesNothing()
         QVERIFY2(f.dialogs.lastMessage().contains(QStringLiteral("database is locked")),
                  qPrintable(f.dialogs.lastMessage()));
         // The grid shows what is stored, not the refused payment.
-        QCOMPARE(w.DBGrid2->cellText(0, 4), QStringLiteral("0.00"));
-        QTest::mouseClick(w.Command1[2], Qt::LeftButton);
+        QCOMPARE(ui(w).DBGrid2->cellText(0, 4), QStringLiteral("0.00"));
+        QTest::mouseClick(ui(w).Command1[2], Qt::LeftButton);
         QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
     }
     database::closeConnection(other);
@@ -236,7 +236,7 @@ void TestFaultsFiles::deletedWhileRunning()
     addJuan(f);
     f.addStudent(QStringLiteral("000002"), QStringLiteral("REYES"), QStringLiteral("ANA"), {});
     f.addBilling(QStringLiteral("000002"), QDate(2024, 7, 15), 3, 1000);
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     f.db().close();
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(f.databasePath() + suffix);
@@ -247,18 +247,18 @@ void TestFaultsFiles::deletedWhileRunning()
     QCOMPARE(f.dialogs.messages().size(), 1);
     QVERIFY2(f.dialogs.lastMessage().contains(QStringLiteral("does not exist")),
              qPrintable(f.dialogs.lastMessage()));
-    QTest::mouseClick(w.Command3[1], Qt::LeftButton);
+    QTest::mouseClick(ui(w).Command3[1], Qt::LeftButton);
 
     // The rest of the window goes on without crashing, and no empty file appears in its place.
     f.dialogs.clear();
     enterPayment(f, w, QStringLiteral("000002"), QStringLiteral("500"));
-    QTest::mouseClick(w.Command1[2], Qt::LeftButton);
-    QTest::mouseClick(w.Option1[0], Qt::LeftButton);
-    QTest::keyClicks(w.Text3, QStringLiteral("RE"));
+    QTest::mouseClick(ui(w).Command1[2], Qt::LeftButton);
+    QTest::mouseClick(ui(w).Option1[0], Qt::LeftButton);
+    QTest::keyClicks(ui(w).Text3, QStringLiteral("RE"));
     f.dialogs.queueAnswer(Dialogs::Answer::Yes);
     const int row = WindowFixture::listRow(w, Juan);
     if (row >= 0)
-        WindowFixture::clickCellButton(w.DBGrid1, row, 4);
+        WindowFixture::clickCellButton(ui(w).DBGrid1, row, 4);
     QVERIFY(!QFileInfo::exists(f.databasePath()));
 }
 
@@ -290,7 +290,7 @@ void TestFaultsFiles::fullDiskWritesNoPartOfABilling()
         }
     }
     const QStringList before = f.storedBills();
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     createBilling(w, Juan, 12, QStringLiteral("1500"));
 
     QCOMPARE(f.dialogs.messages().size(), 1);
@@ -345,18 +345,18 @@ void TestFaultsFiles::readOnlyAndUnreadableFiles()
         Startup& s = f.startup();
         s = startProgram(f.folder(), f.lockFolder(), d, f.clock, nullptr);
         if (s.outcome == StartupOutcome::Shown) {
-            Form1& w = *s.window;
-            QCOMPARE(w.Data1->rowCount(), 2);
+            MainWindow& w = *s.window;
+            QCOMPARE(ui(w).Data1->rowCount(), 2);
             d.clear();
             createBilling(w, QStringLiteral("000002"), 2, QStringLiteral("100"));
             QVERIFY2(d.lastMessage().contains(QStringLiteral("readonly")) ||
                          d.lastMessage().contains(QStringLiteral("read-only")),
                      qPrintable(d.lastMessage()));
-            QTest::mouseClick(w.Command3[1], Qt::LeftButton);
+            QTest::mouseClick(ui(w).Command3[1], Qt::LeftButton);
             d.clear();
             enterPayment(f, w, Juan, QStringLiteral("300"));
             QVERIFY2(d.lastMessage().startsWith(Refused), qPrintable(d.lastMessage()));
-            QTest::mouseClick(w.Command1[2], Qt::LeftButton);
+            QTest::mouseClick(ui(w).Command1[2], Qt::LeftButton);
             s.window.reset();
         } else {
             QCOMPARE(s.outcome, StartupOutcome::FileUnusable);

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <cstdio>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "https_gateway.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
@@ -124,11 +124,11 @@ void TestFaultsGateway::failedSendIsOneSentenceAndKeepsTheSecret()
         gateway.reset();
     f.addStudent("000001", "DELA CRUZ", "JOSE", "REYES", "JUAN DELA CRUZ", "09171234567");
     f.addBilling("000001", QDate(2024, 7, 15), 3, 1500);
-    Form1& w = f.open();
-    w.selectView(1);
-    QVERIFY(w.positionRecordList("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
-    WindowFixture::clickCellButton(w.DBGrid1, w.Data1->currentRow(), 2);
-    QVERIFY(w.DBGrid2->isVisible());
+    MainWindow& w = f.open();
+    w.viewOptions().select(1);
+    QVERIFY(w.recordList().position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
+    WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(), 2);
+    QVERIFY(ui(w).DBGrid2->isVisible());
 
     QStringList messages;
     logged = &messages;
@@ -138,7 +138,7 @@ void TestFaultsGateway::failedSendIsOneSentenceAndKeepsTheSecret()
         CapturedOutput captured;
         f.dialogs.queueAnswer(Dialogs::Answer::Yes);
         f.dialogs.queueAnswer(Dialogs::Answer::Ok);
-        WindowFixture::clickCellButton(w.DBGrid2, 1, 6);
+        WindowFixture::clickCellButton(ui(w).DBGrid2, 1, 6);
         // A tick of the automatic sender on the same gateway.
         senderSwitch(w)->setChecked(true);
         f.clock.set(QDateTime(QDate(2024, 8, 15), QTime(9, 30)));
@@ -150,7 +150,7 @@ void TestFaultsGateway::failedSendIsOneSentenceAndKeepsTheSecret()
 
     QVERIFY(f.dialogs.calls.size() >= 2);
     QCOMPARE(f.dialogs.calls[1].text, sms::NotAvailableText);
-    QCOMPARE(w.AnswerText, sms::NotAvailableText);
+    QCOMPARE(w.manualSender().lastReply(), sms::NotAvailableText);
     QCOMPARE(f.count("SELECT SUM(SMSCount) FROM TableOfBill"), 0);
     QCOMPARE(w.windowTitle(), w.normalTitle());
     QCOMPARE(look::background(&w), look::WindowGrey);
@@ -160,7 +160,8 @@ void TestFaultsGateway::failedSendIsOneSentenceAndKeepsTheSecret()
     for (const ScriptedDialogs::Call& call : f.dialogs.calls)
         QVERIFY2(!call.text.contains(secret) && !call.typed.contains(secret),
                  qPrintable(call.text));
-    QVERIFY(!w.AnswerText.contains(secret) && !w.WorkText.contains(secret));
+    QVERIFY(!w.manualSender().lastReply().contains(secret) &&
+            !w.manualSender().lastMessage().contains(secret));
     for (const QString& message : messages)
         QVERIFY2(!message.contains(secret), qPrintable(message));
     QVERIFY2(!output.contains(HttpsGateway::ApiCode), output.constData());

@@ -11,7 +11,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "billing/cell_rules.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
@@ -68,18 +68,18 @@ void TestFuzzRegressions::amountsInTheBillingGrid()
     WindowFixture f;
     f.addStudent(Juan, QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"), QStringLiteral("S"));
     f.addBilling(Juan, QDate(2024, 7, 15), 2, 1000);
-    Form1& w = f.open();
-    w.selectView(1);
-    QVERIFY(w.positionRecordList(Juan));
-    WindowFixture::clickCellButton(w.DBGrid1, w.Data1->currentRow(), 2);
-    QVERIFY(w.DBGrid2->isVisible());
+    MainWindow& w = f.open();
+    w.viewOptions().select(1);
+    QVERIFY(w.recordList().position(Juan));
+    WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(), 2);
+    QVERIFY(ui(w).DBGrid2->isVisible());
     const QString field = column == 1 ? QStringLiteral("AmountFee") : QStringLiteral("PaidAmount");
     const QString before =
         f.scalar(QStringLiteral("SELECT group_concat(%1) FROM TableOfBill").arg(field)).toString();
 
     f.dialogs.queueInput(typed);
     f.dialogs.queueInput(QString());  // cancels when asked again
-    WindowFixture::clickCellButton(w.DBGrid2, 0, column);
+    WindowFixture::clickCellButton(ui(w).DBGrid2, 0, column);
 
     const QString first =
         f.scalar(QStringLiteral("SELECT %1 FROM TableOfBill ORDER BY Months").arg(field))
@@ -131,20 +131,20 @@ void TestFuzzRegressions::feesInTheCreator()
     QFETCH(QString, stored);
     WindowFixture f;
     f.addStudent(Juan, QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"), QStringLiteral("S"));
-    Form1& w = f.open();
-    WindowFixture::clickCellButton(w.DBGrid1, 0, 2);
-    QVERIFY(w.Frame3->isVisible());
+    MainWindow& w = f.open();
+    WindowFixture::clickCellButton(ui(w).DBGrid1, 0, 2);
+    QVERIFY(ui(w).Frame3->isVisible());
     for (int list = 0; list < 3; ++list)
-        w.Combo1[list]->setCurrentIndex(1);
-    WindowFixture::typeInto(w.Text2[1], QStringLiteral("2"));
-    WindowFixture::typeInto(w.Text2[2], typed);
-    QTest::mouseClick(w.Command3[0], Qt::LeftButton);
+        ui(w).Combo1[list]->setCurrentIndex(1);
+    WindowFixture::typeInto(ui(w).Text2[1], QStringLiteral("2"));
+    WindowFixture::typeInto(ui(w).Text2[2], typed);
+    QTest::mouseClick(ui(w).Command3[0], Qt::LeftButton);
 
     const int bills = f.count(QStringLiteral("SELECT COUNT(*) FROM TableOfBill"));
     if (stored.isEmpty()) {
         QCOMPARE(f.dialogs.messages().size(), 1);
         QCOMPARE(bills, 0);
-        QVERIFY(w.Frame3->isVisible());
+        QVERIFY(ui(w).Frame3->isVisible());
     } else {
         QVERIFY2(f.dialogs.messages().isEmpty(), qPrintable(f.dialogs.lastMessage()));
         QCOMPARE(bills, 2);
@@ -178,14 +178,14 @@ void TestFuzzRegressions::namesInTheEntryPanel()
     QFETCH(QString, storedLast);
     QFETCH(QString, storedFirst);
     WindowFixture f;
-    Form1& w = f.open();
-    QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+    MainWindow& w = f.open();
+    QTest::mouseClick(ui(w).Command1[0], Qt::LeftButton);
     const QStringList fields = {last, first, QStringLiteral("cruz"), QStringLiteral("maria"),
                                 QStringLiteral("09171234567")};
     for (int i = 0; i < fields.size(); ++i)
-        WindowFixture::typeInto(w.Text1[i], fields[i]);
-    QTest::mouseClick(w.Option2[0], Qt::LeftButton);
-    QTest::mouseClick(w.Command2[0], Qt::LeftButton);
+        WindowFixture::typeInto(ui(w).Text1[i], fields[i]);
+    QTest::mouseClick(ui(w).Option2[0], Qt::LeftButton);
+    QTest::mouseClick(ui(w).Command2[0], Qt::LeftButton);
 
     if (storedLast.isEmpty()) {
         QCOMPARE(f.dialogs.messages().size(), 1);

@@ -2,7 +2,7 @@
 #include <QSettings>
 #include <QtTest>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "https_gateway.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
@@ -52,15 +52,15 @@ struct Rig {
         if (beforeOpen)
             beforeOpen(f);
         w = &f.open();
-        w->selectView(1);
-        if (!w->positionRecordList("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"))
+        w->viewOptions().select(1);
+        if (!w->recordList().position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"))
             qFatal("the billing is not in the record list");
-        WindowFixture::clickCellButton(w->DBGrid1, w->Data1->currentRow(), 2);
+        WindowFixture::clickCellButton(ui(*w).DBGrid1, ui(*w).Data1->currentRow(), 2);
     }
 
     qint64 rowIdOf(int gridRow) const
     {
-        return w->Data2->value(gridRow, QStringLiteral("RowId")).toLongLong();
+        return ui(*w).Data2->value(gridRow, QStringLiteral("RowId")).toLongLong();
     }
 
     int smsCount(int gridRow)
@@ -68,7 +68,7 @@ struct Rig {
         return f.count("SELECT SMSCount FROM TableOfBill WHERE rowid = ?", {rowIdOf(gridRow)});
     }
 
-    void clickSend(int gridRow) { WindowFixture::clickCellButton(w->DBGrid2, gridRow, 6); }
+    void clickSend(int gridRow) { WindowFixture::clickCellButton(ui(*w).DBGrid2, gridRow, 6); }
 
     // A send by hand that the gateway accepts while the file refuses its count.
     void sendRefusingTheCount(int gridRow)
@@ -95,7 +95,7 @@ struct Rig {
 
     WindowFixture f;
     std::unique_ptr<HttpsGateway> gateway;
-    Form1* w = nullptr;
+    MainWindow* w = nullptr;
 };
 
 }  // namespace
@@ -145,8 +145,8 @@ void TestSmsManual::confirmedSendCountsEachSuccess()
     QFETCH(QString, message);
 
     Rig rig;
-    Form1& w = *rig.w;
-    QVERIFY(w.DBGrid2->isVisible());
+    MainWindow& w = *rig.w;
+    QVERIFY(ui(w).DBGrid2->isVisible());
 
     smstest::Look during;
     rig.f.dialogs.queueAnswer([&] {
@@ -171,8 +171,8 @@ void TestSmsManual::confirmedSendCountsEachSuccess()
     const HttpsGateway::Request request = rig.gateway->requests().constLast();
     QCOMPARE(sentNumber(request), QStringLiteral("09171234567"));
     QCOMPARE(sentMessage(request), message);
-    QCOMPARE(w.WorkText, message);
-    QCOMPARE(w.AnswerText, sms::SuccessText);
+    QCOMPARE(w.manualSender().lastMessage(), message);
+    QCOMPARE(w.manualSender().lastReply(), sms::SuccessText);
 
     QVERIFY(during.duringSend);
     QCOMPARE(during.title, w.normalTitle() + smstest::SendingTitleTail);
@@ -183,9 +183,9 @@ void TestSmsManual::confirmedSendCountsEachSuccess()
     QCOMPARE(look::background(senderSwitch(w)), look::WindowGrey);
 
     QCOMPARE(rig.smsCount(row), 1);
-    QCOMPARE(w.DBGrid2->cellText(row, 6), QStringLiteral("1"));
-    QCOMPARE(w.Data2->currentRow(), row);
-    QCOMPARE(w.DBGrid2->currentColumn(), 6);
+    QCOMPARE(ui(w).DBGrid2->cellText(row, 6), QStringLiteral("1"));
+    QCOMPARE(ui(w).Data2->currentRow(), row);
+    QCOMPARE(ui(w).DBGrid2->currentColumn(), 6);
 
     // A second success adds one more; the other bills keep theirs.
     rig.f.dialogs.queueAnswer(Dialogs::Answer::Yes);
@@ -193,7 +193,7 @@ void TestSmsManual::confirmedSendCountsEachSuccess()
     rig.clickSend(row);
     QCOMPARE(rig.requests(), 2);
     QCOMPARE(rig.smsCount(row), 2);
-    QCOMPARE(w.DBGrid2->cellText(row, 6), QStringLiteral("2"));
+    QCOMPARE(ui(w).DBGrid2->cellText(row, 6), QStringLiteral("2"));
     QCOMPARE(rig.smsCount(2), 0);
     QVERIFY(!rig.f.dialogs.ranDry());
     QVERIFY(!rig.apiCodeShown());
@@ -202,17 +202,16 @@ void TestSmsManual::confirmedSendCountsEachSuccess()
 void TestSmsManual::answerNoSendsNothing()
 {
     Rig rig;
-    Form1& w = *rig.w;
-    w.WorkText = QStringLiteral("before");
-    w.AnswerText = QStringLiteral("before too");
+    MainWindow& w = *rig.w;
     rig.f.dialogs.queueAnswer(Dialogs::Answer::No);
     rig.clickSend(1);
 
     QCOMPARE(rig.f.dialogs.messages(), QStringList{Question});
     QCOMPARE(rig.requests(), 0);
     QCOMPARE(rig.smsCount(1), 0);
-    QCOMPARE(w.WorkText, QStringLiteral("before"));
-    QCOMPARE(w.AnswerText, QStringLiteral("before too"));
+    // Nothing was posted, so nothing counts as the last reminder or reply.
+    QVERIFY(w.manualSender().lastMessage().isEmpty());
+    QVERIFY(w.manualSender().lastReply().isEmpty());
     QCOMPARE(w.windowTitle(), w.normalTitle());
 }
 
@@ -238,7 +237,7 @@ void TestSmsManual::failedSendLeavesTheCount()
     QFETCH(QString, shown);
 
     Rig rig;
-    Form1& w = *rig.w;
+    MainWindow& w = *rig.w;
     rig.gateway->setReply(reply);
     if (!serverUp)
         rig.gateway.reset();
@@ -251,9 +250,9 @@ void TestSmsManual::failedSendLeavesTheCount()
     QCOMPARE(rig.f.dialogs.calls.size(), 2);
     QCOMPARE(rig.f.dialogs.calls.at(1).text, shown);
     QCOMPARE(rig.f.dialogs.calls.at(1).icon, Dialogs::Icon::Information);
-    QCOMPARE(w.AnswerText, shown);
+    QCOMPARE(w.manualSender().lastReply(), shown);
     QCOMPARE(rig.smsCount(1), 0);
-    QCOMPARE(w.DBGrid2->cellText(1, 6), QStringLiteral("0"));
+    QCOMPARE(ui(w).DBGrid2->cellText(1, 6), QStringLiteral("0"));
     QCOMPARE(w.windowTitle(), w.normalTitle());
     QCOMPARE(look::background(&w), look::WindowGrey);
     QCOMPARE(look::background(senderSwitch(w)), look::WindowGrey);
@@ -273,8 +272,7 @@ void TestSmsManual::gatewayNotConfigured()
     QFETCH(int, settings);
 
     Rig rig(static_cast<Settings>(settings));
-    Form1& w = *rig.w;
-    w.AnswerText = QStringLiteral("before");
+    MainWindow& w = *rig.w;
     rig.f.dialogs.queueAnswer(Dialogs::Answer::Yes);
     rig.f.dialogs.queueAnswer(Dialogs::Answer::Ok);
     rig.clickSend(1);
@@ -290,7 +288,7 @@ void TestSmsManual::gatewayNotConfigured()
     QVERIFY(warning.text.contains(QStringLiteral("Host")));
     QVERIFY(warning.text.contains(QStringLiteral("ApiCode")));
     QCOMPARE(rig.smsCount(1), 0);
-    QCOMPARE(w.AnswerText, QStringLiteral("before"));
+    QVERIFY(w.manualSender().lastReply().isEmpty());
     QVERIFY(!rig.apiCodeShown());
 }
 
@@ -298,7 +296,7 @@ void TestSmsManual::tickDuringTheQuestionKeepsTheClickedBill()
 {
     // The first bill's reminder is due (today 09:00, now 10:00) and the sender is on.
     Rig rig;
-    Form1& w = *rig.w;
+    MainWindow& w = *rig.w;
     QTest::mouseClick(senderSwitch(w), Qt::LeftButton);
     QVERIFY(senderSwitch(w)->isChecked());
 
@@ -315,17 +313,17 @@ void TestSmsManual::tickDuringTheQuestionKeepsTheClickedBill()
     QVERIFY(sentMessage(rig.gateway->requests().at(1)).contains(QStringLiteral("08/15/2024")));
     QCOMPARE(rig.smsCount(0), 1);
     QCOMPARE(rig.smsCount(1), 1);
-    QCOMPARE(w.DBGrid2->cellText(0, 6), QStringLiteral("1"));
-    QCOMPARE(w.DBGrid2->cellText(1, 6), QStringLiteral("1"));
-    QCOMPARE(w.Data2->currentRow(), 1);
+    QCOMPARE(ui(w).DBGrid2->cellText(0, 6), QStringLiteral("1"));
+    QCOMPARE(ui(w).DBGrid2->cellText(1, 6), QStringLiteral("1"));
+    QCOMPARE(ui(w).Data2->currentRow(), 1);
     QCOMPARE(rig.f.dialogs.calls.size(), 2);
 }
 
 void TestSmsManual::onlyTheWindowAndTheSwitchTurnRed()
 {
     Rig rig;
-    Form1& w = *rig.w;
-    QVERIFY(w.DBGrid2->captionBar()->isVisible());
+    MainWindow& w = *rig.w;
+    QVERIFY(ui(w).DBGrid2->captionBar()->isVisible());
     // A refusal leaves the grid's rows as they were, so that only the colours can differ.
     rig.gateway->setReply("1");
 
@@ -335,7 +333,7 @@ void TestSmsManual::onlyTheWindowAndTheSwitchTurnRed()
     rig.f.dialogs.queueAnswer([&] {
         smstest::atNextEventPass(w, [&] {
             during = smstest::lookOf(w);
-            captionBarDuring = look::background(w.DBGrid2->captionBar());
+            captionBarDuring = look::background(ui(w).DBGrid2->captionBar());
             for (QWidget* control : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
                 if (control != senderSwitch(w) && control->isVisible())
                     controlsDuring.append({control, control->grab().toImage()});
@@ -353,7 +351,7 @@ void TestSmsManual::onlyTheWindowAndTheSwitchTurnRed()
     // Every other control on the window looked during the send as it looks after it.
     QVERIFY(controlsDuring.size() > 5);
     QVERIFY(std::any_of(controlsDuring.cbegin(), controlsDuring.cend(),
-                        [&w](const auto& control) { return control.first == w.DBGrid2; }));
+                        [&w](const auto& control) { return control.first == ui(w).DBGrid2; }));
     for (const auto& [control, image] : controlsDuring)
         QVERIFY2(control->grab().toImage() == image,
                  qPrintable(control->objectName() + QStringLiteral(" looked different")));
@@ -365,7 +363,7 @@ void TestSmsManual::countRefusedByALockedFileIsStoredByATick()
 {
     smstest::ConnectionStatements quick({smstest::ShortLockWait});
     Rig rig;
-    Form1& w = *rig.w;
+    MainWindow& w = *rig.w;
     rig.switchOn();
 
     // Twice by hand the due bill's reminder goes out while another program locks the file.
@@ -393,8 +391,8 @@ void TestSmsManual::countRefusedByALockedFileIsStoredByATick()
     automaticSender(w).tick();
     QCOMPARE(rig.requests(), 2);
     QCOMPARE(rig.smsCount(0), 2);
-    QCOMPARE(w.DBGrid2->cellText(0, 6), QStringLiteral("2"));
-    QCOMPARE(w.Data2->currentRow(), 0);
+    QCOMPARE(ui(w).DBGrid2->cellText(0, 6), QStringLiteral("2"));
+    QCOMPARE(ui(w).Data2->currentRow(), 0);
     QCOMPARE(senderSwitch(w)->text(), QStringLiteral("Automatic SMS is Activated"));
     automaticSender(w).tick();
     QCOMPARE(rig.requests(), 2);
@@ -440,8 +438,8 @@ void TestSmsManual::countRefusedByAFullDiskIsStoredByATick()
     };
     Rig rig(Settings::Complete, fillTheDisk);
     QVERIFY(fullDisk);
-    Form1& w = *rig.w;
-    QCOMPARE(w.DBGrid2->cellText(0, 6), QStringLiteral("1"));
+    MainWindow& w = *rig.w;
+    QCOMPARE(ui(w).DBGrid2->cellText(0, 6), QStringLiteral("1"));
 
     rig.sendRefusingTheCount(0);
     QCOMPARE(rig.requests(), 1);
@@ -462,7 +460,7 @@ void TestSmsManual::countRefusedByAFullDiskIsStoredByATick()
     QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
     automaticSender(w).tick();
     QCOMPARE(rig.smsCount(0), 2);
-    QCOMPARE(w.DBGrid2->cellText(0, 6), QStringLiteral("2"));
+    QCOMPARE(ui(w).DBGrid2->cellText(0, 6), QStringLiteral("2"));
     QCOMPARE(rig.requests(), 1);
     QCOMPARE(switchedOn, QStringLiteral("Activated - sent SMS not saved!"));
     QCOMPARE(whileFull, QStringLiteral("Activated - sent SMS not saved!"));

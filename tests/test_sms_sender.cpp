@@ -2,7 +2,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "https_gateway.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
@@ -44,7 +44,7 @@ struct Rig {
         f.addStudent("000003", "GARCIA", "CARL", "TAN", "ROSA GARCIA", "09170000003");
     }
 
-    Form1& open()
+    MainWindow& open()
     {
         w = &f.open();
         return *w;
@@ -78,7 +78,7 @@ struct Rig {
 
     WindowFixture f;
     std::unique_ptr<HttpsGateway> gateway;
-    Form1* w = nullptr;
+    MainWindow* w = nullptr;
 };
 
 }  // namespace
@@ -106,7 +106,7 @@ void TestSmsSender::switchingOnSendsNothingAtOnce()
 {
     Rig rig(at(Today, 14, 0));
     const qint64 bill = rig.addBill("000001", at(Today, 9, 0));
-    Form1& w = rig.open();
+    MainWindow& w = rig.open();
     QCOMPARE(senderSwitch(w)->text(), SwitchedOff);
     QVERIFY(!senderTimer(w)->isActive());
 
@@ -146,10 +146,8 @@ void TestSmsSender::oneDueBillPerTick()
     Rig rig(at(Today, 14, 0));
     const qint64 first = rig.addBill("000002", at(Today, 10, 0), 0, 1500, 500);
     const qint64 second = rig.addBill("000001", at(Today, 9, 0), 0, 2000);
-    Form1& w = rig.open();
+    MainWindow& w = rig.open();
     rig.switchOn();
-    w.WorkText = QStringLiteral("kept");
-    w.AnswerText = QStringLiteral("kept too");
 
     // Bills go in the order they were entered.
     automaticSender(w).tick();
@@ -180,8 +178,9 @@ void TestSmsSender::oneDueBillPerTick()
     QCOMPARE(rig.requests(), 2);
     QCOMPARE(senderSwitch(w)->text(), Activated);
     QVERIFY(senderSwitch(w)->isEnabled());
-    QCOMPARE(w.WorkText, QStringLiteral("kept"));
-    QCOMPARE(w.AnswerText, QStringLiteral("kept too"));
+    // The automatic sends are none of the manual sender's.
+    QVERIFY(w.manualSender().lastMessage().isEmpty());
+    QVERIFY(w.manualSender().lastReply().isEmpty());
     QVERIFY(rig.f.dialogs.calls.isEmpty());
 }
 
@@ -221,7 +220,7 @@ void TestSmsSender::dueByTimeOfDay()
 
     Rig rig(now);
     const qint64 bill = rig.addBill("000001", smsDate, smsCount);
-    Form1& w = rig.open();
+    MainWindow& w = rig.open();
     rig.switchOn();
     automaticSender(w).tick();
     QCOMPARE(rig.requests(), sent ? 1 : 0);
@@ -234,7 +233,7 @@ void TestSmsSender::dayRunsPastMidnight()
     Rig rig(at(Today, 23, 58));
     const qint64 late = rig.addBill("000001", at(Today, 23, 59));
     const qint64 next = rig.addBill("000002", at(Today.addDays(1), 0, 0));
-    Form1& w = rig.open();
+    MainWindow& w = rig.open();
     rig.switchOn();
 
     automaticSender(w).tick();
@@ -258,7 +257,7 @@ void TestSmsSender::billOfUnknownStudentIsPassedOver()
     Rig rig(start);
     const qint64 orphan = rig.addBill("000099", at(Today, 9, 0));
     const qint64 later = rig.addBill("000001", at(Today, 9, 0));
-    Form1& w = rig.open();
+    MainWindow& w = rig.open();
     rig.switchOn();
 
     // The first due bill has no student: the next one goes out at the same tick, and the
@@ -305,7 +304,7 @@ void TestSmsSender::refusedBillWaitsBehindTheOthers()
     const qint64 a = rig.addBill("000001", at(Today, 9, 0));
     const qint64 b = rig.addBill("000002", at(Today, 9, 0));
     const qint64 c = rig.addBill("000003", at(Today, 9, 0));
-    Form1& w = rig.open();
+    MainWindow& w = rig.open();
     rig.switchOn();
 
     // "Invalid Number." for the first two: neither holds back the one after it.
@@ -356,7 +355,7 @@ void TestSmsSender::acceptedReminderIsNotPostedAgainWhileTheFileIsLocked()
     Rig rig(start);
     const qint64 first = rig.addBill("000001", at(Today, 9, 0));
     const qint64 second = rig.addBill("000002", at(Today, 9, 0));
-    Form1& w = rig.open();
+    MainWindow& w = rig.open();
     rig.switchOn();
 
     smstest::OtherWriter other(rig.f.databasePath());
@@ -400,7 +399,7 @@ void TestSmsSender::serverGoneSwitchesTheSenderOff()
 {
     Rig rig(at(Today, 14, 0));
     const qint64 bill = rig.addBill("000001", at(Today, 9, 0));
-    Form1& w = rig.open();
+    MainWindow& w = rig.open();
     rig.switchOn();
     rig.gateway.reset();  // connections are refused from now on
 
@@ -445,7 +444,7 @@ void TestSmsSender::windowShowsTheSendWhileItRuns()
     Rig rig(at(Today, 14, 0));
     rig.addBill("000001", at(Today, 9, 0));
     rig.addBill("000002", at(Today, 9, 0));
-    Form1& w = rig.open();
+    MainWindow& w = rig.open();
     rig.switchOn();
     rig.gateway->setReply(reply);
     if (!serverUp)
@@ -479,11 +478,11 @@ void TestSmsSender::tickWhileAnotherActionWaitsLeavesItsValues()
     Rig rig(at(Today, 14, 0));
     rig.f.addBilling("000001", QDate(2024, 8, 15), 2, 1500);
     const qint64 due = rig.addBill("000002", at(Today, 9, 0));
-    Form1& w = rig.open();
-    w.selectView(1);
-    QVERIFY(w.positionRecordList("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
-    WindowFixture::clickCellButton(w.DBGrid1, w.Data1->currentRow(), 2);
-    QVERIFY(w.DBGrid2->isVisible());
+    MainWindow& w = rig.open();
+    w.viewOptions().select(1);
+    QVERIFY(w.recordList().position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
+    WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(), 2);
+    QVERIFY(ui(w).DBGrid2->isVisible());
     rig.switchOn();
 
     // The manual send of the first bill; its reply box waits while the sender ticks.
@@ -493,15 +492,15 @@ void TestSmsSender::tickWhileAnotherActionWaitsLeavesItsValues()
     QString answerTextAfterTick;
     rig.f.dialogs.queueAnswer(Dialogs::Answer::Yes);
     rig.f.dialogs.queueAnswer([&] {
-        workText = w.WorkText;
-        answerText = w.AnswerText;
+        workText = w.manualSender().lastMessage();
+        answerText = w.manualSender().lastReply();
         rig.gateway->setReply("1");
         automaticSender(w).tick();
-        workTextAfterTick = w.WorkText;
-        answerTextAfterTick = w.AnswerText;
+        workTextAfterTick = w.manualSender().lastMessage();
+        answerTextAfterTick = w.manualSender().lastReply();
         return Dialogs::Answer::Ok;
     });
-    WindowFixture::clickCellButton(w.DBGrid2, 0, 6);
+    WindowFixture::clickCellButton(ui(w).DBGrid2, 0, 6);
 
     QCOMPARE(rig.requests(), 2);
     QCOMPARE(rig.lastNumber(), QStringLiteral("09170000002"));
@@ -510,8 +509,8 @@ void TestSmsSender::tickWhileAnotherActionWaitsLeavesItsValues()
     QCOMPARE(answerText, sms::SuccessText);
     QCOMPARE(workTextAfterTick, workText);
     QCOMPARE(answerTextAfterTick, answerText);
-    QCOMPARE(w.WorkText, workText);
-    QCOMPARE(w.AnswerText, sms::SuccessText);
+    QCOMPARE(w.manualSender().lastMessage(), workText);
+    QCOMPARE(w.manualSender().lastReply(), sms::SuccessText);
     QCOMPARE(rig.f.dialogs.calls.size(), 2);
     QCOMPARE(rig.f.dialogs.calls.at(1).text, sms::SuccessText);
     QCOMPARE(rig.smsCount(due), 0);  // the tick's own reply was a refusal
@@ -524,25 +523,25 @@ void TestSmsSender::sentCountShowsInTheOpenBillingGrid()
     rig.f.addBilling("000001", QDate(2024, 6, 15), 3, 1500);
     const qint64 middle =
         rig.f.scalar("SELECT rowid FROM TableOfBill WHERE Months LIKE '2024-07-15%'").toLongLong();
-    Form1& w = rig.open();
-    w.selectView(1);
-    QVERIFY(w.positionRecordList("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
-    WindowFixture::clickCellButton(w.DBGrid1, w.Data1->currentRow(), 2);
-    QVERIFY(w.DBGrid2->isVisible());
-    QCOMPARE(w.DBGrid2->cellText(1, 6), QStringLiteral("0"));
+    MainWindow& w = rig.open();
+    w.viewOptions().select(1);
+    QVERIFY(w.recordList().position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
+    WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(), 2);
+    QVERIFY(ui(w).DBGrid2->isVisible());
+    QCOMPARE(ui(w).DBGrid2->cellText(1, 6), QStringLiteral("0"));
 
     // The grid stands on the last bill, in the payment column.
-    w.Data2->setCurrentRow(2);
-    w.DBGrid2->setCurrentColumn(4);
-    const QVariant standing = w.Data2->value(QStringLiteral("RowId"));
+    ui(w).Data2->setCurrentRow(2);
+    ui(w).DBGrid2->setCurrentColumn(4);
+    const QVariant standing = ui(w).Data2->value(QStringLiteral("RowId"));
 
     rig.switchOn();
     automaticSender(w).tick();
     QCOMPARE(rig.requests(), 1);
     QCOMPARE(rig.smsCount(middle), 1);
-    QCOMPARE(w.DBGrid2->cellText(1, 6), QStringLiteral("1"));
-    QCOMPARE(w.Data2->value(QStringLiteral("RowId")), standing);
-    QCOMPARE(w.DBGrid2->currentColumn(), 4);
+    QCOMPARE(ui(w).DBGrid2->cellText(1, 6), QStringLiteral("1"));
+    QCOMPARE(ui(w).Data2->value(QStringLiteral("RowId")), standing);
+    QCOMPARE(ui(w).DBGrid2->currentColumn(), 4);
     QVERIFY(rig.f.dialogs.calls.isEmpty());
 }
 

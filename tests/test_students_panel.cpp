@@ -9,7 +9,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/look.h"
@@ -112,17 +112,17 @@ void StudentsPanelTest::registeringStudentsGivesRisingNumbersAndOpensTheBillingC
     QCOMPARE(p.row("000001"), "DELA CRUZ|JUAN|SANTOS|MARIA|09171234567|MALE");
     QVERIFY(!p.frame()->isVisible());
     // The new student is selected and the billing creator is open for them.
-    QCOMPARE(f.window().currentListRow().IDNo, "000001");
+    QCOMPARE(f.window().recordList().currentRow().IDNo, "000001");
     auto* creator = f.find<QGroupBox>(QStringLiteral("Frame3"));
     QVERIFY(creator->isVisible());
     QCOMPARE(creator->title(), "  Billing Creator  ");
-    QCOMPARE(f.window().OverlayStudent.IDNo, "000001");
+    QCOMPARE(f.window().billingCreator().student().IDNo, "000001");
 
     QTest::keyClick(p.focused(), Qt::Key_Escape);
     QVERIFY(!creator->isVisible());
     p.register_({"ocampo", "liza", "reyes", "pedro", "09181112222"}, true);
     QCOMPARE(p.row("000002"), "OCAMPO|LIZA|REYES|PEDRO|09181112222|FEMALE");
-    QCOMPARE(f.window().OverlayStudent.IDNo, "000002");
+    QCOMPARE(f.window().billingCreator().student().IDNo, "000002");
     QCOMPARE(p.students(), 2);
 }
 
@@ -309,7 +309,7 @@ void StudentsPanelTest::tabWalksThePanelBeforeWhatStaysUsableBehindIt()
     WindowFixture f;
     f.addStudent("000001", "ABAD", "ANA", "CRUZ");
     f.addBilling("000001", QDate(2024, 6, 5), 2, 900);
-    Form1& w = f.open();
+    MainWindow& w = f.open();
     Panel p(f);
     if (billingView)
         p.click(p.option("Option1_1"));
@@ -345,7 +345,7 @@ void StudentsPanelTest::cancelAndEscapeWriteNothing()
     f.open();
     Panel p(f);
     p.list()->view()->setCurrentIndex(p.list()->view()->model()->index(1, 1));
-    QCOMPARE(f.window().currentListRow().IDNo, "000002");
+    QCOMPARE(f.window().recordList().currentRow().IDNo, "000002");
 
     p.openAdd();
     p.type({"new", "student", "here", "guardian", "09171234567"});
@@ -362,7 +362,7 @@ void StudentsPanelTest::cancelAndEscapeWriteNothing()
     QVERIFY(p.button("Command1_0")->isEnabled());
     QCOMPARE(p.focused(), static_cast<QWidget*>(p.list()->view()));
     QCOMPARE(p.list()->currentColumn(), 3);
-    QCOMPARE(f.window().currentListRow().IDNo, "000002");
+    QCOMPARE(f.window().recordList().currentRow().IDNo, "000002");
     // The fields keep what was typed until the panel opens again.
     QCOMPARE(p.field(0)->text(), "NEW");
 }
@@ -398,7 +398,7 @@ void StudentsPanelTest::editKeepsTheNumberAndUpdatesTheFields()
     QCOMPARE(p.students(), 2);
     QVERIFY(!p.frame()->isVisible());
     QVERIFY(p.list()->isEnabled());
-    QCOMPARE(f.window().currentListRow().IDNo, "000007");
+    QCOMPARE(f.window().recordList().currentRow().IDNo, "000007");
     QCOMPARE(p.list()->currentColumn(), 3);
     QVERIFY(!f.find<QGroupBox>(QStringLiteral("Frame3"))->isVisible());
 
@@ -424,7 +424,7 @@ void StudentsPanelTest::editFromTheBillingViewStaysThere()
     QVERIFY(firstPeriod >= 0);
     const ListRow expected = [&] {
         p.list()->view()->setCurrentIndex(p.list()->view()->model()->index(firstPeriod, 1));
-        return f.window().currentListRow();
+        return f.window().recordList().currentRow();
     }();
     // Edit from the student's later period row; the save comes back on the first one.
     const int later = p.list()->dataSource()->rowCount() - 1;
@@ -437,7 +437,7 @@ void StudentsPanelTest::editFromTheBillingViewStaysThere()
     p.click(p.button("Command2_0"));
     QVERIFY(p.option("Option1_1")->isChecked());
     QCOMPARE(p.row("000002"), "BAUTISTA|BEN|DIAZ|PARENTX|09171234567|MALE");
-    const ListRow now = f.window().currentListRow();
+    const ListRow now = f.window().recordList().currentRow();
     QCOMPARE(now.IDNo, "000002");
     QCOMPARE(now.YearName, expected.YearName);
     QCOMPARE(now.GradeName, expected.GradeName);
@@ -455,7 +455,7 @@ void StudentsPanelTest::searchWhileEditingDoesNotChangeTheEditedStudent()
     auto* search = f.find<QLineEdit>(QStringLiteral("Text3"));
     QTest::mouseClick(search, Qt::LeftButton);
     QTest::keyClicks(search, "bautista");
-    QCOMPARE(f.window().currentListRow().IDNo, "000002");
+    QCOMPARE(f.window().recordList().currentRow().IDNo, "000002");
 
     p.field(3)->setFocus();
     p.field(3)->selectAll();
@@ -464,7 +464,7 @@ void StudentsPanelTest::searchWhileEditingDoesNotChangeTheEditedStudent()
     QVERIFY(f.dialogs.messages().isEmpty());
     QCOMPARE(p.row("000001"), "ABAD|ANA|CRUZ|LOLA|09171234567|MALE");
     QCOMPARE(p.row("000002"), "BAUTISTA|BEN|DIAZ|PARENT|09171234567|MALE");
-    QCOMPARE(f.window().currentListRow().IDNo, "000001");
+    QCOMPARE(f.window().recordList().currentRow().IDNo, "000001");
 }
 
 void StudentsPanelTest::duplicateNameIsRefusedInAddMode()
@@ -529,9 +529,9 @@ void StudentsPanelTest::genderFilterFollowsTheSavedStudent()
     p.register_(Juan);
     QVERIFY(p.option("Option3_1")->isChecked());
     QVERIFY(p.option("Option1_0")->isChecked());
-    QCOMPARE(f.window().currentListRow().IDNo, "000002");
+    QCOMPARE(f.window().recordList().currentRow().IDNo, "000002");
     QVERIFY(f.find<QGroupBox>(QStringLiteral("Frame3"))->isVisible());
-    QCOMPARE(f.window().OverlayStudent.IDNo, "000002");
+    QCOMPARE(f.window().billingCreator().student().IDNo, "000002");
 }
 
 void StudentsPanelTest::addModeAfterEditingAFemaleKeepsFemale()
@@ -542,13 +542,13 @@ void StudentsPanelTest::addModeAfterEditingAFemaleKeepsFemale()
     Panel p(f);
     p.openEdit(0);
     QVERIFY(p.option("Option2_1")->isChecked());
-    QCOMPARE(f.window().OverlayStudent.IDNo, "000001");
+    QCOMPARE(f.window().studentPanel().student().IDNo, "000001");
     p.key(Qt::Key_Escape);
     p.openAdd();
     for (int i = 0; i < 5; ++i)
         QCOMPARE(p.field(i)->text(), "");
     QVERIFY(p.option("Option2_1")->isChecked());
-    QVERIFY(f.window().OverlayStudent.isEmpty());
+    QVERIFY(f.window().studentPanel().student().isEmpty());
 }
 
 void StudentsPanelTest::limitReachedInsertsNothingAndClosesThePanel()

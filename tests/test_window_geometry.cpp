@@ -14,13 +14,14 @@
 #include <QTest>
 #include <cstdio>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "app/startup.h"
 #include "platform/clock.h"
 #include "platform/data_grid.h"
 #include "platform/twips.h"
 #include "platform/twips_widget.h"
 #include "scripted_dialogs.h"
+#include "window_controls.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ QJsonArray rectJson(const QRectF& r)
 }
 
 // Where every control stands, in pixels of the window, and each grid's column widths.
-QJsonObject controlPlaces(const Form1& w)
+QJsonObject controlPlaces(const MainWindow& w)
 {
     QJsonObject places;
     for (const QWidget* child : w.findChildren<QWidget*>()) {
@@ -42,7 +43,7 @@ QJsonObject controlPlaces(const Form1& w)
             continue;
         places[child->objectName()] = rectJson(QRectF(child->geometry()));
     }
-    for (const DataGrid* grid : {w.DBGrid1, w.DBGrid2}) {
+    for (const DataGrid* grid : {ui(w).DBGrid1, ui(w).DBGrid2}) {
         QJsonArray widths;
         for (int c = 0; c < grid->columnCount(); ++c)
             widths.append(grid->columnWidth(c));
@@ -78,7 +79,7 @@ int runWorker(int argc, char** argv)
     Startup s = startProgram(folder, folder, dialogs, clock, screen);
     if (s.outcome != StartupOutcome::Shown)
         return workerFailed("the program did not open its window");
-    Form1& w = *s.window;
+    MainWindow& w = *s.window;
     if (!QTest::qWaitForWindowExposed(&w, 5000))
         return workerFailed("the window was never exposed");
     // Without a window manager no frame comes, and the window is done once it is exposed.
@@ -95,10 +96,10 @@ int runWorker(int argc, char** argv)
     out[QStringLiteral("client")] = rectJson(QRectF(w.geometry()));
     out[QStringLiteral("startWidth")] = w.StartWidth;
     out[QStringLiteral("startHeight")] = w.StartHeight;
-    out[QStringLiteral("command0")] = rectJson(twips::geometry(w.Command1[0]));
-    out[QStringLiteral("recordList")] = rectJson(twips::geometry(w.DBGrid1));
-    out[QStringLiteral("billingGrid")] = rectJson(twips::geometry(w.DBGrid2));
-    out[QStringLiteral("recordColumn0")] = w.DBGrid1->columnWidth(0);
+    out[QStringLiteral("command0")] = rectJson(twips::geometry(ui(w).Command1[0]));
+    out[QStringLiteral("recordList")] = rectJson(twips::geometry(ui(w).DBGrid1));
+    out[QStringLiteral("billingGrid")] = rectJson(twips::geometry(ui(w).DBGrid2));
+    out[QStringLiteral("recordColumn0")] = ui(w).DBGrid1->columnWidth(0);
     out[QStringLiteral("before")] = controlPlaces(w);
 
     w.showMinimized();

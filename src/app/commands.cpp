@@ -3,11 +3,14 @@
 #include <QAction>
 #include <QPushButton>
 
-#include "app/form1.h"
+#include "app/main_window.h"
+#include "billing/billing_creator.h"
+#include "billing/billing_grid.h"
+#include "students/student_panel.h"
 
 namespace {
 
-using Command = Form1::Command;
+using Command = MainWindow::Command;
 
 struct CommandEntry {
     Command which;
@@ -32,7 +35,7 @@ const CommandEntry CommandTable[] = {
 
 }  // namespace
 
-void Form1::buildCommands()
+void MainWindow::buildCommands()
 {
     for (const CommandEntry& entry : CommandTable) {
         auto* action = new QAction(QString::fromLatin1(entry.text), this);
@@ -44,39 +47,42 @@ void Form1::buildCommands()
         commands_[static_cast<int>(entry.which)] = action;
     }
     const std::pair<QPushButton*, Command> buttons[] = {
-        {Command1[0], Command::AddStudent},    {Command1[1], Command::AddDueDate},
-        {Command1[2], Command::HideBilling},   {Command2[0], Command::SaveStudent},
-        {Command2[1], Command::CancelStudent}, {Command3[0], Command::CreateBilling},
-        {Command3[1], Command::CancelCreator},
+        {addStudentButton_, Command::AddStudent},
+        {billingGrid_->addDueDateButton(), Command::AddDueDate},
+        {billingGrid_->hideButton(), Command::HideBilling},
+        {studentPanel_->saveButton(), Command::SaveStudent},
+        {studentPanel_->cancelButton(), Command::CancelStudent},
+        {creator_->createButton(), Command::CreateBilling},
+        {creator_->cancelButton(), Command::CancelCreator},
     };
     for (const auto& [button, which] : buttons)
         connect(button, &QPushButton::clicked, command(which), &QAction::trigger);
     followMode();
 }
 
-void Form1::runCommand(Command which)
+void MainWindow::runCommand(Command which)
 {
     switch (which) {
         case Command::AddStudent:
-            OpenStudentPanel(false);
+            openStudentPanel(false);
             break;
         case Command::AddDueDate:
-            AddNewDueDate();
+            billingGrid_->addDueDate();
             break;
         case Command::HideBilling:
-            HideBilling();
+            hideBilling();
             break;
         case Command::SaveStudent:
-            SubmitStudentPanel();
+            studentPanel_->save();
             break;
         case Command::CancelStudent:
-            CancelStudentPanel();
+            cancelStudentPanel();
             break;
         case Command::CreateBilling:
-            CreateBilling();
+            creator_->create();
             break;
         case Command::CancelCreator:
-            CancelBillingCreator();
+            cancelBillingCreator();
             break;
         case Command::Quit:
             close();
@@ -84,7 +90,7 @@ void Form1::runCommand(Command which)
     }
 }
 
-void Form1::followMode()
+void MainWindow::followMode()
 {
     if (!commands_[0])
         return;  // not wired yet

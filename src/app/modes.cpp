@@ -1,17 +1,15 @@
 #include <QAction>
-#include <QComboBox>
-#include <QGroupBox>
 #include <QList>
-#include <QPushButton>
-#include <QRadioButton>
 
-#include "app/form1.h"
-#include "platform/data_grid.h"
+#include "app/main_window.h"
+#include "billing/billing_creator.h"
+#include "billing/billing_grid.h"
+#include "students/student_panel.h"
 
 namespace {
 
-using Command = Form1::Command;
-using Mode = Form1::Mode;
+using Command = MainWindow::Command;
+using Mode = MainWindow::Mode;
 
 // What each mode offers: the command ESC runs, and the commands that can run at all. Quitting
 // stays open in every mode, as the window's close button does; ESC asks it only while browsing.
@@ -44,64 +42,31 @@ const ModeCommands& describe(Mode mode)
 
 }  // namespace
 
-void Form1::DisableBrowseControls()
+MainWindow::Mode MainWindow::mode() const
 {
-    Option1[0]->setEnabled(false);
-    Option1[1]->setEnabled(false);
-    Command1[0]->setEnabled(false);
-    for (QComboBox* list : Combo1)
-        list->setEnabled(false);
-    for (QRadioButton* option : Option3)
-        option->setEnabled(false);
-    Frame2->setEnabled(false);
-    DBGrid1->setEnabled(false);
-    // The lock may make the Frame3 already shown the billing creator.
-    followMode();
-}
-
-void Form1::EnableBrowseControls()
-{
-    Option1[0]->setEnabled(true);
-    Option1[1]->setEnabled(true);
-    Command1[0]->setEnabled(true);
-    Frame2->setEnabled(true);
-    for (QRadioButton* option : Option3)
-        option->setEnabled(true);
-    Frame1->hide();
-    if (Option1[1]->isChecked()) {
-        Combo1[0]->setEnabled(true);
-        Combo1[1]->setEnabled(Combo1[0]->currentIndex() > 0);
-        Combo1[2]->setEnabled(Combo1[1]->currentIndex() > 0);
-    }
-    followMode();
-}
-
-Form1::Mode Form1::mode() const
-{
-    // The first overlay that is open, in the order in which ESC closes them. Frame3 is the
-    // billing creator only over a locked record list: from construction to the first
-    // activation, which lays out the student view, it stands unplaced in the window and is
-    // no overlay.
-    if (DBGrid2->isVisibleTo(this))
+    // The first overlay that is open, in the order in which ESC closes them.
+    if (!billingGrid_)
+        return Mode::Browsing;  // not built yet
+    if (billingGrid_->isOpen())
         return Mode::BillingGrid;
-    if (Frame1->isVisibleTo(this))
+    if (studentPanel_->isOpen())
         return Mode::StudentPanel;
-    if (Frame3->isVisibleTo(this) && Option1[0]->isChecked() && !Option1[0]->isEnabledTo(this))
+    if (creator_->isOpen())
         return Mode::BillingCreator;
     return Mode::Browsing;
 }
 
-Form1::Command Form1::escapeCommand(Mode mode)
+MainWindow::Command MainWindow::escapeCommand(Mode mode)
 {
     return describe(mode).escape;
 }
 
-bool Form1::commandAvailable(Command which, Mode mode)
+bool MainWindow::commandAvailable(Command which, Mode mode)
 {
     return describe(mode).available.contains(which);
 }
 
-QAction* Form1::commandForKey(QKeyCombination key) const
+QAction* MainWindow::commandForKey(QKeyCombination key) const
 {
     // A key of the number pad is the same key.
     const QKeyCombination plain(key.keyboardModifiers() & ~Qt::KeypadModifier, key.key());
@@ -115,7 +80,7 @@ QAction* Form1::commandForKey(QKeyCombination key) const
     return nullptr;
 }
 
-bool Form1::Form_KeyDown(QKeyCombination key)
+bool MainWindow::runKeyCommand(QKeyCombination key)
 {
     QAction* action = commandForKey(key);
     if (!action)

@@ -9,8 +9,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include "app/form1.h"
 #include "app/layout.h"
+#include "app/main_window.h"
 #include "data/database.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
@@ -61,7 +61,7 @@ bool frameKnown(const QWidget* window)
 // The start-up size: the outer rectangle gets 85% by 80% of the screen, and the start size is
 // read back from the window, since the window is a whole number of pixels and the window
 // system may have made its own of the request. The smallest size must be one the window has.
-void sizeOuterRectangle(Form1* window, const QRect& screen)
+void sizeOuterRectangle(MainWindow* window, const QRect& screen)
 {
     const StartGeometry g = startGeometry(screen.width(), screen.height());
     const QSize frameExtra = window->frameGeometry().size() - window->size();
@@ -73,7 +73,7 @@ void sizeOuterRectangle(Form1* window, const QRect& screen)
 }
 
 // Centred on the screen with the size the window has.
-void centre(Form1* window, const QRect& screen)
+void centre(MainWindow* window, const QRect& screen)
 {
     const QSize outer = outerTwips(window);
     const double left = twips::fromPixels(screen.width()) / 2 - outer.width() / 2.0;
@@ -81,7 +81,7 @@ void centre(Form1* window, const QRect& screen)
     window->move(screen.left() + twips::toPixels(left), screen.top() + twips::toPixels(top));
 }
 
-void applyStartGeometry(Form1* window, const QRect& screen)
+void applyStartGeometry(MainWindow* window, const QRect& screen)
 {
     sizeOuterRectangle(window, screen);
     centre(window, screen);
@@ -96,7 +96,7 @@ const QString FrameWatchName = QStringLiteral("FrameWatch");
 // frame comes, and what was sized before the show stands.
 class FrameWatch : public QObject {
 public:
-    FrameWatch(Form1* window, const QRect& screen)
+    FrameWatch(MainWindow* window, const QRect& screen)
         : QObject(window), window_(window), screen_(screen)
     {
         setObjectName(FrameWatchName);
@@ -142,7 +142,7 @@ private:
         deleteLater();
     }
 
-    Form1* window_;
+    MainWindow* window_;
     QRect screen_;
     QTimer poll_;
     bool done_ = false;
@@ -150,7 +150,7 @@ private:
 
 }  // namespace
 
-bool awaitingWindowFrame(const Form1& window)
+bool awaitingWindowFrame(const MainWindow& window)
 {
     return window.findChild<QObject*>(FrameWatchName, Qt::FindDirectChildrenOnly) != nullptr;
 }
@@ -197,7 +197,7 @@ Startup startProgram(const QString& programFolder, const QString& lockFolder, Di
         return result;
     }
 
-    auto window = std::make_unique<Form1>(programFolder, dialogs, clock);
+    auto window = std::make_unique<MainWindow>(programFolder, dialogs, clock);
     const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     sizeOuterRectangle(window.get(), screenRect);
     window->BuildMainWindow();

@@ -6,7 +6,7 @@
 
 class Clock;
 class Dialogs;
-class Form1;
+class MainWindow;
 class QScreen;
 
 enum class StartupOutcome {
@@ -19,7 +19,7 @@ enum class StartupOutcome {
 struct Startup {
     StartupOutcome outcome = StartupOutcome::FileUnusable;
     std::unique_ptr<QLockFile> instanceLock;
-    std::unique_ptr<Form1> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 // The program's start, from fixing the database path to the shown window. programFolder
@@ -29,7 +29,7 @@ Startup startProgram(const QString& programFolder, const QString& lockFolder, Di
 
 // True while the shown window still waits for a window manager's frame, after which its outer
 // rectangle is sized and centred once more. Gives up a few seconds after the show.
-bool awaitingWindowFrame(const Form1& window);
+bool awaitingWindowFrame(const MainWindow& window);
 
 // Where the single-instance lock of a program folder lives for this user.
 QString defaultLockFolder();

@@ -1,11 +1,15 @@
-#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/form1.h"
 #include "app/layout.h"
+#include "app/main_window.h"
+#include "billing/billing_grid.h"
+#include "browse/record_list.h"
+#include "browse/search_box.h"
+#include "browse/view_options.h"
 #include "platform/data_grid.h"
+#include "platform/look.h"
 #include "platform/twips.h"
 #include "platform/twips_widget.h"
 
@@ -41,10 +45,10 @@ struct DepthCount {
 
 }  // namespace
 
-void Form1::Form_Resize()
+void MainWindow::Form_Resize()
 {
-    if (isMinimized() || !DBGrid1 || !Frame3 || Option1.isEmpty())
-        return;
+    if (isMinimized() || !searchBox_)
+        return;  // minimised, or not built yet
     const DepthCount depth;
 
     // The window may not become smaller than at start-up; one side is restored per pass, and
@@ -61,16 +65,19 @@ void Form1::Form_Resize()
 
     // The grids stand beside the left column, whatever place the billing creator was given
     // over the record list.
+    DataGrid* records = recordList_->grid();
+    DataGrid* bills = billingGrid_->grid();
+    QLineEdit* search = searchBox_->box();
     LayoutInput in;
     in.windowWidth = outer.width();
     in.windowHeight = outer.height();
-    in.margin = Margin;
-    in.leftColumnLeft = Margin;
-    in.leftColumnWidth = twips::width(Option1[0]);
+    in.margin = look::Margin;
+    in.leftColumnLeft = look::Margin;
+    in.leftColumnWidth = twips::width(viewOptions_->option(ViewOptions::Students));
     double fixedBilling = 0;
-    for (int c = 0; c < DBGrid2->columnCount(); ++c)
-        if (c != 5)
-            fixedBilling += DBGrid2->columnWidth(c);
+    for (int c = 0; c < bills->columnCount(); ++c)
+        if (c != BillingGrid::ReminderColumn)
+            fixedBilling += bills->columnWidth(c);
     in.billingFixedColumnsWidth = fixedBilling;
     const LayoutResult r = layoutPass(in);
 
@@ -79,27 +86,25 @@ void Form1::Form_Resize()
         twips::setGeometry(w, rect.left(), rect.top(), widthValid ? rect.width() : now.width(),
                            heightValid ? rect.height() : now.height());
     };
-    place(Command1[0], r.command0, r.command0.width() >= 0, true);
-    place(DBGrid1, r.recordList, r.recordListWidthValid, r.recordListHeightValid);
+    place(addStudentButton_, r.command0, r.command0.width() >= 0, true);
+    place(records, r.recordList, r.recordListWidthValid, r.recordListHeightValid);
     for (int c = 2; c <= 4; ++c)
-        DBGrid1->setColumnWidth(c, in.recordButtonColumnWidth);
+        records->setColumnWidth(c, in.recordButtonColumnWidth);
     if (r.recordColumn0 >= 0) {
-        DBGrid1->setColumnWidth(0, r.recordColumn0);
-        DBGrid1->setColumnWidth(1, r.recordColumn1);
+        records->setColumnWidth(0, r.recordColumn0);
+        records->setColumnWidth(1, r.recordColumn1);
     }
-    DBGrid1->setRowHeight(720);
-    if (Command1.size() > 1) {
-        place(Command1[1], r.command1, r.command1.width() >= 0, true);
-        place(Command1[2], r.command2, r.command2.width() >= 0, true);
-    }
-    twips::setGeometry(DBGrid2, twips::left(DBGrid1), twips::top(DBGrid1), twips::width(DBGrid1),
-                       twips::height(DBGrid1));
+    records->setRowHeight(720);
+    place(billingGrid_->addDueDateButton(), r.command1, r.command1.width() >= 0, true);
+    place(billingGrid_->hideButton(), r.command2, r.command2.width() >= 0, true);
+    twips::setGeometry(bills, twips::left(records), twips::top(records), twips::width(records),
+                       twips::height(records));
     if (r.billingColumn5)
-        DBGrid2->setColumnWidth(5, *r.billingColumn5);
-    if (Text3) {
-        place(Text3, r.searchBox, r.searchBox.width() >= 0, true);
-        Text3->raise();
-        DBGrid1->setCaptionInset(twips::width(Text3));
-        DBGrid2->setCaptionInset(twips::width(Text3));
-    }
+        bills->setColumnWidth(5, *r.billingColumn5);
+    place(search, r.searchBox, r.searchBox.width() >= 0, true);
+    search->raise();
+    const double searchWidth = twips::width(search);
+    records->setCaptionInset(searchWidth);
+    bills->setCaptionInset(searchWidth);
+    recordList_->setSearchBoxWidth(searchWidth);
 }

@@ -1,8 +1,10 @@
+// The billing grid's cell buttons: the due date, the fee, the payment and the reminder asked
+// for and changed through the billing service, and a bill deleted.
 #include <QPushButton>
 #include <functional>
 #include <optional>
 
-#include "app/form1.h"
+#include "billing/billing_grid.h"
 #include "billing/billing_service.h"
 #include "billing/cell_rules.h"
 #include "billing/grid_position.h"
@@ -13,35 +15,26 @@
 #include "platform/dialogs.h"
 #include "platform/formats.h"
 #include "platform/money.h"
+#include "platform/reported_write.h"
 
 namespace {
-
-enum Column {
-    DueColumn = 0,
-    FeeColumn = 1,
-    AmountDueColumn = 3,
-    PaymentColumn = 4,
-    ReminderColumn = 5,
-    SendColumn = 6,
-    DeleteColumn = 7
-};
 
 // Asks until an answer is accepted; nothing for an empty answer, which stands for Cancel.
 // Blanks are an answer, not Cancel: they are refused like any other unreadable text. A refused
 // answer is asked again with the cell's value, not with the refused text.
 template <class T>
-std::optional<T> askUntilAccepted(Form1& w, const QString& prompt,
+std::optional<T> askUntilAccepted(Dialogs& dialogs, const QString& prompt,
                                   const std::function<QString()>& cellValue,
                                   const std::function<std::optional<T>(const QString&)>& accept,
                                   const QString& refusal)
 {
     for (;;) {
-        w.AnswerText = w.dialogs().input(prompt, cellValue());
-        if (w.AnswerText.isEmpty())
+        const QString answer = dialogs.input(prompt, cellValue());
+        if (answer.isEmpty())
             return std::nullopt;
-        if (auto value = accept(w.AnswerText))
+        if (auto value = accept(answer))
             return value;
-        w.dialogs().warn(refusal);
+        dialogs.warn(refusal);
     }
 }
 
@@ -56,69 +49,99 @@ QString cellDate(const DataSource& bills, const QString& field)
     return value ? formats::mdy(value->date()) : QString();
 }
 
+}  // namespace
+
+void BillingGrid::cellButtonClicked(int column)
+{
+    if (column == SendColumn) {
+        emit sendReminderRequested();
+        return;
+    }
+    if (bills_->atEnd())
+        return;
+    const QVariant billId = billing::currentBillId(*bills_);
+    switch (column) {
+        case DueColumn:
+            editDueDate(billId);
+            break;
+        case FeeColumn:
+        case PaymentColumn:
+            editAmount(billId, column);
+            break;
+        case ReminderColumn:
+            editReminder(billId);
+            break;
+        case DeleteColumn:
+            deleteBill(billId);
+            break;
+        default:
+            break;
+    }
+}
+
 // One change of the clicked bill through the billing service, which stores it with the
 // recomputed balances of its billing. The grid then shows the billing as stored, standing on
 // the bill that the anchor day leads to; the cashier hears of a refusal. The bill is found by
 // its row id throughout: a tick of the automatic sender may reload the grid while a box waits
 // for the cashier.
-void changeBill(Form1& w, const QVariant& rowId, int column, const QDate& anchor,
-                const std::function<void(BillingService&, qint64)>& change)
+void BillingGrid::changeBill(const QVariant& billId, int column, const QDate& anchor,
+                             const std::function<void(BillingService&, qint64)>& change)
 {
-    if (!billing::standOnBill(*w.Data2, rowId))
+    if (!billing::standOnBill(*bills_, billId))
         return;
     try {
-        BillingService bills(w.Data2->database());
-        change(bills, rowId.toLongLong());
+        BillingService bills(bills_->database());
+        change(bills, billId.toLongLong());
     } catch (const DataError& error) {
-        w.Data2->refresh();
-        billing::standOnBill(*w.Data2, rowId);
-        w.reportDatabaseError(error.text());
-        w.DBGrid2->setCurrentColumn(column);
+        bills_->refresh();
+        billing::standOnBill(*bills_, billId);
+        reportDatabaseError(dialogs_, error.text());
+        grid_->setCurrentColumn(column);
         return;
     }
-    billing::reloadFrom(*w.Data2, anchor);
-    w.DBGrid2->setCurrentColumn(column);
+    billing::reloadFrom(*bills_, anchor);
+    grid_->setCurrentColumn(column);
 }
 
 // The anchor of a change that keeps the bill's due date: that date as stored.
-QDate storedDue(Form1& w, const QVariant& rowId)
+QDate BillingGrid::storedDue(const QVariant& billId)
 {
-    billing::standOnBill(*w.Data2, rowId);
-    const auto due = storedDateTime(*w.Data2, QStringLiteral("Months"));
-    return due ? due->date() : w.clock().today();
+    billing::standOnBill(*bills_, billId);
+    const auto due = storedDateTime(*bills_, QStringLiteral("Months"));
+    return due ? due->date() : clock_.today();
 }
 
-void editDueDate(Form1& w, const QVariant& rowId)
+void BillingGrid::editDueDate(const QVariant& billId)
 {
     const auto due = askUntilAccepted<QDateTime>(
-        w, billing::DueDatePrompt,
-        [&w, &rowId] {
-            billing::standOnBill(*w.Data2, rowId);
-            return cellDate(*w.Data2, QStringLiteral("Months"));
+        dialogs_, billing::DueDatePrompt,
+        [this, &billId] {
+            billing::standOnBill(*bills_, billId);
+            return cellDate(*bills_, QStringLiteral("Months"));
         },
         billing::acceptDate, billing::DateRefusal);
     if (!due)
         return;
     // The moved bill stays current: the anchor is its new due date.
-    changeBill(w, rowId, DueColumn, due->date(),
+    changeBill(billId, DueColumn, due->date(),
                [&due](BillingService& bills, qint64 bill) { bills.changeDueDate(bill, *due); });
 }
 
-void editAmount(Form1& w, const QVariant& rowId, int column)
+void BillingGrid::editAmount(const QVariant& billId, int column)
 {
     const bool fee = column == FeeColumn;
     const double limit = fee ? billing::FeeLimit : billing::PaymentLimit;
     const auto amount = askUntilAccepted<Money>(
-        w, fee ? billing::FeePrompt : billing::PaymentPrompt,
-        [&w, &rowId, column] {
-            billing::standOnBill(*w.Data2, rowId);
-            return w.DBGrid2->cellText(column);
+        dialogs_, fee ? billing::FeePrompt : billing::PaymentPrompt,
+        [this, &billId, column] {
+            billing::standOnBill(*bills_, billId);
+            return grid_->cellText(column);
         },
         [limit](const QString& answer) { return billing::acceptAmount(answer, limit); },
         fee ? billing::FeeRefusal : billing::PaymentRefusal);
     if (!amount)
         return;
-    changeBill(w, rowId, column, storedDue(w, rowId),
+    changeBill(billId, column, storedDue(billId),
                [fee, &amount](BillingService& bills, qint64 bill) {
                    if (fee)
                        bills.changeFee(bill, *amount);
@@ -127,13 +150,13 @@ void editAmount(Form1& w, const QVariant& rowId, int column)
                });
 }
 
-void editReminder(Form1& w, const QVariant& rowId)
+void BillingGrid::editReminder(const QVariant& billId)
 {
     const auto date = askUntilAccepted<QDateTime>(
-        w, billing::ReminderDatePrompt,
-        [&w, &rowId] {
-            billing::standOnBill(*w.Data2, rowId);
-            return cellDate(*w.Data2, QStringLiteral("SMSDate"));
+        dialogs_, billing::ReminderDatePrompt,
+        [this, &billId] {
+            billing::standOnBill(*bills_, billId);
+            return cellDate(*bills_, QStringLiteral("SMSDate"));
         },
         billing::acceptDate, billing::DateRefusal);
     if (!date)
@@ -141,84 +164,50 @@ void editReminder(Form1& w, const QVariant& rowId)
     // The date answered is held here, not in the grid, while the time is asked.
     const QDate day = date->date();
     const auto time = askUntilAccepted<QTime>(
-        w, billing::ReminderTimePrompt,
-        [&w, &rowId] {
-            billing::standOnBill(*w.Data2, rowId);
-            const auto at = storedDateTime(*w.Data2, QStringLiteral("SMSDate"));
+        dialogs_, billing::ReminderTimePrompt,
+        [this, &billId] {
+            billing::standOnBill(*bills_, billId);
+            const auto at = storedDateTime(*bills_, QStringLiteral("SMSDate"));
             return at ? formats::hms24(at->time()) : QString();
         },
         billing::acceptTime, billing::TimeRefusal);
     if (!time)
         return;
     const QTime whole(time->hour(), time->minute(), time->second());
-    if (!billing::standOnBill(*w.Data2, rowId))
+    if (!billing::standOnBill(*bills_, billId))
         return;
     try {
-        BillingService(w.Data2->database()).changeReminder(rowId.toLongLong(), {day, whole});
+        BillingService(bills_->database()).changeReminder(billId.toLongLong(), {day, whole});
     } catch (const DataError& error) {
-        w.reportDatabaseError(error.text());
+        reportDatabaseError(dialogs_, error.text());
         return;
     }
     // The balances do not depend on the reminder: the grid stays on the bill.
-    billing::reloadOnBill(*w.Data2, rowId);
-    w.DBGrid2->setCurrentColumn(ReminderColumn);
+    billing::reloadOnBill(*bills_, billId);
+    grid_->setCurrentColumn(ReminderColumn);
 }
 
-void deleteBill(Form1& w, const QVariant& rowId)
+void BillingGrid::deleteBill(const QVariant& billId)
 {
-    const QString question = billing::deleteQuestion(w.DBGrid2->cellText(DueColumn),
-                                                     w.DBGrid2->cellText(AmountDueColumn),
-                                                     w.DBGrid2->cellText(PaymentColumn));
-    if (!w.dialogs().askYesNo(question))
+    const QString question =
+        billing::deleteQuestion(grid_->cellText(DueColumn), grid_->cellText(AmountDueColumn),
+                                grid_->cellText(PaymentColumn));
+    if (!dialogs_.askYesNo(question))
         return;
-    if (!billing::standOnBill(*w.Data2, rowId))
+    if (!billing::standOnBill(*bills_, billId))
         return;
     try {
-        BillingService(w.Data2->database()).deleteBill(rowId.toLongLong());
+        BillingService(bills_->database()).deleteBill(billId.toLongLong());
     } catch (const DataError& error) {
-        w.Data2->refresh();
-        w.reportDatabaseError(error.text());
+        bills_->refresh();
+        reportDatabaseError(dialogs_, error.text());
         return;
     }
-    billing::reloadFrom(*w.Data2, w.clock().today());
-    if (!w.Data2->isEmpty()) {
-        w.DBGrid2->setCurrentColumn(DeleteColumn);
+    billing::reloadFrom(*bills_, clock_.today());
+    if (!bills_->isEmpty()) {
+        grid_->setCurrentColumn(DeleteColumn);
         return;
     }
     // The billing's last bill is gone, and with it the billing's row in the record list.
-    w.HideBilling();
-    w.WorkText = w.OverlayStudent.IDNo;
-    w.RefreshRecordList();
-    w.positionRecordList(w.WorkText);
-    w.DBGrid1->setCurrentColumn(2);
-}
-
-}  // namespace
-
-void Form1::DBGrid2_ButtonClick(int column)
-{
-    if (column == SendColumn) {
-        SendReminderNow();
-        return;
-    }
-    if (Data2->atEnd())
-        return;
-    const QVariant rowId = billing::currentBillId(*Data2);
-    switch (column) {
-        case DueColumn:
-            editDueDate(*this, rowId);
-            break;
-        case FeeColumn:
-        case PaymentColumn:
-            editAmount(*this, rowId, column);
-            break;
-        case ReminderColumn:
-            editReminder(*this, rowId);
-            break;
-        case DeleteColumn:
-            deleteBill(*this, rowId);
-            break;
-        default:
-            break;
-    }
+    emit billingEmptied(student_.IDNo);
 }

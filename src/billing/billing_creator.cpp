@@ -1,158 +1,357 @@
+// The billing creator and the filter panel it shares its lists with: building them, the
+// lists' cascade, the boxes' behaviour, and the creation through the billing service.
+#include "billing/billing_creator.h"
+
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <cmath>
 #include <optional>
 
-#include "app/form1.h"
-#include "billing/billing_query.h"
-#include "billing/billing_service.h"
-#include "billing/creator_rules.h"
-#include "billing/grid_position.h"
-#include "data/data_error.h"
-#include "data/database.h"
 #include "platform/clock.h"
-#include "platform/data_grid.h"
-#include "platform/data_source.h"
 #include "platform/dialogs.h"
+#include "platform/entry_box.h"
 #include "platform/formats.h"
+#include "platform/keys.h"
 #include "platform/look.h"
+#include "platform/reported_write.h"
+#include "platform/twips_widget.h"
 
-void Form1::Text2_GotFocus(int index)
+namespace {
+
+// A length in twips made whole (half to even) and halved by integer division.
+qint64 wholeHalf(double twips)
 {
-    QLineEdit* box = Text2[index];
-    box->setText(billing::creatorEditText(index, box->text()));
-    look::setBackground(box, look::Yellow);
-    box->selectAll();
+    return static_cast<qint64>(std::nearbyint(twips)) / 2;
 }
 
-void Form1::Text2_LostFocus(int index)
+bool isSet(const QComboBox* list)
 {
-    QLineEdit* box = Text2[index];
-    box->setText(billing::creatorLeaveText(index, box->text(), clock().today()));
-    look::setBackground(box, look::White);
+    return list->currentIndex() >= 1;
 }
 
-bool Form1::Text2_KeyDown(int index, int key)
+// A list's text goes in without the blanks that indent it in the list.
+QString chosenText(const QComboBox* list)
 {
-    const int count = static_cast<int>(Text2.size());
+    return isSet(list) ? list->currentText().trimmed() : QString();
+}
+
+}  // namespace
+
+BillingCreator::BillingCreator(QWidget* window, double columnWidth, Dialogs& dialogs, Clock& clock,
+                               QString databasePath)
+    : QObject(window),
+      dialogs_(dialogs),
+      clock_(clock),
+      databasePath_(std::move(databasePath)),
+      columnWidth_(columnWidth)
+{
+    setObjectName(QStringLiteral("BillingCreator"));
+    const qint32 margin = look::Margin;
+    frame_ = new QGroupBox(window);
+    frame_->setObjectName(QStringLiteral("Frame3"));
+    const QStringList captions = {QStringLiteral("Year Period"),
+                                  QStringLiteral("Grade"),
+                                  QStringLiteral("Section"),
+                                  QStringLiteral("First Due Date"),
+                                  QStringLiteral("No. of Months to Pay"),
+                                  QStringLiteral("Scholastic Fee")};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* label = new QLabel(captions[i], frame_);
+        label->setObjectName(QStringLiteral("Label1_%1").arg(i));
+        label->setFont(look::verdana(10, true));
+        label->setAttribute(Qt::WA_TranslucentBackground);
+        twips::setLeft(label, margin);
+        twips::fitToContents(label);
+        labels_.append(label);
+    }
+    const QDate today = clock_.today();
+    const QVector<QStringList> entries = {look::yearPeriodEntries(today), look::gradeEntries(),
+                                          look::sectionEntries()};
+    twips::setTop(labels_[0], 2 * margin);
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            twips::setTop(labels_[i], twips::bottom(lists_[i - 1]) + look::Gap);
+        auto* list = new QComboBox(frame_);
+        list->setObjectName(QStringLiteral("Combo1_%1").arg(i));
+        list->setFont(look::verdana(9, true));
+        list->setEditable(false);
+        list->addItems(entries[i]);
+        list->setCurrentIndex(0);
+        look::setListTextColour(list, look::Red);
+        twips::setLeft(list, margin);
+        twips::fitToContents(list);
+        twips::setTop(list, twips::bottom(labels_[i]));
+        twips::setWidth(list, columnWidth - 2 * margin);
+        list->setEnabled(false);
+        lists_.append(list);
+    }
+    twips::setTop(labels_[3], twips::bottom(lists_[2]) + margin);
+    const QStringList texts = {formats::longDate(today), QStringLiteral("11"),
+                               QStringLiteral("0.00")};
+    for (int i = 0; i < 3; ++i) {
+        auto* box = new QLineEdit(frame_);
+        box->setObjectName(QStringLiteral("Text2_%1").arg(i));
+        box->setFont(look::verdana(10, true));
+        box->setMaxLength(20);
+        twips::setGeometry(box, margin, twips::bottom(labels_[3 + i]), twips::width(lists_[2]),
+                           285);
+        box->setText(texts[i]);
+        box->installEventFilter(this);
+        boxes_.append(box);
+        if (i < 2)
+            twips::setTop(labels_[4 + i], twips::bottom(box) + (i == 0 ? margin : look::Gap));
+    }
+    const QStringList buttonCaptions = {QStringLiteral("CREATE BILLING"),
+                                        QStringLiteral("CANCEL = ESC")};
+    for (int i = 0; i < 2; ++i) {
+        auto* button = new QPushButton(buttonCaptions[i], frame_);
+        button->setObjectName(QStringLiteral("Command3_%1").arg(i));
+        button->setFont(look::verdana(10, true));
+        const double top = i == 0 ? twips::bottom(boxes_[2]) + margin : twips::bottom(buttons_[0]);
+        twips::setGeometry(button, margin, top, twips::width(boxes_[2]), 500);
+        buttons_.append(button);
+    }
+    frame_->setTitle(QStringLiteral("  Billing Creator  "));
+    frame_->setFont(look::verdana(9, true));
+    for (QWidget* child : frame_->findChildren<QWidget*>())
+        child->setFont(child->font());  // the frame's font must not override the controls' own
+    look::setBackground(frame_, look::WindowGrey);
+    twips::setGeometry(frame_, margin, 0, columnWidth, twips::bottom(buttons_[1]) + margin);
+
+    for (int i = 0; i < lists_.size(); ++i)
+        connect(lists_[i], &QComboBox::currentIndexChanged, this, [this, i] { listChosen(i); });
+}
+
+BillingCreator::Filter BillingCreator::filter() const
+{
+    Filter f;
+    f.yearName = chosenText(lists_[YearList]);
+    if (!f.yearName.isEmpty())
+        f.gradeName = chosenText(lists_[GradeList]);
+    if (!f.gradeName.isEmpty())
+        f.sectionName = chosenText(lists_[SectionList]);
+    return f;
+}
+
+QVector<QWidget*> BillingCreator::lists() const
+{
+    QVector<QWidget*> stops;
+    for (QComboBox* list : lists_)
+        stops << list;
+    return stops;
+}
+
+QVector<QWidget*> BillingCreator::tabStops() const
+{
+    QVector<QWidget*> stops = lists();
+    for (QLineEdit* box : boxes_)
+        stops << box;
+    for (QPushButton* button : buttons_)
+        stops << button;
+    return stops;
+}
+
+void BillingCreator::setCreatorOpen(bool open)
+{
+    if (creatorOpen_ == open)
+        return;
+    creatorOpen_ = open;
+    emit openChanged();
+}
+
+void BillingCreator::showAsFilter(double top)
+{
+    twips::setGeometry(frame_, look::Margin, top, columnWidth_,
+                       twips::bottom(lists_[SectionList]) + look::Margin);
+    frame_->setTitle(QStringLiteral("  FILTER Selection  "));
+    frame_->show();
+    setCreatorOpen(false);
+}
+
+void BillingCreator::hideFilter()
+{
+    frame_->hide();
+    setCreatorOpen(false);
+}
+
+void BillingCreator::openFor(const ListRow& student, const QRectF& listRect)
+{
+    student_ = student;
+    enableLists();
+    // Centred across the record list, 500 twips above its middle.
+    const double width = columnWidth_;
+    const double height = twips::bottom(buttons_[1]) + look::Margin;
+    const double left = listRect.left() + wholeHalf(listRect.width()) - wholeHalf(width);
+    const double top = listRect.top() + wholeHalf(listRect.height()) - wholeHalf(height + 1000);
+    twips::setGeometry(frame_, left, top, width, height);
+    frame_->setTitle(QStringLiteral("  Billing Creator  "));
+    frame_->show();
+    frame_->raise();
+    setCreatorOpen(true);
+    lists_[YearList]->setFocus();
+}
+
+void BillingCreator::close()
+{
+    frame_->hide();
+    setCreatorOpen(false);
+}
+
+void BillingCreator::enableLists()
+{
+    lists_[YearList]->setEnabled(true);
+    lists_[GradeList]->setEnabled(isSet(lists_[YearList]));
+    lists_[SectionList]->setEnabled(isSet(lists_[GradeList]));
+}
+
+void BillingCreator::disableLists()
+{
+    for (QComboBox* list : lists_)
+        list->setEnabled(false);
+}
+
+void BillingCreator::listChosen(int index)
+{
+    // Building the window chooses the first entries; that tells nobody.
+    if (!frame_->window()->isVisible())
+        return;
+    ++choiceDepth_;
+    QComboBox* list = lists_[index];
+    look::setListTextColour(list, isSet(list) ? look::Black : look::Red);
+    if (index < SectionList) {
+        QComboBox* below = lists_[index + 1];
+        if (!isSet(list)) {
+            for (int i = index + 1; i <= SectionList; ++i) {
+                setListIndex(i, 0);
+                lists_[i]->setEnabled(false);
+            }
+        } else if (!below->isEnabled()) {
+            setListIndex(index + 1, 0);
+            below->setEnabled(true);
+        }
+    }
+    --choiceDepth_;
+    if (choiceDepth_ == 0)
+        emit filterChosen();
+}
+
+void BillingCreator::setListIndex(int list, int index)
+{
+    {
+        const QSignalBlocker quiet(lists_[list]);
+        lists_[list]->setCurrentIndex(index);
+    }
+    listChosen(list);
+}
+
+bool BillingCreator::eventFilter(QObject* watched, QEvent* event)
+{
+    const int index = static_cast<int>(boxes_.indexOf(qobject_cast<QLineEdit*>(watched)));
+    if (index < 0)
+        return false;
+    QLineEdit* box = boxes_[index];
+    switch (event->type()) {
+        case QEvent::FocusIn:
+            box->setText(billing::creatorEditText(index, box->text()));
+            entry_box::enter(box);
+            break;
+        case QEvent::FocusOut:
+            box->setText(billing::creatorLeaveText(index, box->text(), clock_.today()));
+            entry_box::leave(box);
+            break;
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (boxKey(index, key->key()))
+                return true;
+            if (const auto ch = keys::typedCharacter(key))
+                return !billing::creatorAcceptsChar(index, *ch);
+            break;
+        }
+        default:
+            break;
+    }
+    return false;
+}
+
+bool BillingCreator::boxKey(int index, int key)
+{
+    const int count = static_cast<int>(boxes_.size());
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
-        Text2[(index + 1) % count]->setFocus();
+        boxes_[(index + 1) % count]->setFocus();
         return true;
     }
     if (key == Qt::Key_Up) {
-        Text2[(index + count - 1) % count]->setFocus();
+        boxes_[(index + count - 1) % count]->setFocus();
         return true;
     }
     return false;
 }
 
-bool Form1::Text2_KeyPress(int index, QChar ch)
+void BillingCreator::focusProblem(billing::CreatorFocus focus)
 {
-    return !billing::creatorAcceptsChar(index, ch);
+    switch (focus) {
+        case billing::CreatorFocus::YearList:
+            lists_[YearList]->setFocus();
+            break;
+        case billing::CreatorFocus::GradeList:
+            lists_[GradeList]->setFocus();
+            break;
+        case billing::CreatorFocus::SectionList:
+            lists_[SectionList]->setFocus();
+            break;
+        case billing::CreatorFocus::MonthsBox:
+            boxes_[billing::MonthsBox]->setFocus();
+            break;
+        case billing::CreatorFocus::FeeBox:
+            boxes_[billing::FeeBox]->setFocus();
+            break;
+        case billing::CreatorFocus::None:
+            break;
+    }
 }
 
-void Form1::CreateBilling()
+void BillingCreator::create()
 {
     billing::CreatorInput input;
-    input.yearIndex = Combo1[0]->currentIndex();
-    input.gradeIndex = Combo1[1]->currentIndex();
-    input.sectionIndex = Combo1[2]->currentIndex();
-    input.monthsText = Text2[billing::MonthsBox]->text();
-    input.feeText = Text2[billing::FeeBox]->text();
+    input.yearIndex = lists_[YearList]->currentIndex();
+    input.gradeIndex = lists_[GradeList]->currentIndex();
+    input.sectionIndex = lists_[SectionList]->currentIndex();
+    input.monthsText = boxes_[billing::MonthsBox]->text();
+    input.feeText = boxes_[billing::FeeBox]->text();
     const billing::CreatorCheck check = billing::checkCreatorInput(input);
     if (!check.accepted()) {
-        dialogs().warn(check.message);
-        switch (check.focus) {
-            case billing::CreatorFocus::YearList:
-                Combo1[0]->setFocus();
-                break;
-            case billing::CreatorFocus::GradeList:
-                Combo1[1]->setFocus();
-                break;
-            case billing::CreatorFocus::SectionList:
-                Combo1[2]->setFocus();
-                break;
-            case billing::CreatorFocus::MonthsBox:
-                Text2[billing::MonthsBox]->setFocus();
-                break;
-            case billing::CreatorFocus::FeeBox:
-                Text2[billing::FeeBox]->setFocus();
-                break;
-            case billing::CreatorFocus::None:
-                break;
-        }
+        dialogs_.warn(check.message);
+        focusProblem(check.focus);
         return;
     }
 
     // The creator works for the student it was opened for, wherever the search box has
     // moved the record list since.
-    const QString idNo = OverlayStudent.IDNo;
-    WorkText = idNo;
-    const BillingKey period{idNo, Combo1[0]->currentText().trimmed(),
-                            Combo1[1]->currentText().trimmed(), Combo1[2]->currentText().trimmed()};
-    const QDate today = clock().today();
-    const auto typedFirst = formats::parseDate(Text2[billing::FirstDueBox]->text());
-    const QDate firstDue = typedFirst ? typedFirst->date() : today;
+    const BillingKey period{student_.IDNo, lists_[YearList]->currentText().trimmed(),
+                            lists_[GradeList]->currentText().trimmed(),
+                            lists_[SectionList]->currentText().trimmed()};
+    const auto typedFirst = formats::parseDate(boxes_[billing::FirstDueBox]->text());
+    const QDate firstDue = typedFirst ? typedFirst->date() : clock_.today();
 
     std::optional<BillingKey> existing;
-    {
-        database::WorkConnection work(DatabasePath);
-        if (!work.isOpen()) {
-            reportDatabaseError(work.errorText());
-            return;
-        }
-        try {
-            BillingService bills(work.db());
-            existing = bills.findExisting(idNo, period.year);
-            if (!existing)
-                bills.create(period, check.fee, billing::billingDueDates(firstDue, check.months));
-        } catch (const DataError& error) {
-            reportDatabaseError(error.text());
-            return;
-        }
-    }
-
+    const bool written = runReportedWrite(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
+        BillingService bills(db);
+        existing = bills.findExisting(period.idNo, period.year);
+        if (!existing)
+            bills.create(period, check.fee, billing::billingDueDates(firstDue, check.months));
+    });
+    if (!written)
+        return;
     if (existing) {
-        if (!dialogs().askYesNo(
-                billing::alreadyExistedNotice(Combo1[0]->currentText(), OverlayStudent.DataField1)))
-            return;
-        selectView(1);
-        setListIndex(1, 0);
-        if (positionRecordList(idNo, existing->year, existing->grade, existing->section)) {
-            ShowBilling();
-        } else {
-            // The billing is not in the list after all: back to browsing rather than a window
-            // with its browse controls locked and no overlay to close.
-            EnableBrowseControls();
-            DBGrid1->setEnabled(true);
-        }
+        if (dialogs_.askYesNo(billing::alreadyExistedNotice(lists_[YearList]->currentText(),
+                                                            student_.DataField1)))
+            emit existingChosen(*existing);
         return;
     }
-
-    // The bills went in with their balances; the grid shows them from today on.
-    Data2->setRecordSource(
-        billing::billingGridStatement(idNo, period.year, period.grade, period.section));
-    billing::reloadFrom(*Data2, today);
-    // The switch to the billing view below rebuilds the record list itself; a rebuild of the
-    // student view before it would be thrown away unseen, at the cost of the whole register.
-    if (Option1[1]->isChecked()) {
-        Data1->refresh();
-        positionRecordList(idNo);
-    }
-    EnableBrowseControls();
-    Frame3->hide();
-    DBGrid1->setEnabled(true);
-    selectView(1);
-    if (positionRecordList(idNo, period.year, period.grade, period.section))
-        ShowBilling();
-}
-
-void Form1::CancelBillingCreator()
-{
-    EnableBrowseControls();
-    Frame3->hide();
-    DBGrid1->setEnabled(true);
-    DBGrid1->setFocus();
-    DBGrid1->setCurrentColumn(2);
+    emit created(period);
 }

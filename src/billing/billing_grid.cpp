@@ -1,6 +1,10 @@
+// The billing grid: building it with its buttons, opening it on a billing period, adding a
+// due date, closing it.
+#include "billing/billing_grid.h"
+
 #include <QPushButton>
 
-#include "app/form1.h"
+#include "billing/billing_query.h"
 #include "billing/billing_service.h"
 #include "billing/cell_rules.h"
 #include "billing/grid_position.h"
@@ -10,8 +14,82 @@
 #include "platform/data_source.h"
 #include "platform/dialogs.h"
 #include "platform/formats.h"
+#include "platform/look.h"
+#include "platform/reported_write.h"
+#include "platform/twips_widget.h"
 
 namespace {
+
+const QStringList ButtonCaption = {QStringLiteral("Click The"), QStringLiteral("Drop Down"),
+                                   QStringLiteral("Button To")};
+
+QVector<GridColumn> billingGridColumns()
+{
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    const auto centre = Qt::AlignCenter;
+    const QString money = QStringLiteral("#,###,##0.00");
+    const QString signedMoney = QStringLiteral("#,###,##0.00;(#,###,##0.00);");
+    return {
+        {{QStringLiteral("Recorded"), QStringLiteral("Due Date")},
+         QStringLiteral("Months"),
+         QStringLiteral("MMM-dd-yyyy"),
+         centre,
+         true,
+         true,
+         false,
+         1650},
+        {{QStringLiteral("Scholastic "), QStringLiteral("Fee ")},
+         QStringLiteral("AmountFee"),
+         money,
+         right,
+         false,
+         true,
+         false,
+         1350},
+        {{QStringLiteral("Previous "), QStringLiteral("Balance ")},
+         QStringLiteral("BalanceBill"),
+         signedMoney,
+         right,
+         false,
+         false,
+         false,
+         1350},
+        {{QStringLiteral("Amount "), QStringLiteral("Due ")},
+         QStringLiteral("CurrentBill"),
+         signedMoney,
+         right,
+         false,
+         false,
+         false,
+         1350},
+        {{QStringLiteral("Payment "), QStringLiteral("Received ")},
+         QStringLiteral("PaidAmount"),
+         money,
+         right,
+         false,
+         true,
+         false,
+         1600},
+        {{QStringLiteral("Schedule to Send"), QStringLiteral("a Text Message to"),
+          QStringLiteral("Cellphone #")},
+         QStringLiteral("SMSDate"),
+         QStringLiteral("mm/dd/yyyy hh:mm:ss AM/PM"),
+         centre,
+         false,
+         true,
+         false,
+         2800},
+        {{QStringLiteral("# of"), QStringLiteral("SMS"), QStringLiteral("Sent")},
+         QStringLiteral("SMSCount"),
+         QStringLiteral("#,##0"),
+         centre,
+         false,
+         true,
+         false,
+         800},
+        {ButtonCaption, QStringLiteral("DeleteButton"), {}, centre, false, true, false, 1450},
+    };
+}
 
 // The last bill's due date, as the grid shows the billing: the new one is proposed a month
 // after it. Invalid when the billing has no readable last due date.
@@ -26,46 +104,128 @@ QDate lastDueOf(DataSource& bills)
 
 }  // namespace
 
-void Form1::AddNewDueDate()
+BillingGrid::BillingGrid(QWidget* window, double buttonWidth, Dialogs& dialogs, Clock& clock,
+                         const QString& databasePath)
+    : QObject(window), dialogs_(dialogs), clock_(clock)
+{
+    setObjectName(QStringLiteral("BillingGrid"));
+    const QStringList captions = {QStringLiteral("Click this BUTTON to ADD a New Due Date"),
+                                  QStringLiteral("Hide Billing = ESC")};
+    QPushButton* buttons[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        auto* button = new QPushButton(window);
+        button->setObjectName(QStringLiteral("Command1_%1").arg(i + 1));
+        button->setFont(look::verdana(11, true));
+        button->setText(captions[i]);
+        twips::resize(button, buttonWidth, 465);
+        button->hide();
+        buttons[i] = button;
+    }
+    addButton_ = buttons[0];
+    hideButton_ = buttons[1];
+
+    bills_ = new DataSource(window);
+    bills_->setObjectName(QStringLiteral("Data2"));
+    bills_->bindDatabase(databasePath);
+    bills_->setRecordSource(billing::emptyBillingStatement());
+    bills_->refresh();
+    grid_ = new DataGrid(window);
+    grid_->setObjectName(QStringLiteral("DBGrid2"));
+    grid_->setDataSource(bills_);
+    grid_->setHeaderFont(look::verdana(9, true));
+    grid_->setCellFont(look::tahoma(9));
+    grid_->setHeaderLines(4);
+    grid_->setRowHeight(300);
+    grid_->hide();
+    grid_->setCellBackground(window->palette().color(QPalette::Button));
+    const QVector<GridColumn> columns = billingGridColumns();
+    grid_->setColumns(columns);
+    double width = 300;
+    for (const GridColumn& c : columns)
+        width += c.widthTwips;
+    twips::setWidth(grid_, width);
+
+    connect(grid_, &DataGrid::buttonClicked, this, &BillingGrid::cellButtonClicked);
+}
+
+bool BillingGrid::isOpen() const
+{
+    return grid_->isVisibleTo(grid_->parentWidget());
+}
+
+bool BillingGrid::load(const ListRow& s)
+{
+    student_ = s;
+    bills_->setRecordSource(
+        billing::billingGridStatement(s.IDNo, s.YearName, s.GradeName, s.SectionName));
+    bills_->refresh();
+    if (bills_->isEmpty())
+        return false;
+    grid_->setCaption(s.LastName + QStringLiteral(", ") + s.FirstName + QStringLiteral(" (") +
+                      s.MiddleName + QStringLiteral(")   -   Guardian: ") + s.ParentName);
+    grid_->setColumnCaption(
+        ReminderColumn, QStringLiteral("Schedule to Send\r\na Text Message to\r\n") + s.ContactNo);
+    // The first bill due today or later; without one the first bill stays current.
+    bills_->setCurrentRow(billing::billDueFrom(*bills_, clock_.today()));
+    return true;
+}
+
+void BillingGrid::show()
+{
+    grid_->show();
+    grid_->raise();
+    for (QPushButton* button : {addButton_, hideButton_}) {
+        button->show();
+        button->raise();
+    }
+    grid_->setFocus();
+    emit openChanged();
+}
+
+void BillingGrid::close()
+{
+    addButton_->hide();
+    hideButton_->hide();
+    if (grid_->isHidden())
+        return;
+    grid_->hide();
+    emit openChanged();
+}
+
+void BillingGrid::reloadOnCurrentBill()
+{
+    billing::reloadOnBill(*bills_, billing::currentBillId(*bills_));
+}
+
+void BillingGrid::addDueDate()
 {
     QDateTime due;
     for (;;) {
-        Data2->refresh();
-        const QDate last = lastDueOf(*Data2);
-        const QDate proposal = formats::addMonths(last.isValid() ? last : clock().today(), 1);
-        AnswerText = dialogs().input(billing::NewDueDatePrompt, formats::mdy(proposal));
+        bills_->refresh();
+        const QDate last = lastDueOf(*bills_);
+        const QDate proposal = formats::addMonths(last.isValid() ? last : clock_.today(), 1);
+        const QString answer = dialogs_.input(billing::NewDueDatePrompt, formats::mdy(proposal));
         // Only an empty answer is Cancel; blanks are refused below and asked again.
-        if (AnswerText.isEmpty())
+        if (answer.isEmpty())
             return;
-        if (const auto answer = billing::acceptDate(AnswerText)) {
-            due = *answer;
+        if (const auto accepted = billing::acceptDate(answer)) {
+            due = *accepted;
             break;
         }
-        dialogs().warn(billing::DateRefusal);
+        dialogs_.warn(billing::DateRefusal);
     }
 
     // The billing the grid was opened for, whatever the search box has done to the record
     // list since. The new bill takes over the period texts and the fee of its last bill.
-    const ListRow& s = OverlayStudent;
+    const ListRow& s = student_;
     try {
-        BillingService(Data2->database())
+        BillingService(bills_->database())
             .addDueDate({s.IDNo, s.YearName, s.GradeName, s.SectionName}, due);
     } catch (const DataError& error) {
-        Data2->refresh();
-        reportDatabaseError(error.text());
+        bills_->refresh();
+        reportDatabaseError(dialogs_, error.text());
         return;
     }
     // The grid stands on the bill that the new due date leads to.
-    billing::reloadFrom(*Data2, due.date());
-}
-
-void Form1::HideBilling()
-{
-    Command1[1]->hide();
-    Command1[2]->hide();
-    DBGrid2->hide();
-    EnableBrowseControls();
-    DBGrid1->setEnabled(true);
-    DBGrid1->setFocus();
-    DBGrid1->setCurrentColumn(2);
+    billing::reloadFrom(*bills_, due.date());
 }

@@ -1,16 +1,56 @@
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
+// The record list: building it, listing the rows of a filter, where it stands, the search,
+// and the deletes of its cells' buttons.
+#include "browse/record_list.h"
 
-#include "app/form1.h"
+#include <QStringMatcher>
+
+#include "billing/billing_service.h"
 #include "browse/record_list_cells.h"
-#include "browse/record_list_query.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
-#include "platform/twips_widget.h"
+#include "platform/dialogs.h"
+#include "platform/look.h"
+#include "platform/reported_write.h"
+#include "students/student_register.h"
 
 namespace {
+
+const QStringList ButtonCaption = {QStringLiteral("Click The"), QStringLiteral("Drop Down"),
+                                   QStringLiteral("Button To")};
+
+// The fields named here are the cells' names: refresh() has the grid make each cell from the
+// row's fields, for the view it lists.
+QVector<GridColumn> recordListColumns()
+{
+    const auto left = Qt::AlignLeft | Qt::AlignVCenter;
+    const auto button = [](const char* field) {
+        return GridColumn{
+            ButtonCaption, QLatin1String(field), {}, Qt::AlignCenter, true, true, false, 1500};
+    };
+    return {
+        {{QStringLiteral(" Last Name, First Name (Middle Name)"),
+          QStringLiteral(" School Year (Gender)"), QStringLiteral(" Grade-Section")},
+         QStringLiteral("DataField1"),
+         {},
+         left,
+         true,
+         false,
+         true,
+         1500},
+        {{QStringLiteral(" Student Number"), QStringLiteral(" Name of Guardian"),
+          QStringLiteral(" Contact Number")},
+         QStringLiteral("DataField2"),
+         {},
+         left,
+         true,
+         false,
+         true,
+         1500},
+        button("BillButton"),
+        button("EditButton"),
+        button("DeleteButton"),
+    };
+}
 
 // Text equality as the file's NOCASE columns compare: ASCII letters without regard to case,
 // every other character exactly.
@@ -38,59 +78,64 @@ bool fieldEquals(const QVariant& value, const QString& text)
     return !value.isNull() && equalNoCase(value.toString(), text);
 }
 
-// A list counts as a filter from its second entry on; its text goes in without the blanks
-// that indent it in the list.
-QString filterText(const QComboBox* list)
-{
-    return list->currentIndex() >= 1 ? list->currentText().trimmed() : QString();
-}
-
 }  // namespace
 
-void Form1::RefreshRecordList()
+RecordList::RecordList(QWidget* window, Dialogs& dialogs, const QString& databasePath)
+    : QObject(window), dialogs_(dialogs), databasePath_(databasePath)
 {
-    browse::ListFilter filter;
-    filter.view = Option1[1]->isChecked() ? browse::ListView::Billing : browse::ListView::Students;
-    if (Option3[1]->isChecked())
-        filter.gender = browse::GenderFilter::Male;
-    else if (Option3[2]->isChecked())
-        filter.gender = browse::GenderFilter::Female;
-    if (filter.view == browse::ListView::Billing) {
-        filter.yearName = filterText(Combo1[0]);
-        if (!filter.yearName.isEmpty())
-            filter.gradeName = filterText(Combo1[1]);
-        if (!filter.gradeName.isEmpty())
-            filter.sectionName = filterText(Combo1[2]);
-    }
+    setObjectName(QStringLiteral("RecordList"));
+    rows_ = new DataSource(window);
+    rows_->setObjectName(QStringLiteral("Data1"));
+    rows_->bindDatabase(databasePath);
+    grid_ = new DataGrid(window);
+    grid_->setObjectName(QStringLiteral("DBGrid1"));
+    grid_->setDataSource(rows_);
+    grid_->setHeaderFont(look::verdana(10, true));
+    grid_->setCellFont(look::verdana(9, false));
+    grid_->setHeaderLines(4);
+    grid_->setCellBackground(window->palette().color(QPalette::Button));
+    grid_->setColumns(recordListColumns());
+    grid_->show();
 
-    DBGrid1->setColumnCaption(0, browse::columnCaption(filter.view, 0));
-    DBGrid1->setColumnCaption(1, browse::columnCaption(filter.view, 1));
+    connect(grid_, &DataGrid::buttonClicked, this, [this](int column) {
+        // The actions work on the current row; a list without rows offers none.
+        if (column >= BillColumn && column <= DeleteColumn && !rows_->atEnd())
+            emit actionRequested(column);
+    });
+}
+
+void RecordList::refresh(const browse::ListFilter& filter)
+{
+    filter_ = filter;
+    grid_->setColumnCaption(0, browse::columnCaption(filter.view, 0));
+    grid_->setColumnCaption(1, browse::columnCaption(filter.view, 1));
     // The statement selects the fields; the list makes each row's texts from them when the
     // row is first shown or searched.
     for (int column = 0; column < browse::ListColumnCount; ++column) {
-        DBGrid1->setColumnComposer(
-            column, browse::cellFieldNames(),
-            [view = filter.view, column](const QVariantList& fields) {
-                return QVariant(browse::recordListCell(view, column, fields));
-            });
+        grid_->setColumnComposer(column, browse::cellFieldNames(),
+                                 [view = filter.view, column](const QVariantList& fields) {
+                                     return QVariant(browse::recordListCell(view, column, fields));
+                                 });
     }
-    Data1->setRecordSource(browse::recordListStatement(filter));
+    rows_->setRecordSource(browse::recordListStatement(filter));
     // A statement the file refuses leaves the list empty; the steps after it run all the same.
-    Data1->refresh();
-    DBGrid1->setCaption(browse::countMessage(twips::width(Text3), Data1->rowCount()));
-    DBGrid1->setEnabled(true);
-    DBGrid2->hide();
-    Command1[1]->hide();
-    Command1[2]->hide();
+    rows_->refresh();
+    grid_->setCaption(browse::countMessage(searchBoxWidth_, rows_->rowCount()));
+    grid_->setEnabled(true);
 }
 
-ListRow Form1::currentListRow() const
+bool RecordList::isEmpty() const
+{
+    return rows_->isEmpty();
+}
+
+ListRow RecordList::currentRow() const
 {
     ListRow row;
-    if (!Data1 || Data1->atEnd())
+    if (rows_->atEnd())
         return row;
     const auto text = [this](const char* field) {
-        return Data1->value(QLatin1String(field)).toString();
+        return rows_->value(QLatin1String(field)).toString();
     };
     row.IDNo = text("IDNo");
     row.LastName = text("LastName");
@@ -103,30 +148,79 @@ ListRow Form1::currentListRow() const
     row.GradeName = text("GradeName");
     row.SectionName = text("SectionName");
     // The texts as the row shows them, made from the fields above.
-    row.DataField1 = DBGrid1->cellValue(browse::DataField1Column).toString();
-    row.DataField2 = DBGrid1->cellValue(browse::DataField2Column).toString();
+    row.DataField1 = grid_->cellValue(browse::DataField1Column).toString();
+    row.DataField2 = grid_->cellValue(browse::DataField2Column).toString();
     return row;
 }
 
-bool Form1::positionRecordList(const QString& idNo)
+bool RecordList::position(const QString& idNo)
 {
-    const int idField = Data1->fieldIndex(QStringLiteral("IDNo"));
-    return Data1->findFirst([&](const DataSource& rows, int row) {
+    const int idField = rows_->fieldIndex(QStringLiteral("IDNo"));
+    return rows_->findFirst([&](const DataSource& rows, int row) {
         return fieldEquals(rows.value(row, idField), idNo);
     });
 }
 
-bool Form1::positionRecordList(const QString& idNo, const QString& yearName,
-                               const QString& gradeName, const QString& sectionName)
+bool RecordList::position(const QString& idNo, const QString& yearName, const QString& gradeName,
+                          const QString& sectionName)
 {
-    const int idField = Data1->fieldIndex(QStringLiteral("IDNo"));
-    const int yearField = Data1->fieldIndex(QStringLiteral("YearName"));
-    const int gradeField = Data1->fieldIndex(QStringLiteral("GradeName"));
-    const int sectionField = Data1->fieldIndex(QStringLiteral("SectionName"));
-    return Data1->findFirst([&](const DataSource& rows, int row) {
+    const int idField = rows_->fieldIndex(QStringLiteral("IDNo"));
+    const int yearField = rows_->fieldIndex(QStringLiteral("YearName"));
+    const int gradeField = rows_->fieldIndex(QStringLiteral("GradeName"));
+    const int sectionField = rows_->fieldIndex(QStringLiteral("SectionName"));
+    return rows_->findFirst([&](const DataSource& rows, int row) {
         return fieldEquals(rows.value(row, idField), idNo) &&
                fieldEquals(rows.value(row, yearField), yearName) &&
                fieldEquals(rows.value(row, gradeField), gradeName) &&
                fieldEquals(rows.value(row, sectionField), sectionName);
     });
+}
+
+void RecordList::findText(const QString& wanted)
+{
+    if (rows_->isEmpty())
+        return;
+    // One matcher for the whole pass: a keystroke may look through every row of a list of a
+    // hundred thousand, and a matcher sets up its skip table once instead of once a cell.
+    const QStringMatcher matcher(wanted, Qt::CaseInsensitive);
+    // The texts the list shows, each made once a row and kept until the list is rebuilt. A
+    // text is empty only when a field it shows is null, and then no search finds it.
+    const auto contains = [&matcher](const QVariant& cell) {
+        const QString text = cell.toString();
+        return !text.isEmpty() && matcher.indexIn(text) >= 0;
+    };
+    // No row contains the text: the current row stays where it was.
+    rows_->findFirst([&](const DataSource&, int row) {
+        return contains(grid_->cellValue(row, browse::DataField1Column)) ||
+               contains(grid_->cellValue(row, browse::DataField2Column));
+    });
+}
+
+void RecordList::deleteStudent()
+{
+    const ListRow row = currentRow();
+    if (!dialogs_.askYesNo(QStringLiteral("Do you really want to DELETE ALL\r\n"
+                                          "Student Records (Including Billing) of:\r\n\r\n") +
+                           row.DataField1 + QStringLiteral("?")))
+        return;
+    runReportedWrite(dialogs_, databasePath_,
+                     [&row](const QSqlDatabase& db) { StudentRegister(db).remove(row.IDNo); });
+    reload();
+    grid_->setCurrentColumn(DeleteColumn);
+}
+
+void RecordList::deleteBillingPeriod()
+{
+    const ListRow row = currentRow();
+    if (!dialogs_.askYesNo(QStringLiteral("Do you really want to DELETE\r\n"
+                                          "this particular Billing Record of:\r\n\r\n") +
+                           row.DataField1 + QStringLiteral("\r\n\r\n") + row.DataField2 +
+                           QStringLiteral("?")))
+        return;
+    runReportedWrite(dialogs_, databasePath_, [&row](const QSqlDatabase& db) {
+        BillingService(db).deletePeriod({row.IDNo, row.YearName, row.GradeName, row.SectionName});
+    });
+    reload();
+    position(row.IDNo);
+    grid_->setCurrentColumn(DeleteColumn);
 }

@@ -18,6 +18,10 @@ inline const QColor Black{0x00, 0x00, 0x00};
 inline const QColor Yellow{0xFF, 0xFF, 0x00};
 inline const QColor White{0xFF, 0xFF, 0xFF};
 
+// The window's spacing in twips: around its edges and panels, and between stacked controls.
+constexpr qint32 Margin = 180;
+constexpr qint16 Gap = 90;
+
 QFont verdana(int points, bool bold);
 QFont tahoma(int points);
 

@@ -22,7 +22,7 @@
 #include <QTest>
 #include <cstdio>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "app/startup.h"
 #include "platform/clock.h"
 #include "platform/data_grid.h"
@@ -58,14 +58,14 @@ QString letters(quint64 n)
 
 class Cashier {
 public:
-    Cashier(Form1& w, ScriptedDialogs& dialogs, quint32 seed)
+    Cashier(MainWindow& w, ScriptedDialogs& dialogs, quint32 seed)
         : w(w), dialogs(dialogs), random(seed), prefix(letters(seed))
     {
     }
 
     void oneChange()
     {
-        const int alive = w.Data1->rowCount();
+        const int alive = ui(w).Data1->rowCount();
         const quint32 pick = random.bounded(10u);
         if (alive > 0 && pick < 3)
             deleteStudent();
@@ -90,8 +90,8 @@ private:
 
     void studentView()
     {
-        if (!w.Option1[0]->isChecked())
-            QTest::mouseClick(w.Option1[0], Qt::LeftButton);
+        if (!ui(w).Option1[0]->isChecked())
+            QTest::mouseClick(ui(w).Option1[0], Qt::LeftButton);
     }
 
     // The entry panel, then the billing creator that the save opens, then a few payments.
@@ -100,36 +100,36 @@ private:
         studentView();
         const QString last = prefix + QStringLiteral("X") + letters(++students);
         say(QStringLiteral("intent-student ") + last);
-        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        QTest::mouseClick(ui(w).Command1[0], Qt::LeftButton);
         const QStringList fields = {last, QStringLiteral("ANA"), QStringLiteral("CRUZ"),
                                     QStringLiteral("MARIA CRUZ"), QStringLiteral("09171234567")};
         for (int i = 0; i < fields.size(); ++i)
-            WindowFixture::typeInto(w.Text1[i], fields[i]);
-        QTest::mouseClick(w.Option2[random.bounded(2u)], Qt::LeftButton);
-        QTest::mouseClick(w.Command2[0], Qt::LeftButton);
+            WindowFixture::typeInto(ui(w).Text1[i], fields[i]);
+        QTest::mouseClick(ui(w).Option2[random.bounded(2u)], Qt::LeftButton);
+        QTest::mouseClick(ui(w).Command2[0], Qt::LeftButton);
         expectNoWarning(QStringLiteral("save of ") + last);
-        if (!w.Frame3->isVisible() || w.OverlayStudent.IDNo.isEmpty())
+        if (!ui(w).Frame3->isVisible() || w.billingCreator().student().IDNo.isEmpty())
             refuse(QStringLiteral("the billing creator did not open for ") + last);
-        const QString idNo = w.OverlayStudent.IDNo;
+        const QString idNo = w.billingCreator().student().IDNo;
         say(QStringLiteral("confirmed student %1 %2").arg(idNo, last));
 
         const int months = 1 + static_cast<int>(random.bounded(12u));
         const qint64 feeCents = 100 + random.bounded(500000u);
         for (int list = 0; list < 3; ++list)
-            w.Combo1[list]->setCurrentIndex(
+            ui(w).Combo1[list]->setCurrentIndex(
                 1 + static_cast<int>(
-                        random.bounded(static_cast<quint32>(w.Combo1[list]->count() - 1))));
-        WindowFixture::typeInto(w.Text2[1], QString::number(months));
-        WindowFixture::typeInto(w.Text2[2], QString::number(feeCents / 100.0, 'f', 2));
+                        random.bounded(static_cast<quint32>(ui(w).Combo1[list]->count() - 1))));
+        WindowFixture::typeInto(ui(w).Text2[1], QString::number(months));
+        WindowFixture::typeInto(ui(w).Text2[2], QString::number(feeCents / 100.0, 'f', 2));
         say(QStringLiteral("intent-billing %1 %2").arg(idNo).arg(months));
-        QTest::mouseClick(w.Command3[0], Qt::LeftButton);
+        QTest::mouseClick(ui(w).Command3[0], Qt::LeftButton);
         expectNoWarning(QStringLiteral("billing of ") + idNo);
-        if (!w.DBGrid2->isVisible() || w.Data2->rowCount() != months)
+        if (!ui(w).DBGrid2->isVisible() || ui(w).Data2->rowCount() != months)
             refuse(QStringLiteral("the billing grid does not show the new billing of ") + idNo);
         say(QStringLiteral("confirmed billing %1 %2 %3").arg(idNo).arg(months).arg(feeCents));
 
         payments();
-        QTest::mouseClick(w.Command1[2], Qt::LeftButton);
+        QTest::mouseClick(ui(w).Command1[2], Qt::LeftButton);
     }
 
     // Payments into random bills of the open billing grid.
@@ -138,13 +138,13 @@ private:
         const int count = 1 + static_cast<int>(random.bounded(3u));
         for (int k = 0; k < count; ++k) {
             const int row =
-                static_cast<int>(random.bounded(static_cast<quint32>(w.Data2->rowCount())));
-            const qint64 rowId = w.Data2->value(row, QStringLiteral("RowId")).toLongLong();
+                static_cast<int>(random.bounded(static_cast<quint32>(ui(w).Data2->rowCount())));
+            const qint64 rowId = ui(w).Data2->value(row, QStringLiteral("RowId")).toLongLong();
             const qint64 cents = random.bounded(600000u);
-            const QString idNo = w.OverlayStudent.IDNo;
+            const QString idNo = w.billingGrid().student().IDNo;
             say(QStringLiteral("intent-paid %1 %2 %3").arg(rowId).arg(cents).arg(idNo));
             dialogs.queueInput(QString::number(cents / 100.0, 'f', 2));
-            WindowFixture::clickCellButton(w.DBGrid2, row, 4);
+            WindowFixture::clickCellButton(ui(w).DBGrid2, row, 4);
             expectNoWarning(QStringLiteral("payment"));
             say(QStringLiteral("confirmed paid %1 %2 %3").arg(rowId).arg(cents).arg(idNo));
         }
@@ -153,35 +153,36 @@ private:
     // A student of the list who has a billing: its billing grid, then payments.
     void payExisting()
     {
-        if (!w.Option1[1]->isChecked())
-            QTest::mouseClick(w.Option1[1], Qt::LeftButton);
+        if (!ui(w).Option1[1]->isChecked())
+            QTest::mouseClick(ui(w).Option1[1], Qt::LeftButton);
         QVector<int> rows;
-        for (int r = 0; r < w.Data1->rowCount(); ++r)
-            if (!w.Data1->value(r, QStringLiteral("YearName")).toString().isEmpty())
+        for (int r = 0; r < ui(w).Data1->rowCount(); ++r)
+            if (!ui(w).Data1->value(r, QStringLiteral("YearName")).toString().isEmpty())
                 rows << r;
         if (rows.isEmpty()) {
             registerWithBilling();
             return;
         }
         const int row = rows[static_cast<int>(random.bounded(static_cast<quint32>(rows.size())))];
-        WindowFixture::clickCellButton(w.DBGrid1, row, 2);
-        if (!w.DBGrid2->isVisible())
+        WindowFixture::clickCellButton(ui(w).DBGrid1, row, 2);
+        if (!ui(w).DBGrid2->isVisible())
             refuse(QStringLiteral("the billing grid did not open"));
         payments();
-        QTest::mouseClick(w.Command1[2], Qt::LeftButton);
+        QTest::mouseClick(ui(w).Command1[2], Qt::LeftButton);
     }
 
     void deleteStudent()
     {
         studentView();
-        const int row = static_cast<int>(random.bounded(static_cast<quint32>(w.Data1->rowCount())));
-        const QString idNo = w.Data1->value(row, QStringLiteral("IDNo")).toString();
-        const QString last = w.Data1->value(row, QStringLiteral("LastName")).toString();
+        const int row =
+            static_cast<int>(random.bounded(static_cast<quint32>(ui(w).Data1->rowCount())));
+        const QString idNo = ui(w).Data1->value(row, QStringLiteral("IDNo")).toString();
+        const QString last = ui(w).Data1->value(row, QStringLiteral("LastName")).toString();
         if (last.isEmpty())
             refuse(QStringLiteral("the list shows no last name of ") + idNo);
         say(QStringLiteral("intent-delete %1 %2").arg(idNo, last));
         dialogs.queueAnswer(Dialogs::Answer::Yes);
-        WindowFixture::clickCellButton(w.DBGrid1, row, 4);
+        WindowFixture::clickCellButton(ui(w).DBGrid1, row, 4);
         dialogs.calls.removeFirst();  // the question itself
         expectNoWarning(QStringLiteral("delete of ") + idNo);
         if (listRow(idNo) >= 0)
@@ -189,7 +190,7 @@ private:
         say(QStringLiteral("confirmed delete %1 %2").arg(idNo, last));
     }
 
-    Form1& w;
+    MainWindow& w;
     ScriptedDialogs& dialogs;
     QRandomGenerator random;
     QString prefix;
@@ -217,7 +218,7 @@ int main(int argc, char* argv[])
         startProgram(args[1], args[2], dialogs, clock, QGuiApplication::primaryScreen());
     if (startup.outcome != StartupOutcome::Shown)
         refuse(QStringLiteral("the window did not open: ") + dialogs.lastMessage());
-    Form1& w = *startup.window;
+    MainWindow& w = *startup.window;
     QApplication::setActiveWindow(&w);
     if (!QTest::qWaitForWindowActive(&w))
         refuse(QStringLiteral("the window did not become active"));

@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "data/database.h"
 #include "https_gateway.h"
 #include "platform/look.h"
@@ -59,7 +59,7 @@ struct Look {
     bool boxEnabled = true;
 };
 
-inline Look lookOf(Form1& w)
+inline Look lookOf(MainWindow& w)
 {
     Look look;
     look.taken = true;
@@ -74,7 +74,7 @@ inline Look lookOf(Form1& w)
 
 // Runs at the next pass over pending events: the one SendSMSMessage makes just before its
 // request blocks, when it is posted right before the send.
-inline void atNextEventPass(Form1& w, std::function<void()> action)
+inline void atNextEventPass(MainWindow& w, std::function<void()> action)
 {
     QMetaObject::invokeMethod(&w, std::move(action), Qt::QueuedConnection);
 }

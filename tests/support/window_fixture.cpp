@@ -15,7 +15,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "data/database.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
@@ -138,13 +138,13 @@ QStringList WindowFixture::storedBills()
     return rows;
 }
 
-Form1& WindowFixture::open()
+MainWindow& WindowFixture::open()
 {
     startup_ = startProgram(dir_.path(), lockDir_.path(), dialogs, clock,
                             QGuiApplication::primaryScreen());
     if (startup_.outcome != StartupOutcome::Shown)
         qFatal("the window did not open");
-    Form1& w = *startup_.window;
+    MainWindow& w = *startup_.window;
     QApplication::setActiveWindow(&w);
     if (!QTest::qWaitForWindowActive(&w))
         qWarning("the window did not become active");
@@ -161,11 +161,12 @@ void WindowFixture::clickCellButton(DataGrid* grid, int row, int column)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
 }
 
-int WindowFixture::listRow(const Form1& w, const QString& idNo, const QString& year)
+int WindowFixture::listRow(const MainWindow& w, const QString& idNo, const QString& year)
 {
-    for (int r = 0; r < w.Data1->rowCount(); ++r)
-        if (w.Data1->value(r, QStringLiteral("IDNo")).toString() == idNo &&
-            (year.isEmpty() || w.Data1->value(r, QStringLiteral("YearName")).toString() == year))
+    for (int r = 0; r < ui(w).Data1->rowCount(); ++r)
+        if (ui(w).Data1->value(r, QStringLiteral("IDNo")).toString() == idNo &&
+            (year.isEmpty() ||
+             ui(w).Data1->value(r, QStringLiteral("YearName")).toString() == year))
             return r;
     return -1;
 }
@@ -183,17 +184,17 @@ void WindowFixture::typeInto(QLineEdit* box, const QString& text)
     }
 }
 
-AutomaticSender& automaticSender(Form1& w)
+AutomaticSender& automaticSender(MainWindow& w)
 {
     return *w.automaticSender();
 }
 
-QCheckBox* senderSwitch(Form1& w)
+QCheckBox* senderSwitch(MainWindow& w)
 {
     return w.automaticSender()->senderSwitch();
 }
 
-QTimer* senderTimer(Form1& w)
+QTimer* senderTimer(MainWindow& w)
 {
     return w.automaticSender()->findChild<QTimer*>(QStringLiteral("Timer1"));
 }

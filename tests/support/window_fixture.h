@@ -6,10 +6,20 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "app/startup.h"
+#include "billing/billing_creator.h"
+#include "billing/billing_grid.h"
+#include "browse/gender_filter_panel.h"
+#include "browse/record_list.h"
+#include "browse/search_box.h"
+#include "browse/view_options.h"
 #include "platform/clock.h"
+#include "platform/look.h"
 #include "scripted_dialogs.h"
+#include "sms/manual_sender.h"
+#include "students/student_panel.h"
+#include "window_controls.h"
 
 class AutomaticSender;
 class DataGrid;
@@ -17,9 +27,9 @@ class QCheckBox;
 class QTimer;
 
 // The automatic sender of a window, its switch and its timer.
-AutomaticSender& automaticSender(Form1& w);
-QCheckBox* senderSwitch(Form1& w);
-QTimer* senderTimer(Form1& w);
+AutomaticSender& automaticSender(MainWindow& w);
+QCheckBox* senderSwitch(MainWindow& w);
+QTimer* senderTimer(MainWindow& w);
 
 // A database file in a temporary folder, the window opened on it offscreen, the scripted
 // dialogs and a set clock. Rows may be written before or after the window opens.
@@ -64,8 +74,8 @@ public:
     QStringList storedBills();
 
     // Starts the program on the folder; the window is shown and activated.
-    Form1& open();
-    Form1& window() { return *startup_.window; }
+    MainWindow& open();
+    MainWindow& window() { return *startup_.window; }
     Startup& startup() { return startup_; }
 
     template <class T>
@@ -75,7 +85,7 @@ public:
     }
 
     // The record list's first row of a student (of a year period, when given), or -1.
-    static int listRow(const Form1& w, const QString& idNo, const QString& year = {});
+    static int listRow(const MainWindow& w, const QString& idNo, const QString& year = {});
     // Clears a box and types into it as a cashier would: one key event per character, with its
     // text, as a keyboard layout with these letters sends it (QTest's own typing knows ASCII only).
     static void typeInto(QLineEdit* box, const QString& text);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include "browse/list_row.h"
+
+class AutomaticSender;
+class DataSource;
+class Dialogs;
+class ReminderPoster;
+
+namespace sms {
+class SentMemory;
+}
+
+// The billing grid's send-now cell: the cashier's confirmation, the send through the poster,
+// the bill's count, and the gateway's reply shown.
+class ManualSender {
+public:
+    ManualSender(Dialogs& dialogs, ReminderPoster& poster, sms::SentMemory& sentNotStored,
+                 AutomaticSender& automaticSender, QString dataFolder);
+
+    // Sends the reminder of the current bill to the student's guardian.
+    void send(DataSource& bills, const ListRow& student);
+
+    // The text of the last reminder posted, and the reply the cashier was shown.
+    const QString& lastMessage() const { return lastMessage_; }
+    const QString& lastReply() const { return lastReply_; }
+
+private:
+    Dialogs& dialogs_;
+    ReminderPoster& poster_;
+    sms::SentMemory& sentNotStored_;
+    AutomaticSender& automaticSender_;
+    QString dataFolder_;
+    QString lastMessage_;
+    QString lastReply_;
+};
