@@ -385,6 +385,14 @@ void TestFormats::storage_data()
     QTest::newRow("typed form is not storage")
         << QVariant(QStringLiteral("07/09/2019")) << std::optional<QDateTime>();
     QTest::newRow("a number") << QVariant(43655.0) << std::optional<QDateTime>();
+    QTest::newRow("one-digit month")
+        << QVariant(QStringLiteral("2019-7-09 09:00:00")) << std::optional<QDateTime>();
+    QTest::newRow("one-digit hour")
+        << QVariant(QStringLiteral("2019-07-09 9:00:00")) << std::optional<QDateTime>();
+    QTest::newRow("other separator")
+        << QVariant(QStringLiteral("2019-07-09_09:00:00")) << std::optional<QDateTime>();
+    QTest::newRow("text after the time")
+        << QVariant(QStringLiteral("2019-07-09 09:00:00 AM")) << std::optional<QDateTime>();
 }
 
 void TestFormats::storage()

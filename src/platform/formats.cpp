@@ -1,5 +1,7 @@
 #include "platform/formats.h"
 
+#include <QLocale>
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -111,21 +113,11 @@ QString fixed2(const Rounded& r, bool groups)
            QString::fromLatin1(digits.right(2));
 }
 
-QString twoDigits(int n)
+// The date and time patterns of the C locale: English month names whatever the system's
+// language, and the year in four digits.
+QString cFormat(const QDate& d, const QString& pattern)
 {
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
-QString fourDigitYear(int year)
-{
-    return year < 0 ? QString::number(year)
-                    : QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
-}
-
-QString isoDate(const QDate& d)
-{
-    return fourDigitYear(d.year()) + QLatin1Char('-') + twoDigits(d.month()) + QLatin1Char('-') +
-           twoDigits(d.day());
+    return d.isValid() ? QLocale::c().toString(d, pattern) : QString();
 }
 
 // 1 to 12 for an English month name or its three-letter short form, any case; 0 otherwise.
@@ -269,14 +261,15 @@ QString toStorage(const QDateTime& dt)
 {
     if (!dt.isValid())
         return {};
-    return isoDate(dt.date()) + QLatin1Char(' ') + hms24(dt.time());
+    return cFormat(dt.date(), QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + hms24(dt.time());
 }
 
 QString toStorage(const QDate& d)
 {
     // Written directly rather than through a QDateTime: a midnight that a daylight-saving
     // change skips must not move the stored day or time.
-    return d.isValid() ? isoDate(d) + QStringLiteral(" 00:00:00") : QString();
+    return d.isValid() ? cFormat(d, QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")
+                       : QString();
 }
 
 std::optional<QDateTime> fromStorage(const QVariant& stored)
@@ -295,15 +288,17 @@ std::optional<QDateTime> fromStorage(const QVariant& stored)
     if (!isTextType(stored))
         return std::nullopt;
     // The time may follow a "T" as well: that is how a date-time value is written as text.
-    static const QRegularExpression re(
-        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2}):(\d{2}))?$)"));
-    const auto m = re.match(stored.toString().trimmed());
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    // Date and time are read apart and put together as a local time, as they were written:
+    // read whole, a time that a daylight-saving change skips would make the value invalid.
+    const QString text = stored.toString().trimmed();
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
     QTime time(0, 0, 0);
-    if (m.capturedLength(4) > 0)
-        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (text.size() > 10) {
+        const QChar separator = text.at(10);
+        if (separator != QLatin1Char(' ') && separator != QLatin1Char('T'))
+            return std::nullopt;
+        time = QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss"));
+    }
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
     return QDateTime(date, time);
@@ -321,45 +316,28 @@ QString monthShortName(int month)
 
 QString longDate(const QDate& d)
 {
-    if (!d.isValid())
-        return {};
-    return monthName(d.month()) + QLatin1Char(' ') + QString::number(d.day()) +
-           QStringLiteral(", ") + fourDigitYear(d.year());
+    return cFormat(d, QStringLiteral("MMMM d, yyyy"));
 }
 
 QString mdy(const QDate& d)
 {
-    if (!d.isValid())
-        return {};
-    return twoDigits(d.month()) + QLatin1Char('/') + twoDigits(d.day()) + QLatin1Char('/') +
-           fourDigitYear(d.year());
+    return cFormat(d, QStringLiteral("MM/dd/yyyy"));
 }
 
 QString mmmDdYyyy(const QDate& d)
 {
-    if (!d.isValid())
-        return {};
-    return monthShortName(d.month()) + QLatin1Char('-') + twoDigits(d.day()) + QLatin1Char('-') +
-           fourDigitYear(d.year());
+    return cFormat(d, QStringLiteral("MMM-dd-yyyy"));
 }
 
 QString hms24(const QTime& t)
 {
-    if (!t.isValid())
-        return {};
-    return twoDigits(t.hour()) + QLatin1Char(':') + twoDigits(t.minute()) + QLatin1Char(':') +
-           twoDigits(t.second());
+    return t.isValid() ? QLocale::c().toString(t, QStringLiteral("HH:mm:ss")) : QString();
 }
 
 QString dateTime12(const QDateTime& dt)
 {
-    if (!dt.isValid())
-        return {};
-    const QTime t = dt.time();
-    const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
-    return mdy(dt.date()) + QLatin1Char(' ') + twoDigits(hour12) + QLatin1Char(':') +
-           twoDigits(t.minute()) + QLatin1Char(':') + twoDigits(t.second()) +
-           (t.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
+    return dt.isValid() ? QLocale::c().toString(dt, QStringLiteral("MM/dd/yyyy hh:mm:ss AP"))
+                        : QString();
 }
 
 QString money(double amount)

@@ -67,12 +67,6 @@ size_t collectReply(char* data, size_t size, size_t count, void* target)
     return bytes;
 }
 
-bool isUnreserved(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' ||
-           c == '-' || c == '.' || c == '_';
-}
-
 }  // namespace
 
 QString GatewaySettings::address() const
@@ -109,23 +103,11 @@ namespace sms {
 
 QByteArray encodeFormValue(const QString& value)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    const QByteArray bytes = value.toUtf8();
-    QByteArray encoded;
-    encoded.reserve(bytes.size() * 3);
-    for (const char c : bytes) {
-        if (c == ' ') {
-            encoded.append('+');
-        } else if (isUnreserved(c)) {
-            encoded.append(c);
-        } else {
-            const auto byte = static_cast<unsigned char>(c);
-            encoded.append('%');
-            encoded.append(hex[byte >> 4]);
-            encoded.append(hex[byte & 0x0F]);
-        }
-    }
-    return encoded;
+    // Qt's unreserved set differs from the form encoding's in two characters: '*' stays as it
+    // is and '~' is encoded. A blank becomes '+'.
+    return value.toUtf8()
+        .toPercentEncoding(QByteArrayLiteral(" *"), QByteArrayLiteral("~"))
+        .replace(' ', '+');
 }
 
 QByteArray requestBody(const QString& number, const QString& message, const QString& apiCode)
