@@ -11,8 +11,8 @@ namespace {
 
 // The trees that the system and its package manager own. A copy of the program found there
 // was installed for every user of the machine, writable or not (root may write anywhere).
-const char* const SystemTrees[] = {"/usr",    "/bin", "/sbin", "/lib",  "/lib32", "/lib64",
-                                   "/libx32", "/opt", "/etc",  "/boot", "/snap",  "/var"};
+const char* const SystemTrees[] = {"/usr",   "/bin",    "/sbin", "/lib", "/lib32",
+                                   "/lib64", "/libx32", "/opt",  "/etc", "/snap"};
 
 QString absolute(const QString& folder, const QString& workingFolder)
 {
