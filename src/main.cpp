@@ -1,5 +1,9 @@
 #include <QApplication>
+#include <QDir>
+#include <cstdio>
 
+#include "app/command_line.h"
+#include "app/data_folder.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "platform/clock.h"
@@ -7,13 +11,33 @@
 
 int main(int argc, char* argv[])
 {
+    // Before the application object, which needs a display: --help works without one.
+    const command_line::Request request = command_line::parse(command_line::fromArgv(argc, argv));
+    switch (request.action) {
+        case command_line::Action::Run:
+            break;
+        case command_line::Action::Help:
+        case command_line::Action::Version:
+            std::fputs(request.text.toLocal8Bit().constData(), stdout);
+            return 0;
+        case command_line::Action::Error:
+            std::fputs(request.text.toLocal8Bit().constData(), stderr);
+            return command_line::UsageErrorExitCode;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Duepost"));
 
     SystemClock clock;
     QtDialogs dialogs(nullptr);
-    Startup startup = startProgram(QCoreApplication::applicationDirPath(), defaultLockFolder(),
-                                   dialogs, clock, QGuiApplication::primaryScreen());
+    const QString folder = data_folder::choose(data_folder::gather(request.dataFolder)).folder;
+    if (!QDir().mkpath(folder)) {
+        dialogs.warn(QStringLiteral("The data folder cannot be made:\r\n\r\n") +
+                     QDir::toNativeSeparators(folder));
+        return 1;
+    }
+    Startup startup =
+        startProgram(folder, defaultLockFolder(), dialogs, clock, QGuiApplication::primaryScreen());
     switch (startup.outcome) {
         case StartupOutcome::Shown:
             break;

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include "app/about_box.h"
 #include "app/layout.h"
 #include "app/main_window.h"
 #include "data/database.h"
@@ -201,6 +202,7 @@ Startup startProgram(const QString& programFolder, const QString& lockFolder, Di
     const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     sizeOuterRectangle(window.get(), screenRect);
     window->BuildMainWindow();
+    addAboutBox(window.get(), dialogs, programFolder);
     centre(window.get(), screenRect);
     window->show();
     if (frameKnown(window.get()))

@@ -1,10 +1,11 @@
 #include "platform/look.h"
 
 #include <QComboBox>
-#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QWidget>
+
+#include "platform/window_icon.h"
 
 namespace look {
 
@@ -25,25 +26,8 @@ QFont tahoma(int points)
 QIcon windowIcon()
 {
     QIcon icon;
-    for (int size : {16, 32, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal unit = size / 16.0;
-        // A sheet of paper with three lines of figures and a red due mark in its corner.
-        painter.setPen(QPen(Black, unit));
-        painter.setBrush(White);
-        painter.drawRect(QRectF(2.5 * unit, 1.5 * unit, 10 * unit, 13 * unit));
-        for (int line = 0; line < 3; ++line)
-            painter.drawLine(QPointF(4.5 * unit, (5 + 2.5 * line) * unit),
-                             QPointF(10.5 * unit, (5 + 2.5 * line) * unit));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Red);
-        painter.drawEllipse(QPointF(12 * unit, 12 * unit), 3.5 * unit, 3.5 * unit);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
+    for (int size : {16, 32, 64})
+        icon.addPixmap(QPixmap::fromImage(drawWindowIcon(size)));
     return icon;
 }
 

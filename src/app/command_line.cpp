@@ -1,0 +1,107 @@
+#include "app/command_line.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+namespace command_line {
+
+namespace {
+
+// Options that QGuiApplication and QApplication read and take out of the arguments themselves.
+const char* const WindowSystemOptionsWithValue[] = {
+    "platform",      "platformpluginpath",
+    "platformtheme", "plugin",
+    "qmljsdebugger", "qwindowgeometry",
+    "qwindowicon",   "qwindowtitle",
+    "session",       "display",
+    "geometry",      "style",
+    "stylesheet",    "name",
+    "title",         "visual",
+    "ncols",         "cmap",
+};
+const char* const WindowSystemFlags[] = {"reverse", "widgetcount", "nograb",
+                                         "dograb",  "sync",        "testability"};
+
+QString versionLine()
+{
+    return QStringLiteral("Duepost ") + QStringLiteral(DUEPOST_VERSION);
+}
+
+}  // namespace
+
+Request parse(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    // The window system's options begin with one dash (-platform offscreen).
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(
+        QStringLiteral("Duepost keeps a school's student register, bills and payments, and\n"
+                       "reminds guardians of due bills by SMS."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help and ends."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Shows the version and ends."));
+    const QCommandLineOption dataFolder(
+        QStringLiteral("data-folder"),
+        QStringLiteral("Keeps MainData.MDB and Duepost.ini in <folder>, which is made when it "
+                       "does not exist. Wins over the environment variable "
+                       "DUEPOST_DATA_FOLDER; without either, the data lives beside a portable "
+                       "copy of the program, or in the user's application data folder."),
+        QStringLiteral("folder"));
+    parser.addOptions({help, version, dataFolder});
+    for (const char* name : WindowSystemOptionsWithValue) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : WindowSystemFlags) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+
+    const QString program =
+        arguments.isEmpty() ? QStringLiteral("duepost") : QFileInfo(arguments.first()).fileName();
+    Request request;
+    const auto mistake = [&](const QString& what) {
+        request.action = Action::Error;
+        request.text = program + QStringLiteral(": ") + what + QStringLiteral("\nTry '") + program +
+                       QStringLiteral(" --help'.\n");
+        return request;
+    };
+    if (!parser.parse(arguments.isEmpty() ? QStringList{program} : arguments))
+        return mistake(parser.errorText());
+    if (parser.isSet(help)) {
+        request.action = Action::Help;
+        // The parser takes the program's name from an application object, which is not there
+        // yet; the usage line names the program as it was started.
+        const QString help = parser.helpText();
+        request.text = QStringLiteral("Usage: ") + program + QStringLiteral(" [options]") +
+                       help.mid(help.indexOf(QLatin1Char('\n')));
+        return request;
+    }
+    if (parser.isSet(version)) {
+        request.action = Action::Version;
+        request.text = versionLine() + QLatin1Char('\n');
+        return request;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return mistake(QStringLiteral("Unexpected argument '") +
+                       parser.positionalArguments().first() + QStringLiteral("'."));
+    if (parser.isSet(dataFolder)) {
+        request.dataFolder = parser.value(dataFolder);
+        if (request.dataFolder.isEmpty())
+            return mistake(QStringLiteral("--data-folder needs a folder."));
+    }
+    return request;
+}
+
+QStringList fromArgv(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+}  // namespace command_line

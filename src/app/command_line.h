@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The program's command line. It is read before the window system is reached, so that --help,
+// --version and a mistyped option work on a machine without a display.
+namespace command_line {
+
+enum class Action {
+    Run,      // start the program
+    Help,     // print text to standard output and end with exit code 0
+    Version,  // the same, with the version line as text
+    Error,    // print text to standard error and end with exit code 2
+};
+
+struct Request {
+    Action action = Action::Run;
+    QString dataFolder;  // --data-folder, empty when not given
+    QString text;        // what Help, Version and Error print
+};
+
+// The exit code of a request that ends before the program starts: 0, or 2 for a mistake.
+inline constexpr int UsageErrorExitCode = 2;
+
+// arguments[0] is the program as it was started. The window system's own options (-platform,
+// -style, -display and the like) are let through for the application object, which reads them.
+Request parse(const QStringList& arguments);
+
+QStringList fromArgv(int argc, char* argv[]);
+
+}  // namespace command_line
