@@ -98,9 +98,9 @@ void TestSmsReminderService::billsOfTheDayInTheOrderEntered()
     QCOMPARE(bills[0].due.smsDate.toString(), QStringLiteral("2024-07-15 23:59:59"));
     QCOMPARE(bills[1].due.smsCount.toInt(), 2);
     const ReminderBill& text = bills[0].text;
-    QCOMPARE(text.fee, 1500.0);
-    QCOMPARE(text.previousBalance, 500.0);
-    QCOMPARE(text.amountDue, 2000.0);
+    QCOMPARE(text.fee, Money::cents(150000));
+    QCOMPARE(text.previousBalance, Money::cents(50000));
+    QCOMPARE(text.amountDue, Money::cents(200000));
     QCOMPARE(text.dueDate, Day.addDays(3));
     QVERIFY(sms::ReminderService(db()).billsOfTheDay(Day.addDays(2)).isEmpty());
 }

@@ -155,9 +155,9 @@ void TestSmsSender::oneDueBillPerTick()
     const HttpsGateway::Request request = rig.gateway->requests().constLast();
     QCOMPARE(sentNumber(request), QStringLiteral("09170000002"));
     ReminderBill text;
-    text.fee = 1500;
-    text.previousBalance = 500;
-    text.amountDue = 2000;
+    text.fee = Money::fromAmount(1500);
+    text.previousBalance = Money::fromAmount(500);
+    text.amountDue = Money::fromAmount(2000);
     text.dueDate = Today;
     QCOMPARE(sentMessage(request), BuildReminderText(text, QStringLiteral("PEDRO REYES")));
     QVERIFY(sentMessage(request).contains(QStringLiteral("plus Previous Balance P500.00")));

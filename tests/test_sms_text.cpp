@@ -20,7 +20,8 @@ namespace {
 
 ReminderBill bill(double fee, double previousBalance, double amountDue, QDate dueDate)
 {
-    return ReminderBill{fee, previousBalance, amountDue, dueDate};
+    return ReminderBill{Money::fromAmount(fee), Money::fromAmount(previousBalance),
+                        Money::fromAmount(amountDue), dueDate};
 }
 
 }  // namespace

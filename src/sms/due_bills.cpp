@@ -37,9 +37,11 @@ ReminderBill reminderBillFrom(const QVariant& amountFee, const QVariant& balance
                               const QVariant& currentBill, const QVariant& months)
 {
     ReminderBill bill;
-    bill.fee = amountFee.toDouble();
-    bill.previousBalance = balanceBill.toDouble();
-    bill.amountDue = currentBill.toDouble();
+    // Made cents where they are read: a leftover of binary arithmetic such as 1e-12 in a
+    // stored balance is no balance.
+    bill.fee = Money::fromStored(amountFee);
+    bill.previousBalance = Money::fromStored(balanceBill);
+    bill.amountDue = Money::fromStored(currentBill);
     if (const std::optional<QDateTime> due = formats::fromStorage(months))
         bill.dueDate = due->date();
     return bill;

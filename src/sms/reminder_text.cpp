@@ -9,19 +9,16 @@ QString BuildReminderText(const ReminderBill& bill, const QString& guardianName)
     const QString opening =
         QStringLiteral("Hi! Mr./Ms. ") + guardianName.trimmed() +
         QStringLiteral(". Please be reminded that your monthly Scholastic Fee P") +
-        formats::money(bill.fee);
+        bill.fee.format();
     const QString closing = QStringLiteral(". Promissory notes after ") + promissoryDate +
                             QStringLiteral(
                                 " will not be accepted anymore. A friendly reminder "
                                 "from the BRWK Cashier.");
 
-    // Compared in cents: a leftover of binary arithmetic such as 1e-12 would read "P0.00" in
-    // the long form and must not pick it.
-    if (formats::toCents(bill.previousBalance) > 0) {
+    if (bill.previousBalance > Money()) {
         return opening + QStringLiteral(" plus Previous Balance P") +
-               formats::money(bill.previousBalance) + QStringLiteral(" = P") +
-               formats::money(bill.amountDue) + QStringLiteral(" Current Bill is due on ") +
-               formats::mdy(bill.dueDate) + closing;
+               bill.previousBalance.format() + QStringLiteral(" = P") + bill.amountDue.format() +
+               QStringLiteral(" Current Bill is due on ") + formats::mdy(bill.dueDate) + closing;
     }
     return opening + QStringLiteral(" is due on ") + formats::mdy(bill.dueDate) + closing;
 }

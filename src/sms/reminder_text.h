@@ -3,11 +3,13 @@
 #include <QDate>
 #include <QString>
 
+#include "platform/money.h"
+
 struct ReminderBill {
-    double fee = 0;              // AmountFee
-    double previousBalance = 0;  // BalanceBill
-    double amountDue = 0;        // CurrentBill
-    QDate dueDate;               // Months
+    Money fee;              // AmountFee
+    Money previousBalance;  // BalanceBill
+    Money amountDue;        // CurrentBill
+    QDate dueDate;          // Months
 };
 
 QString BuildReminderText(const ReminderBill& bill, const QString& guardianName);
