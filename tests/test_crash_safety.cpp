@@ -183,6 +183,30 @@ void TestCrashSafety::checkFile(const QString& path, const Told& told, int kill)
                                         .arg(context, idNo)
                                         .arg(i)));
         }
+        // The period summary holds exactly the bills' periods, spelling by spelling, with
+        // their numbers of bills, whatever the kill interrupted.
+        QVERIFY(q.exec(QStringLiteral(
+            "SELECT count(*) FROM (SELECT IDNo COLLATE BINARY, YearName COLLATE BINARY, "
+            "GradeName COLLATE BINARY, SectionName COLLATE BINARY, Bills "
+            "FROM PeriodSummary EXCEPT SELECT IDNo, YearName, GradeName, SectionName, count(*) "
+            "FROM TableOfBill GROUP BY IDNo COLLATE BINARY, YearName COLLATE BINARY, "
+            "GradeName COLLATE BINARY, SectionName COLLATE BINARY) "
+            "UNION ALL SELECT count(*) FROM PeriodSummary "
+            "UNION ALL SELECT count(*) FROM (SELECT DISTINCT IDNo COLLATE BINARY, "
+            "YearName COLLATE BINARY, GradeName COLLATE BINARY, SectionName COLLATE BINARY "
+            "FROM TableOfBill)")));
+        QVERIFY(q.next());
+        const int strays = q.value(0).toInt();
+        QVERIFY(q.next());
+        const int summarised = q.value(0).toInt();
+        QVERIFY(q.next());
+        QVERIFY2(strays == 0 && summarised == q.value(0).toInt(),
+                 qPrintable(QStringLiteral("%1: period summary off: %2 stray rows, %3 rows for %4 "
+                                           "periods")
+                                .arg(context)
+                                .arg(strays)
+                                .arg(summarised)
+                                .arg(q.value(0).toInt())));
         for (auto it = told.months.cbegin(); it != told.months.cend(); ++it)
             if (students.contains(it.key()))
                 QVERIFY2(billings.contains(it.key()),

@@ -45,8 +45,9 @@ QStringList columnsOf(QSqlDatabase& db, const QString& table)
 QStringList tablesOf(QSqlDatabase& db)
 {
     QStringList names;
+    // The period summary is an addition of its own, tested with its triggers.
     QSqlQuery query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
-                                   "ORDER BY name"),
+                                   "AND name <> 'PeriodSummary' ORDER BY name"),
                     db);
     while (query.next())
         names << query.value(0).toString();
@@ -425,7 +426,8 @@ void TestDatabase::ensureSchemaOnACompleteFileChangesNothing()
     database::WorkConnection work(path_);
     QCOMPARE(scalar(work.db(), QStringLiteral("SELECT sum(AmountFee) FROM TableOfBill")).toDouble(),
              1500.0);
-    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 7);
+    // two tables, five indexes, and the period summary with its index and three triggers
+    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 12);
 }
 
 void TestDatabase::connectionHasTheSharedSettings()

@@ -64,45 +64,127 @@ Statement studentStatement(const ListFilter& filter)
     return s;
 }
 
-// One row per student and billing period. The periods are the distinct (IDNo, YearName,
-// GradeName, SectionName) of the bills, read from the bills' index, then joined to the
-// students: joining every student to every bill and collapsing the month rows afterwards
-// costs seconds at a school's size, and the list is rebuilt on every click. Students without
-// a bill and bills without a student drop out either way. The periods are kept apart here by
-// their exact spelling, finer than the list tells them apart, and the grouping after the join
-// settles which of them are one row. The filters compare without regard to case, as the
-// columns do.
+// Text equality as the NOCASE columns compare: ASCII letters without regard to case, every
+// other character exactly; a null equals a null, as grouping takes them.
+bool sameNoCase(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    const QString x = a.toString();
+    const QString y = b.toString();
+    if (x.size() != y.size())
+        return false;
+    const auto fold = [](char16_t c) -> char16_t {
+        return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+    };
+    for (qsizetype i = 0; i < x.size(); ++i) {
+        if (fold(x.at(i).unicode()) != fold(y.at(i).unicode()))
+            return false;
+    }
+    return true;
+}
+
+// The last nine characters as the engine counts them: a character outside the basic plane
+// is one.
+QString lastNine(const QString& text)
+{
+    qsizetype start = text.size();
+    for (int taken = 0; taken < 9 && start > 0; ++taken) {
+        --start;
+        if (start > 0 && text.at(start).isLowSurrogate() && text.at(start - 1).isHighSurrogate())
+            --start;
+    }
+    return text.mid(start);
+}
+
+// Fields of a billing-view row, in the order the statement selects them.
+enum BillingField { Id, Last, First, Middle, Parent, Contact, Gender, Year, Grade, Section };
+
+// Whether two billing-view rows fall into one group of BillingGroups, term for term. The
+// fields of a joined text already agree without regard to case, so they have the same
+// lengths, and the text joined compares exactly when each field does; it is null, and equal
+// to the other's null, when one of them is null.
+bool sameBillingRow(const QVariantList& a, const QVariantList& b)
+{
+    if (a.size() <= Section || b.size() <= Section)
+        return false;
+    for (int field = Id; field <= Section; ++field) {
+        if (!sameNoCase(a.at(field), b.at(field)))
+            return false;
+    }
+    const auto joinedAlike = [&](std::initializer_list<int> fields) {
+        for (int field : fields) {
+            if (a.at(field).isNull())
+                return true;
+        }
+        for (int field : fields) {
+            if (a.at(field).toString() != b.at(field).toString())
+                return false;
+        }
+        return true;
+    };
+    if (!joinedAlike({Last, First, Middle, Gender, Parent, Contact}) ||
+        !joinedAlike({Year, Grade, Section}))
+        return false;
+    return a.at(Year).isNull() ||
+           lastNine(a.at(Year).toString()) == lastNine(b.at(Year).toString());
+}
+
+// One row per student and billing period: the students in name order, each joined to their
+// periods in the period summary, which the engine keeps beside the bills (one row per period
+// as the bills spell it). The students lead, read from their name index, so the engine sorts
+// only the rows of one name at a time and the first rows come before the last are read.
+// Students without a bill and periods without a student drop out of the join. The filters
+// compare without regard to case, as the columns do.
+//
+// The rows are ordered by the grouping terms of the list rather than grouped by them:
+// grouping would sort every row before giving the first. Rows of one group come side by
+// side, and the list keeps the first of them (sameBillingRow). The count groups only the
+// rows of students who can have such twins: a student number written twice, or a period
+// written twice in spellings alike without regard to case; every other row is a row.
 Statement billingStatement(const ListFilter& filter)
 {
     Statement s;
-    QString periods = QStringLiteral(
-        "SELECT DISTINCT Bill.IDNo AS IDNo, Bill.YearName COLLATE BINARY AS YearName, "
-        "Bill.GradeName COLLATE BINARY AS GradeName, Bill.SectionName COLLATE BINARY AS "
-        "SectionName "
-        "FROM TableOfBill AS Bill");
+    QString from = QStringLiteral(
+        " FROM StudentRecord CROSS JOIN PeriodSummary AS TableOfBill"
+        " ON TableOfBill.IDNo = StudentRecord.IDNo");
+    QVariantList params;
     if (!filter.yearName.isEmpty()) {
-        periods += QStringLiteral(" WHERE Bill.YearName = ?");
-        s.params << filter.yearName;
+        from += QStringLiteral(" AND TableOfBill.YearName = ?");
+        params << filter.yearName;
         if (!filter.gradeName.isEmpty()) {
-            periods += QStringLiteral(" AND Bill.GradeName = ?");
-            s.params << filter.gradeName;
+            from += QStringLiteral(" AND TableOfBill.GradeName = ?");
+            params << filter.gradeName;
             if (!filter.sectionName.isEmpty()) {
-                periods += QStringLiteral(" AND Bill.SectionName = ?");
-                s.params << filter.sectionName;
+                from += QStringLiteral(" AND TableOfBill.SectionName = ?");
+                params << filter.sectionName;
             }
         }
     }
-    s.sql = QStringLiteral(
-                "SELECT %1, TableOfBill.YearName, TableOfBill.GradeName, TableOfBill.SectionName "
-                "FROM (%2) AS TableOfBill "
-                "JOIN StudentRecord ON TableOfBill.IDNo = StudentRecord.IDNo")
-                .arg(StudentColumns, periods);
+    QString where = QStringLiteral(" WHERE 1");
     if (filter.gender != GenderFilter::Both) {
-        s.sql += QStringLiteral(" WHERE StudentRecord.Gender = ?");
-        s.params << genderValue(filter.gender);
+        where = QStringLiteral(" WHERE StudentRecord.Gender = ?");
+        params << genderValue(filter.gender);
     }
-    s.sql +=
-        QStringLiteral(" GROUP BY ") + BillingGroups + QStringLiteral(" ORDER BY ") + BillingGroups;
+    s.sql =
+        QStringLiteral("SELECT ") + StudentColumns +
+        QStringLiteral(", TableOfBill.YearName, TableOfBill.GradeName, TableOfBill.SectionName") +
+        from + (filter.gender != GenderFilter::Both ? where : QString()) +
+        QStringLiteral(" ORDER BY ") + BillingGroups;
+    s.params = params;
+    s.sameRow = sameBillingRow;
+
+    s.countSql = QStringLiteral(
+                     "WITH Twin(IDNo) AS ("
+                     "SELECT IDNo FROM StudentRecord WHERE IDNo IS NOT NULL GROUP BY IDNo "
+                     "HAVING count(*) > 1 UNION "
+                     "SELECT IDNo FROM PeriodSummary WHERE IDNo IS NOT NULL "
+                     "GROUP BY IDNo, YearName, GradeName, SectionName HAVING count(*) > 1) "
+                     "SELECT (SELECT count(*)%1%2 AND StudentRecord.IDNo NOT IN "
+                     "(SELECT IDNo FROM Twin)) + (SELECT count(*) FROM (SELECT 1%1%2 AND "
+                     "StudentRecord.IDNo IN (SELECT IDNo FROM Twin) GROUP BY %3))")
+                     .arg(from, where, BillingGroups);
+    s.countParams = params + params;
     return s;
 }
 

@@ -13,6 +13,7 @@
 #include "data/dialect.h"
 
 #include "data/data_error.h"
+#include "data/period_summary.h"
 
 namespace database {
 
@@ -81,6 +82,7 @@ QStringList schemaStatements()
     QStringList statements = {createStudentRecord(dialect), createTableOfBill(dialect)};
     for (const char* index : IndexStatements)
         statements << QLatin1String(index);
+    statements << period_summary::schemaStatements();
     return statements;
 }
 
@@ -276,6 +278,7 @@ QString ensureSchema(const QString& path)
     {
         QSqlDatabase db = openWithSettings(path, name, &error);
         if (db.isOpen()) {
+            period_summary::noticeLongFilling(db);
             error = runInTransaction(db, schemaStatements());
             if (!error.isEmpty())
                 error = QStringLiteral("Cannot complete the tables of the database file %1: %2")

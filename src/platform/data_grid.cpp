@@ -1,5 +1,6 @@
 #include "platform/data_grid.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -206,6 +207,13 @@ void DataGrid::setDataSource(DataSource* source)
     source_ = source;
     model_->setDataSource(source);
     if (source) {
+        // The rows a key or a search wants may still be coming; a long wait shows.
+        source->setBusyNotice([](bool busy) {
+            if (busy)
+                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            else
+                QGuiApplication::restoreOverrideCursor();
+        });
         connect(source, &DataSource::aboutToReload, this, [this] { model_->beginReload(); });
         connect(source, &DataSource::reloaded, this, [this] {
             model_->endReload();

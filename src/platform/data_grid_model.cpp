@@ -65,8 +65,10 @@ void DataGridModel::bindComposed(int column)
 
 void DataGridModel::forgetComposed()
 {
+    // A long list's texts are let go on a worker thread, not in the click that replaces them.
     for (Composed& composed : composed_) {
-        composed.values.clear();
+        letGoInBackground(std::move(composed.values));
+        composed.values = {};
         composed.made.clear();
     }
 }

@@ -1,9 +1,11 @@
 #include "platform/data_source.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 #include <atomic>
 
 #include "data/data_error.h"
@@ -31,13 +33,38 @@ QString quoted(const QString& identifier)
     return QLatin1Char('"') + identifier + QLatin1Char('"');
 }
 
+// Rows read with the count: a screenful and some.
+constexpr int FirstRows = 200;
+// An idle batch stops after this long, so the window stays quick to answer.
+constexpr qint64 BatchMilliseconds = 8;
+// A caller that waits for more rows than this hears that it waits.
+constexpr int BusyRows = 5000;
+
+bool prepareAndRun(QSqlQuery& query, const QString& sql, const QVariantList& params)
+{
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant& param : params)
+        query.addBindValue(param);
+    return query.exec();
+}
+
+const QVariantList NoValues;
+
 }  // namespace
 
-DataSource::DataSource(QObject* parent) : QObject(parent), connectionName_(nextConnectionName()) {}
+DataSource::DataSource(QObject* parent)
+    : QObject(parent), connectionName_(nextConnectionName()), idle_(new QTimer(this))
+{
+    idle_->setSingleShot(true);
+    idle_->setInterval(0);
+    connect(idle_, &QTimer::timeout, this, [this] { loadIdleBatch(); });
+}
 
 DataSource::~DataSource()
 {
     close();
+    letGoInBackground(std::move(rows_));
 }
 
 bool DataSource::bindDatabase(const QString& path)
@@ -62,6 +89,7 @@ QSqlDatabase DataSource::database() const
 
 void DataSource::close()
 {
+    endLoading(true);
     if (QSqlDatabase::contains(connectionName_))
         database::closeConnection(connectionName_);
 }
@@ -74,8 +102,11 @@ void DataSource::setRecordSource(const Statement& statement)
 bool DataSource::refresh()
 {
     emit aboutToReload();
+    endLoading(true);
     const int oldCurrent = current_;
-    rows_.clear();
+    // The rows shown before go on a worker thread: a long list takes a while to free.
+    letGoInBackground(std::move(rows_));
+    rows_ = {};
     fields_.clear();
     fieldIndex_.clear();
     current_ = -1;
@@ -83,21 +114,33 @@ bool DataSource::refresh()
 
     bool ok = false;
     QSqlDatabase db = database();
+    const bool staged = !statement_.countSql.isEmpty();
+    staged_ = staged;
+    sameRow_ = statement_.sameRow;
+    expectedRows_ = 0;
     if (!db.isOpen()) {
         lastError_ = QStringLiteral("No database is bound to this data source.");
     } else {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        ok = query.prepare(statement_.sql);
-        if (ok) {
-            for (const QVariant& param : statement_.params)
-                query.addBindValue(param);
-            ok = query.exec();
+        // The count and the rows are read in one read transaction, so that the rows still to
+        // come are the ones counted whatever is written meanwhile.
+        const bool inTransaction = staged && db.transaction();
+        pending_ = std::make_unique<QSqlQuery>(db);
+        pending_->setForwardOnly(true);
+        if (staged) {
+            QSqlQuery count(db);
+            ok = prepareAndRun(count, statement_.countSql, statement_.countParams) && count.next();
+            if (!ok)
+                lastError_ = engineText(count.lastError());
+            else
+                expectedRows_ = count.value(0).toInt();
         }
-        if (!ok) {
-            lastError_ = engineText(query.lastError());
-        } else {
-            const QSqlRecord record = query.record();
+        if (!staged || ok) {
+            ok = prepareAndRun(*pending_, statement_.sql, statement_.params);
+            if (!ok)
+                lastError_ = engineText(pending_->lastError());
+        }
+        if (ok) {
+            const QSqlRecord record = pending_->record();
             const int fieldCount = record.count();
             fields_.reserve(fieldCount);
             for (int i = 0; i < fieldCount; ++i) {
@@ -107,25 +150,109 @@ bool DataSource::refresh()
                 if (!fieldIndex_.contains(key))
                     fieldIndex_.insert(key, i);
             }
-            while (query.next()) {
-                QVariantList row;
-                row.reserve(fieldCount);
-                for (int i = 0; i < fieldCount; ++i)
-                    row.append(query.value(i));
-                rows_.append(std::move(row));
-            }
-            if (query.lastError().isValid()) {
-                lastError_ = engineText(query.lastError());
-                ok = false;
-            }
         }
+        if (!ok) {
+            pending_.reset();
+            if (inTransaction)
+                db.rollback();
+            expectedRows_ = 0;
+        } else if (!staged) {
+            while (fetch(1 << 20)) {
+            }
+        } else if (fetch(FirstRows) && !pending_->lastError().isValid()) {
+            idle_->start();
+        }
+        if (ok && !lastError_.isEmpty())
+            ok = false;
     }
-    if (!rows_.isEmpty())
+    if (rowCount() > 0)
         current_ = 0;
     emit reloaded();
     if (current_ != oldCurrent)
         emit currentRowChanged(current_);
     return ok;
+}
+
+bool DataSource::fetch(int limit)
+{
+    if (!pending_)
+        return false;
+    QSqlQuery& query = *pending_;
+    const int fieldCount = static_cast<int>(fields_.size());
+    for (int fetched = 0; fetched < limit; ++fetched) {
+        if (!query.next()) {
+            if (query.lastError().isValid())
+                lastError_ = engineText(query.lastError());
+            endLoading();
+            return false;
+        }
+        QVariantList row;
+        row.reserve(fieldCount);
+        for (int i = 0; i < fieldCount; ++i)
+            row.append(query.value(i));
+        if (sameRow_ && !rows_.isEmpty() && sameRow_(rows_.constLast(), row))
+            continue;
+        rows_.append(std::move(row));
+    }
+    return true;
+}
+
+void DataSource::endLoading(bool givingUp)
+{
+    if (!pending_)
+        return;
+    idle_->stop();
+    pending_->finish();
+    pending_.reset();
+    QSqlDatabase db = database();
+    if (staged_ && db.isOpen())
+        db.commit();
+    if (!staged_ || givingUp || expectedRows_ == rows_.size())
+        return;
+    // The count and the rows disagree (a row the engine could not read, say): the list is
+    // the rows, and the grids hear of it once the caller that loaded them is done.
+    expectedRows_ = static_cast<int>(rows_.size());
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            emit aboutToReload();
+            emit reloaded();
+            if (current_ >= rowCount()) {
+                current_ = rowCount() > 0 ? rowCount() - 1 : -1;
+                emit currentRowChanged(current_);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void DataSource::loadThrough(int row) const
+{
+    auto* self = const_cast<DataSource*>(this);
+    if (!pending_ || row < rows_.size())
+        return;
+    const bool busy = row - rows_.size() > BusyRows && busyNotice_;
+    if (busy)
+        busyNotice_(true);
+    while (row >= self->rows_.size() && self->fetch(1024)) {
+    }
+    if (busy)
+        busyNotice_(false);
+}
+
+void DataSource::finishLoading()
+{
+    if (pending_)
+        loadThrough(expectedRows_ + BusyRows);
+}
+
+void DataSource::loadIdleBatch()
+{
+    QElapsedTimer batch;
+    batch.start();
+    while (pending_ && batch.elapsed() < BatchMilliseconds)
+        fetch(64);
+    if (pending_)
+        idle_->start();
 }
 
 int DataSource::fieldIndex(const QString& name) const
@@ -153,14 +280,21 @@ void DataSource::moveNext()
 
 void DataSource::moveLast()
 {
+    finishLoading();
     setCurrentRow(rowCount() - 1);
+}
+
+const QVariantList& DataSource::rowValues(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return NoValues;
+    loadThrough(row);
+    return row < rows_.size() ? rows_.at(row) : NoValues;
 }
 
 QVariant DataSource::value(int row, int field) const
 {
-    if (row < 0 || row >= rowCount())
-        return {};
-    const QVariantList& values = rows_.at(row);
+    const QVariantList& values = rowValues(row);
     if (field < 0 || field >= values.size())
         return {};
     return values.at(field);
@@ -181,7 +315,7 @@ QVariantMap DataSource::currentRecord() const
     QVariantMap record;
     if (atEnd())
         return record;
-    const QVariantList& values = rows_.at(current_);
+    const QVariantList& values = rowValues(current_);
     for (int i = 0; i < fields_.size(); ++i) {
         if (!record.contains(fields_.at(i)))
             record.insert(fields_.at(i), values.at(i));
@@ -191,6 +325,8 @@ QVariantMap DataSource::currentRecord() const
 
 int DataSource::findFirstRow(const Predicate& predicate) const
 {
+    // A search looks at every row, so the list is loaded whole before it starts.
+    const_cast<DataSource*>(this)->finishLoading();
     for (int row = 0; row < rowCount(); ++row) {
         if (predicate(*this, row))
             return row;
@@ -227,6 +363,8 @@ QString checkNames(const QString& table, const QStringList& columns)
 
 bool DataSource::writeCurrent(const QVariantMap& values)
 {
+    // A write on this connection must not land in the read transaction of a load.
+    finishLoading();
     lastError_ = checkNames(statement_.table, values.keys());
     if (!lastError_.isEmpty())
         return false;
@@ -260,6 +398,7 @@ bool DataSource::writeCurrent(const QVariantMap& values)
 
 bool DataSource::addRow(const QVariantMap& values)
 {
+    finishLoading();
     lastError_ = checkNames(statement_.table, values.keys());
     if (!lastError_.isEmpty())
         return false;
@@ -283,6 +422,7 @@ bool DataSource::addRow(const QVariantMap& values)
 
 bool DataSource::deleteCurrent()
 {
+    finishLoading();
     lastError_ = checkNames(statement_.table, {});
     if (!lastError_.isEmpty())
         return false;

@@ -5,9 +5,14 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
+
+class QSqlQuery;
+class QTimer;
 
 // A statement with its bound values. When `table` is set the rows are updatable: the
 // statement then selects that table's rowid under the name "RowId".
@@ -15,7 +20,24 @@ struct Statement {
     QString sql;
     QVariantList params;
     QString table;
+    // Optional: a statement giving the exact number of rows the list will hold, with its own
+    // bound values. With it the first rows are shown at once and the rest are loaded while
+    // the window is idle.
+    QString countSql;
+    QVariantList countParams;
+    // Optional: rows for which this holds, with the row before them, are one row and only
+    // the first of them is kept. The statement orders such rows side by side.
+    std::function<bool(const QVariantList& before, const QVariantList& row)> sameRow;
 };
+
+// Lets go of a large value on a worker thread, so that freeing a list of a hundred thousand
+// rows costs the click that replaces it nothing.
+template <typename T>
+void letGoInBackground(T&& value)
+{
+    auto held = std::make_shared<std::decay_t<T>>(std::forward<T>(value));
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+}
 
 // The rows of one statement, loaded in the statement's order, with a current row; the
 // stand-in for a bound data control. Rows are written back to the file by their rowid.
@@ -32,11 +54,20 @@ public:
 
     void setRecordSource(const Statement& statement);
     const Statement& recordSource() const { return statement_; }
-    // Runs the statement again; the first row becomes current (none when empty).
+    // Runs the statement again; the first row becomes current (none when empty). A statement
+    // with a count statement gives its first rows and its count at once and loads the rest
+    // while the event loop is idle; every row is there all the same whenever it is asked
+    // for, since asking loads the rows up to it first.
     bool refresh();
+    // Loads whatever rows are still to come.
+    void finishLoading();
+    bool isLoading() const { return pending_ != nullptr; }
+    // Told true before a load the caller waits for that may take a while, false after it.
+    void setBusyNotice(std::function<void(bool busy)> notice) { busyNotice_ = std::move(notice); }
 
-    int rowCount() const { return static_cast<int>(rows_.size()); }
-    bool isEmpty() const { return rows_.isEmpty(); }
+    // The number of rows of the whole list, also of those still to be loaded.
+    int rowCount() const { return pending_ ? expectedRows_ : static_cast<int>(rows_.size()); }
+    bool isEmpty() const { return rowCount() == 0; }
     const QStringList& fieldNames() const { return fields_; }
     int fieldIndex(const QString& name) const;  // case-insensitive, -1 when absent
 
@@ -47,6 +78,8 @@ public:
     void moveLast();
 
     QVariant value(int row, int field) const;
+    // The loaded values of a row (empty past the end); loads the rows up to it first.
+    const QVariantList& rowValues(int row) const;
     QVariant value(int row, const QString& field) const;
     QVariant value(const QString& field) const;  // of the current row
     QVariantMap currentRecord() const;
@@ -72,6 +105,15 @@ signals:
     void currentRowChanged(int row);
 
 private:
+    // Loads up to `limit` more rows of the pending statement; false once it has none left.
+    bool fetch(int limit);
+    // Ends the pending statement and its read transaction. Rows given up on purpose (the
+    // list is about to be replaced) need no word to the grids.
+    void endLoading(bool givingUp = false);
+    // Makes sure the row is loaded, when it belongs to the list at all.
+    void loadThrough(int row) const;
+    void loadIdleBatch();
+
     // The rowid of the current row, or null with lastError() saying why.
     QVariant currentRowId(const QString& action);
     // Runs one change with bound values; with a rowid, a change that finds no row fails.
@@ -82,6 +124,14 @@ private:
     QStringList fields_;
     QHash<QString, int> fieldIndex_;
     QVector<QVariantList> rows_;
+    // While the rest of the list is still to come: its statement, open in a read transaction
+    // that began with the count, and that count.
+    std::unique_ptr<QSqlQuery> pending_;
+    int expectedRows_ = 0;
+    bool staged_ = false;
+    std::function<bool(const QVariantList&, const QVariantList&)> sameRow_;
+    QTimer* idle_ = nullptr;
+    std::function<void(bool)> busyNotice_;
     int current_ = -1;
     QString lastError_;
 };
