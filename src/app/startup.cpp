@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "app/layout.h"
 #include "app/main_window.h"
 #include "data/database.h"
+#include "data/period_summary.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
 
@@ -190,8 +192,21 @@ Startup startProgram(const QString& programFolder, const QString& lockFolder, Di
         result.outcome = StartupOutcome::FileUnusable;
         return result;
     }
-    // A file that lacks a table gets it; a file that is no database is left as it is.
+    // A file that lacks a table gets it; a file that is no database is left as it is. A file
+    // made before the summary of billing periods is filled once, which on a large school takes
+    // seconds: the cashier is told why the window is not up yet.
+    std::unique_ptr<QLabel> fillingNotice;
+    period_summary::setFillingNotice([&fillingNotice](const QString& text) {
+        fillingNotice = std::make_unique<QLabel>(text);
+        fillingNotice->setObjectName(QStringLiteral("FillingNotice"));
+        fillingNotice->setWindowTitle(Dialogs::Title);
+        fillingNotice->setMargin(24);
+        fillingNotice->show();
+        QCoreApplication::processEvents();
+    });
     const QString schemaError = database::ensureSchema(path);
+    period_summary::setFillingNotice({});
+    fillingNotice.reset();
     if (!schemaError.isEmpty()) {
         dialogs.warn(QStringLiteral("Database Server Connection Failure.\r\n\r\n") + schemaError);
         result.outcome = StartupOutcome::FileUnusable;
