@@ -200,7 +200,6 @@ void TestCrashSafety::checkFile(const QString& path, const Told& told, int kill)
                                     .arg(it.value())));
         }
 
-
         // The payment journal: receipt numbers 1, 2, 3 ... with none missing, the counter at
         // the last one, each row's amount its own difference, and each paid bill's newest row
         // holding what the bill holds.
@@ -218,15 +217,15 @@ void TestCrashSafety::checkFile(const QString& path, const Told& told, int kill)
                                               .arg(expected - 1)));
             const qint64 before = formats::toCents(q.value(3).toDouble());
             const qint64 after = formats::toCents(q.value(4).toDouble());
-            QVERIFY2(formats::toCents(q.value(5).toDouble()) == after - before && after != before,
-                     qPrintable(context + QStringLiteral(": receipt %1 does not add up")
-                                              .arg(expected)));
+            QVERIFY2(
+                formats::toCents(q.value(5).toDouble()) == after - before && after != before,
+                qPrintable(context + QStringLiteral(": receipt %1 does not add up").arg(expected)));
             newestPaid[q.value(1).toString() + QLatin1Char('/') + q.value(2).toString()] = after;
         }
-        QVERIFY2(counter == expected,
-                 qPrintable(context + QStringLiteral(": counter %1, last receipt %2")
-                                          .arg(counter)
-                                          .arg(expected)));
+        QVERIFY2(
+            counter == expected,
+            qPrintable(context +
+                       QStringLiteral(": counter %1, last receipt %2").arg(counter).arg(expected)));
         for (auto it = paidOf.cbegin(); it != paidOf.cend(); ++it) {
             if (it.value() == 0)
                 continue;

@@ -28,9 +28,10 @@ void addStudent(QSqlDatabase& db, const QString& idNo, const QString& last, cons
                 const QString& guardian = QStringLiteral("PARENT"))
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO StudentRecord(IDNo, LastName, FirstName, MiddleName, "
-                             "ParentName, ContactNo, Gender) VALUES(?, ?, ?, '', ?, "
-                             "'09171234567', ?)"));
+    q.prepare(
+        QStringLiteral("INSERT INTO StudentRecord(IDNo, LastName, FirstName, MiddleName, "
+                       "ParentName, ContactNo, Gender) VALUES(?, ?, ?, '', ?, "
+                       "'09171234567', ?)"));
     for (const QString& v : {idNo, last, first, guardian, gender})
         q.addBindValue(v);
     QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
@@ -46,8 +47,9 @@ QVector<qint64> bill(QSqlDatabase& db, const BillingKey& key, const QDate& first
     BillingService(db).create(key, Money::cents(feeCents), dues);
     QVector<qint64> ids;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT rowid FROM TableOfBill WHERE IDNo = ? AND YearName = ? "
-                             "ORDER BY Months"));
+    q.prepare(
+        QStringLiteral("SELECT rowid FROM TableOfBill WHERE IDNo = ? AND YearName = ? "
+                       "ORDER BY Months"));
     q.addBindValue(key.idNo);
     q.addBindValue(key.year);
     q.exec();
@@ -170,15 +172,16 @@ void TestPaperwork::refusedChangeTakesNoNumber()
     QCOMPARE(bills.changePayment(ids[0], Money::cents(100), at(2024, 7, 15)), qint64(1));
     // The file refuses the journal's row: the payment itself is not kept, and the number
     // it would have had is given to the next payment.
-    QVERIFY(QSqlQuery(db).exec(QStringLiteral(
-        "CREATE TRIGGER Refuse BEFORE INSERT ON PaymentJournal BEGIN "
-        "SELECT RAISE(ABORT, 'journal refused'); END")));
+    QVERIFY(QSqlQuery(db).exec(
+        QStringLiteral("CREATE TRIGGER Refuse BEFORE INSERT ON PaymentJournal BEGIN "
+                       "SELECT RAISE(ABORT, 'journal refused'); END")));
     QVERIFY_THROWS_EXCEPTION(DataError,
                              bills.changePayment(ids[0], Money::cents(500), at(2024, 7, 15)));
     QCOMPARE(paperwork::PaymentJournal(db).paidOf(ids[0]).inCents(), qint64(100));
     QVERIFY(QSqlQuery(db).exec(QStringLiteral("DROP TRIGGER Refuse")));
     QCOMPARE(bills.changePayment(ids[0], Money::cents(500), at(2024, 7, 15)), qint64(2));
-    QVERIFY_THROWS_EXCEPTION(DataError, bills.changePayment(9999, Money::cents(1), at(2024, 7, 15)));
+    QVERIFY_THROWS_EXCEPTION(DataError,
+                             bills.changePayment(9999, Money::cents(1), at(2024, 7, 15)));
     QCOMPARE(bills.changePayment(ids[1], Money::cents(1), at(2024, 7, 15)), qint64(3));
 }
 
@@ -312,9 +315,9 @@ void TestPaperwork::outstandingOnASmallSchool()
     const QList<QStringList> csvRows =
         readCsv(paperwork::outstandingCsv(*paperwork::readOutstanding(db, everyone, today)));
     QCOMPARE(csvRows.size(), 4);
-    QCOMPARE(csvRows[1], (QStringList{Juan.year, Juan.grade, "SECTION 1", "000004",
-                                      "ALSO OWING, A", "GUARDIAN ALSO OWING", "09171234567",
-                                      "3000.00", "2024-07-15"}));
+    QCOMPARE(csvRows[1],
+             (QStringList{Juan.year, Juan.grade, "SECTION 1", "000004", "ALSO OWING, A",
+                          "GUARDIAN ALSO OWING", "09171234567", "3000.00", "2024-07-15"}));
 }
 
 void TestPaperwork::csvReadsBackAsWritten()
@@ -334,8 +337,8 @@ void TestPaperwork::csvReadsBackAsWritten()
 
     const QVector<qint64> ids = bill(db, Juan, QDate(2024, 1, 31), 2, 123456);
     BillingService(db).changePayment(ids[0], Money::cents(-5), at(2024, 2, 1));
-    const QList<QStringList> bills = readCsv(
-        paperwork::billsCsv(db, Juan.idNo, QStringLiteral("year 2024-2025"), Juan.grade, Juan.section));
+    const QList<QStringList> bills = readCsv(paperwork::billsCsv(
+        db, Juan.idNo, QStringLiteral("year 2024-2025"), Juan.grade, Juan.section));
     QCOMPARE(bills.size(), 3);
     QCOMPARE(bills[1], (QStringList{"2024-01-31", "1234.56", "0.00", "1234.56", "-0.05",
                                     "2024-01-31 09:00:00", "0"}));

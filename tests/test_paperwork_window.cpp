@@ -25,7 +25,8 @@ const QString Juan = QStringLiteral("000001");
 QString pdfText(const QString& pdf)
 {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return QString();
     return QString::fromUtf8(process.readAllStandardOutput()).simplified();
@@ -110,7 +111,8 @@ void TestPaperworkWindow::receiptByKeyAndReprintFromTheMenu()
           QStringLiteral("July 2024"), QStringLiteral("Amount received 400.00"),
           QStringLiteral("Balance on this bill 0.00"),
           QStringLiteral("Balance on the period 2,000.00")})
-        QVERIFY2(receipt.contains(expected), qPrintable(expected + QStringLiteral(" in ") + receipt));
+        QVERIFY2(receipt.contains(expected),
+                 qPrintable(expected + QStringLiteral(" in ") + receipt));
 
     // The grid's menu holds the reprint; the first receipt is asked for by its number.
     QVERIFY(ui(w).DBGrid2->actions().contains(action(w, "actionReprintReceipt")));
@@ -153,7 +155,8 @@ void TestPaperworkWindow::statementAgreesWithTheGrid()
         QStringList cells;
         for (int c : {0, 1})
             cells << grid->cellText(r, c).trimmed();
-        QVERIFY2(text.contains(cells.join(QLatin1Char(' '))), qPrintable(cells.join(' ') + " in " + text));
+        QVERIFY2(text.contains(cells.join(QLatin1Char(' '))),
+                 qPrintable(cells.join(' ') + " in " + text));
         QVERIFY(text.contains(grid->cellText(r, 3).trimmed() + QLatin1Char(' ') +
                               grid->cellText(r, 4).trimmed()));
     }
@@ -199,8 +202,9 @@ void TestPaperworkWindow::listsAsFiles()
     QTest::keyClick(ui(w).DBGrid1, Qt::Key_E, Qt::ControlModifier);
     QFile listFile(list);
     QVERIFY(listFile.open(QIODevice::ReadOnly));
-    QVERIFY(listFile.readAll().contains(
-        "000001,PEÑA,JUAN,SANTOS,MARIA PEÑA,09171234567,MALE,YEAR 2024-2025,GRADE 1,SECTION 1\r\n"));
+    QVERIFY(
+        listFile.readAll().contains("000001,PEÑA,JUAN,SANTOS,MARIA PEÑA,09171234567,MALE,YEAR "
+                                    "2024-2025,GRADE 1,SECTION 1\r\n"));
 }
 
 void TestPaperworkWindow::commandsWithoutARowAreDisabled()

@@ -33,8 +33,7 @@ const CommandEntry CommandTable[] = {
     {Command::PrintReceipt, "actionPrintReceipt", "Print the Receipt", Qt::CTRL | Qt::Key_P},
     {Command::ReprintReceipt, "actionReprintReceipt", "Reprint a Receipt...",
      Qt::CTRL | Qt::SHIFT | Qt::Key_P},
-    {Command::PrintStatement, "actionPrintStatement", "Statement of Account",
-     Qt::CTRL | Qt::Key_T},
+    {Command::PrintStatement, "actionPrintStatement", "Statement of Account", Qt::CTRL | Qt::Key_T},
     {Command::SaveStatementPdf, "actionSaveStatementPdf", "Statement of Account as PDF...",
      Qt::CTRL | Qt::SHIFT | Qt::Key_T},
     {Command::PrintCollections, "actionPrintCollections", "The Day's Collections...",
@@ -48,8 +47,7 @@ const CommandEntry CommandTable[] = {
     {Command::SaveOutstandingCsv, "actionSaveOutstandingCsv", "Outstanding Balances as CSV...",
      Qt::CTRL | Qt::ALT | Qt::Key_B},
     {Command::SaveListCsv, "actionSaveListCsv", "Save the List as CSV...", Qt::CTRL | Qt::Key_E},
-    {Command::SaveBillsCsv, "actionSaveBillsCsv", "Save the Bills as CSV...",
-     Qt::CTRL | Qt::Key_E},
+    {Command::SaveBillsCsv, "actionSaveBillsCsv", "Save the Bills as CSV...", Qt::CTRL | Qt::Key_E},
     {Command::Quit, "actionQuit", "Quit", Qt::CTRL | Qt::Key_Q},
 };
 
