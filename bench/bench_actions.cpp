@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QSqlQuery>
 #include <QTest>
 #include <cstdio>
 #include <map>
@@ -23,8 +24,10 @@
 #include "bench_report.h"
 #include "bench_school.h"
 #include "billing/billing_query.h"
+#include "billing/billing_service.h"
 #include "billing/creator_rules.h"
 #include "data/database.h"
+#include "paperwork/reports.h"
 #include "platform/data_source.h"
 #include "platform/formats.h"
 #include "sms/automatic_sender.h"
@@ -525,6 +528,44 @@ void deleteSqlite(benchmark::State& state, int n)
     }
 }
 
+// ---- paperwork -------------------------------------------------------------------------
+
+// The outstanding list of the whole school, as of a day in the newest year period.
+void outstandingApp(benchmark::State& state, int n)
+{
+    BenchSchool& s = schools.get(n);
+    const QDate asOf(2026, 11, 20);
+    int students = 0;
+    for (auto _ : state)
+        students = paperwork::readOutstanding(s.alone(), ListFilter{}, asOf)->students;
+    state.counters["students"] = students;
+}
+
+// The day's collections after a busy day of 500 payments.
+void collectionsApp(benchmark::State& state, int n)
+{
+    BenchSchool& s = schools.get(n);
+    QSqlDatabase& db = s.alone();
+    const QDate day(2026, 11, 20);
+    if (paperwork::readCollections(db, day).receipts.size() < 500) {
+        QSqlQuery bills(db);
+        bills.exec(QStringLiteral("SELECT rowid, PaidAmount FROM TableOfBill LIMIT 500"));
+        QVector<std::pair<qint64, double>> picked;
+        while (bills.next())
+            picked.append({bills.value(0).toLongLong(), bills.value(1).toDouble()});
+        bills.finish();
+        BillingService service(db);
+        int k = 0;
+        for (const auto& [id, paid] : picked)
+            service.changePayment(id, Money::fromAmount(paid + 1),
+                                  QDateTime(day, QTime(8, 0)).addSecs(++k * 60));
+    }
+    qsizetype receipts = 0;
+    for (auto _ : state)
+        receipts = paperwork::readCollections(db, day).receipts.size();
+    state.counters["receipts"] = static_cast<double>(receipts);
+}
+
 // ---- registration ------------------------------------------------------------------------
 
 using Action = std::function<void(benchmark::State&, int)>;
@@ -548,6 +589,8 @@ void addPair(const QString& action, int n, const Action& app, const Action& sqli
 void registerAll(int n)
 {
     addPair(QStringLiteral("startup"), n, startupApp, startupSqlite);
+    addPair(QStringLiteral("outstanding"), n, outstandingApp, {});
+    addPair(QStringLiteral("collections"), n, collectionsApp, {});
     struct Case {
         const char* name;
         ListFilter filter;

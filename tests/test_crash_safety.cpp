@@ -1,7 +1,8 @@
 // Kills a worker process that works the real window at random points, many times over one
 // database file, and after every kill opens the file and checks it: the file is sound, no
-// billing is partial, no delete is half done, the balance chains are whole, and every change
-// that the worker had confirmed to its user is there.
+// billing is partial, no delete is half done, the balance chains are whole, every change
+// that the worker had confirmed to its user is there, and every payment has its receipt, numbered
+// without a gap.
 //
 // DUEPOST_CRASH_KILLS sets the number of kills (default 30), DUEPOST_CRASH_SEED the seed.
 #include <QElapsedTimer>
@@ -221,6 +222,43 @@ void TestCrashSafety::checkFile(const QString& path, const Told& told, int kill)
                                     .arg(it.key())
                                     .arg(stored)
                                     .arg(it.value())));
+        }
+
+        // The payment journal: receipt numbers 1, 2, 3 ... with none missing, the counter at
+        // the last one, each row's amount its own difference, and each paid bill's newest row
+        // holding what the bill holds.
+        QVERIFY(q.exec(QStringLiteral("SELECT LastNo FROM ReceiptCounter")) && q.next());
+        const qint64 counter = q.value(0).toLongLong();
+        QVERIFY(q.exec(QStringLiteral(
+            "SELECT ReceiptNo, BillId, IDNo, PaidBefore, PaidAfter, Received FROM PaymentJournal "
+            "ORDER BY ReceiptNo")));
+        qint64 expected = 0;
+        QHash<QString, qint64> newestPaid;  // bill and student -> paid after its newest row
+        while (q.next()) {
+            QVERIFY2(q.value(0).toLongLong() == ++expected,
+                     qPrintable(context + QStringLiteral(": receipt %1 follows %2")
+                                              .arg(q.value(0).toLongLong())
+                                              .arg(expected - 1)));
+            const qint64 before = formats::toCents(q.value(3).toDouble());
+            const qint64 after = formats::toCents(q.value(4).toDouble());
+            QVERIFY2(
+                formats::toCents(q.value(5).toDouble()) == after - before && after != before,
+                qPrintable(context + QStringLiteral(": receipt %1 does not add up").arg(expected)));
+            newestPaid[q.value(1).toString() + QLatin1Char('/') + q.value(2).toString()] = after;
+        }
+        QVERIFY2(
+            counter == expected,
+            qPrintable(context +
+                       QStringLiteral(": counter %1, last receipt %2").arg(counter).arg(expected)));
+        for (auto it = paidOf.cbegin(); it != paidOf.cend(); ++it) {
+            if (it.value() == 0)
+                continue;
+            const QString key =
+                QString::number(it.key()) + QLatin1Char('/') + ownerOf.value(it.key());
+            QVERIFY2(newestPaid.value(key, -1) == it.value(),
+                     qPrintable(context + QStringLiteral(": bill %1 paid %2 without its receipt")
+                                              .arg(it.key())
+                                              .arg(it.value())));
         }
     }
     database::closeConnection(name);

@@ -145,7 +145,8 @@ void TestDatabase::newFileHasBothTablesColumnForColumn()
     database::WorkConnection work(path_);
     QVERIFY2(work.isOpen(), qPrintable(work.errorText()));
     QCOMPARE(tablesOf(work.db()),
-             (QStringList{QStringLiteral("StudentRecord"), QStringLiteral("TableOfBill")}));
+             (QStringList{QStringLiteral("PaymentJournal"), QStringLiteral("ReceiptCounter"),
+                          QStringLiteral("StudentRecord"), QStringLiteral("TableOfBill")}));
     QCOMPARE(columnsOf(work.db(), QStringLiteral("StudentRecord")),
              (QStringList{
                  QStringLiteral("IDNo|TEXT(10)|''"),
@@ -372,7 +373,8 @@ void TestDatabase::ensureSchemaAddsAMissingTableKeepingRows()
     database::WorkConnection work(path_);
     QVERIFY(work.isOpen());
     QCOMPARE(tablesOf(work.db()),
-             (QStringList{QStringLiteral("StudentRecord"), QStringLiteral("TableOfBill")}));
+             (QStringList{QStringLiteral("PaymentJournal"), QStringLiteral("ReceiptCounter"),
+                          QStringLiteral("StudentRecord"), QStringLiteral("TableOfBill")}));
     QCOMPARE(columnsOf(work.db(), QStringLiteral("TableOfBill")).size(), 11);
     QCOMPARE(scalar(work.db(), QStringLiteral("SELECT LastName || FirstName || ContactNo "
                                               "FROM StudentRecord WHERE IDNo='000001'"))
@@ -426,8 +428,9 @@ void TestDatabase::ensureSchemaOnACompleteFileChangesNothing()
     database::WorkConnection work(path_);
     QCOMPARE(scalar(work.db(), QStringLiteral("SELECT sum(AmountFee) FROM TableOfBill")).toDouble(),
              1500.0);
-    // two tables, five indexes, and the period summary with its index and three triggers
-    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 12);
+    // two tables, five indexes, the period summary with its index and three triggers, and the
+    // payment journal with its two indexes and its receipt counter
+    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 16);
 }
 
 void TestDatabase::connectionHasTheSharedSettings()

@@ -30,6 +30,24 @@ const CommandEntry CommandTable[] = {
     {Command::CancelStudent, "actionCancelStudent", "Cancel the Student Entry", {}},
     {Command::CreateBilling, "actionCreateBilling", "Create the Billing", Qt::CTRL | Qt::Key_S},
     {Command::CancelCreator, "actionCancelCreator", "Cancel the Billing Creator", {}},
+    {Command::PrintReceipt, "actionPrintReceipt", "Print the Receipt", Qt::CTRL | Qt::Key_P},
+    {Command::ReprintReceipt, "actionReprintReceipt", "Reprint a Receipt...",
+     Qt::CTRL | Qt::SHIFT | Qt::Key_P},
+    {Command::PrintStatement, "actionPrintStatement", "Statement of Account", Qt::CTRL | Qt::Key_T},
+    {Command::SaveStatementPdf, "actionSaveStatementPdf", "Statement of Account as PDF...",
+     Qt::CTRL | Qt::SHIFT | Qt::Key_T},
+    {Command::PrintCollections, "actionPrintCollections", "The Day's Collections...",
+     Qt::CTRL | Qt::Key_D},
+    {Command::SaveCollectionsCsv, "actionSaveCollectionsCsv", "The Day's Collections as CSV...",
+     Qt::CTRL | Qt::SHIFT | Qt::Key_D},
+    {Command::PrintOutstanding, "actionPrintOutstanding", "Outstanding Balances",
+     Qt::CTRL | Qt::Key_B},
+    {Command::SaveOutstandingPdf, "actionSaveOutstandingPdf", "Outstanding Balances as PDF...",
+     Qt::CTRL | Qt::SHIFT | Qt::Key_B},
+    {Command::SaveOutstandingCsv, "actionSaveOutstandingCsv", "Outstanding Balances as CSV...",
+     Qt::CTRL | Qt::ALT | Qt::Key_B},
+    {Command::SaveListCsv, "actionSaveListCsv", "Save the List as CSV...", Qt::CTRL | Qt::Key_E},
+    {Command::SaveBillsCsv, "actionSaveBillsCsv", "Save the Bills as CSV...", Qt::CTRL | Qt::Key_E},
     {Command::Quit, "actionQuit", "Quit", Qt::CTRL | Qt::Key_Q},
 };
 
@@ -84,6 +102,19 @@ void MainWindow::runCommand(Command which)
         case Command::CancelCreator:
             cancelBillingCreator();
             break;
+        case Command::PrintReceipt:
+        case Command::ReprintReceipt:
+        case Command::PrintStatement:
+        case Command::SaveStatementPdf:
+        case Command::PrintCollections:
+        case Command::SaveCollectionsCsv:
+        case Command::PrintOutstanding:
+        case Command::SaveOutstandingPdf:
+        case Command::SaveOutstandingCsv:
+        case Command::SaveListCsv:
+        case Command::SaveBillsCsv:
+            runPaperwork(which);
+            break;
         case Command::Quit:
             close();
             break;
@@ -98,7 +129,7 @@ void MainWindow::followMode()
     const Command escape = escapeCommand(now);
     for (const CommandEntry& entry : CommandTable) {
         QAction* action = command(entry.which);
-        action->setEnabled(commandAvailable(entry.which, now));
+        action->setEnabled(commandAvailable(entry.which, now) && paperworkReady(entry.which));
         QList<QKeySequence> keys;
         if (entry.which == escape)
             keys << QKeySequence(Qt::Key_Escape);

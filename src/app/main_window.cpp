@@ -18,6 +18,7 @@
 #include "browse/search_box.h"
 #include "browse/view_options.h"
 #include "data/database.h"
+#include "paperwork/paperwork_commands.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/dialogs.h"

@@ -18,6 +18,7 @@ class Clock;
 class Dialogs;
 class GenderFilterPanel;
 class ManualSender;
+class PaperworkCommands;
 class QAction;
 class QPushButton;
 class RecordList;
@@ -53,6 +54,18 @@ public:
         CancelStudent,  // Command2_1
         CreateBilling,  // Command3_0
         CancelCreator,  // Command3_1
+        // The cashier's paperwork (paperwork_wiring.cpp).
+        PrintReceipt,
+        ReprintReceipt,
+        PrintStatement,
+        SaveStatementPdf,
+        PrintCollections,
+        SaveCollectionsCsv,
+        PrintOutstanding,
+        SaveOutstandingPdf,
+        SaveOutstandingCsv,
+        SaveListCsv,
+        SaveBillsCsv,
         Quit,
     };
     static constexpr int CommandCount = static_cast<int>(Command::Quit) + 1;
@@ -125,6 +138,11 @@ private:
     void showBilling();
     void hideBilling();
     void billingEmptied(const QString& idNo);
+    // Paperwork (app/paperwork_wiring.cpp): the commands on the grids' context menus, and
+    // whether a command finds the current row it works on.
+    void buildPaperwork();
+    bool paperworkReady(Command which) const;
+    void runPaperwork(Command which);
     // The record list's rectangle in twips, which the overlays are centred across.
     QRectF recordListRect() const;
 
@@ -144,6 +162,7 @@ private:
     std::unique_ptr<ReminderPoster> poster_;
     AutomaticSender* automaticSender_ = nullptr;
     std::unique_ptr<ManualSender> manualSender_;
+    std::unique_ptr<PaperworkCommands> paperwork_;
     std::array<QAction*, CommandCount> commands_{};
     bool activatedOnce_ = false;
     bool quitConfirmed_ = false;

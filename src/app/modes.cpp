@@ -20,7 +20,12 @@ struct ModeCommands {
 };
 
 const ModeCommands Modes[] = {
-    {Mode::Browsing, Command::Quit, {Command::AddStudent, Command::Quit}},
+    {Mode::Browsing,
+     Command::Quit,
+     {Command::AddStudent, Command::PrintStatement, Command::SaveStatementPdf,
+      Command::PrintCollections, Command::SaveCollectionsCsv, Command::PrintOutstanding,
+      Command::SaveOutstandingPdf, Command::SaveOutstandingCsv, Command::SaveListCsv,
+      Command::Quit}},
     {Mode::StudentPanel,
      Command::CancelStudent,
      {Command::SaveStudent, Command::CancelStudent, Command::Quit}},
@@ -29,7 +34,9 @@ const ModeCommands Modes[] = {
      {Command::CreateBilling, Command::CancelCreator, Command::Quit}},
     {Mode::BillingGrid,
      Command::HideBilling,
-     {Command::AddDueDate, Command::HideBilling, Command::Quit}},
+     {Command::AddDueDate, Command::HideBilling, Command::PrintReceipt, Command::ReprintReceipt,
+      Command::PrintStatement, Command::SaveStatementPdf, Command::PrintCollections,
+      Command::SaveCollectionsCsv, Command::SaveBillsCsv, Command::Quit}},
 };
 
 const ModeCommands& describe(Mode mode)

@@ -99,4 +99,5 @@ void MainWindow::connectPanels()
     connect(creator_, &BillingCreator::openChanged, this, &MainWindow::followMode);
     connect(billingGrid_, &BillingGrid::openChanged, this, &MainWindow::followMode);
     buildCommands();
+    buildPaperwork();
 }

@@ -142,11 +142,11 @@ void BillingGrid::editAmount(const QVariant& billId, int column)
     if (!amount)
         return;
     changeBill(billId, column, storedDue(billId),
-               [fee, &amount](BillingService& bills, qint64 bill) {
+               [this, fee, &amount](BillingService& bills, qint64 bill) {
                    if (fee)
                        bills.changeFee(bill, *amount);
                    else
-                       bills.changePayment(bill, *amount);
+                       bills.changePayment(bill, *amount, clock_.now());
                });
 }
 

@@ -9,6 +9,7 @@
 #include "data/dialect.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "paperwork/payment_journal.h"
 #include "platform/formats.h"
 
 namespace {
@@ -130,9 +131,15 @@ void BillingService::changeFee(qint64 billId, Money fee)
     changeAndRecompute(billId, QStringLiteral("AmountFee"), fee.toStored());
 }
 
-void BillingService::changePayment(qint64 billId, Money paid)
+qint64 BillingService::changePayment(qint64 billId, Money paid, const QDateTime& receivedAt)
 {
+    Transaction change(db_);
+    paperwork::PaymentJournal journal(db_);
+    const Money before = journal.paidOf(billId);
     changeAndRecompute(billId, QStringLiteral("PaidAmount"), paid.toStored());
+    const qint64 receipt = journal.record(billId, before, receivedAt);
+    change.commit();
+    return receipt;
 }
 
 void BillingService::changeAndRecompute(qint64 billId, const QString& column, const QVariant& value)

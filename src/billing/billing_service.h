@@ -43,7 +43,13 @@ public:
     // A bill that is no longer in the file throws.
     void changeDueDate(qint64 billId, const QDateTime& due);
     void changeFee(qint64 billId, Money fee);
-    void changePayment(qint64 billId, Money paid);
+    // A change of the paid amount also writes the payment journal's row and takes the next
+    // receipt number, in the same change; gives that number, or 0 when the amount stayed.
+    qint64 changePayment(qint64 billId, Money paid, const QDateTime& receivedAt);
+    qint64 changePayment(qint64 billId, Money paid)
+    {
+        return changePayment(billId, paid, QDateTime::currentDateTime());
+    }
     void deleteBill(qint64 billId);
     // The reminder's date and time; the balances do not depend on it.
     void changeReminder(qint64 billId, const QDateTime& at);

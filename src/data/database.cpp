@@ -13,6 +13,7 @@
 #include "data/dialect.h"
 
 #include "data/data_error.h"
+#include "data/payment_journal_schema.h"
 #include "data/period_summary.h"
 
 namespace database {
@@ -83,6 +84,7 @@ QStringList schemaStatements()
     for (const char* index : IndexStatements)
         statements << QLatin1String(index);
     statements << period_summary::schemaStatements();
+    statements << payment_journal_schema::statements(dialect);
     return statements;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSizeF>
 #include <QString>
 #include <memory>
 
@@ -13,6 +14,8 @@ struct PrintJob {
     QString title;
     // Shared, since a preview repaints it and a test keeps it; it must have no parent object.
     std::shared_ptr<const QTextDocument> document;
+    // The paper in millimetres (a receipt printer's roll, A5); empty for the printer's own.
+    QSizeF paperMillimetres;
 
     QString plainText() const;
     // Lays the document out on the printer's page size and margins, and prints every page.

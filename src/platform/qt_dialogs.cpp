@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPageSize>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -81,6 +82,8 @@ QString printToPdf(const PrintJob& job, const QString& path)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     printer.setDocName(job.title);
+    if (!job.paperMillimetres.isEmpty())
+        printer.setPageSize(QPageSize(job.paperMillimetres, QPageSize::Millimeter));
     job.printOn(printer);
     if (!file.open(QIODevice::ReadOnly) || !file.read(5).startsWith("%PDF"))
         return QStringLiteral("The file %1 could not be written.")
@@ -144,6 +147,8 @@ bool QtDialogs::print(const PrintJob& job)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(job.title);
+    if (!job.paperMillimetres.isEmpty())
+        printer.setPageSize(QPageSize(job.paperMillimetres, QPageSize::Millimeter));
     QPrintPreviewDialog preview(&printer, parent_);
     preview.setWindowTitle(job.title);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,

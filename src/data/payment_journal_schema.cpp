@@ -1,0 +1,43 @@
+#include "data/payment_journal_schema.h"
+
+#include "data/dialect.h"
+
+namespace payment_journal_schema {
+
+QStringList statements(const Dialect& d)
+{
+    // The receipt number is the row's key and comes from the counter, never from the largest
+    // number on file, so that no number is handed out twice even if rows were ever lost. The
+    // counter starts from the journal itself when a file has the one without the other.
+    const QStringList columns = {
+        QStringLiteral("ReceiptNo INTEGER PRIMARY KEY"),
+        QStringLiteral("ReceivedAt TEXT NOT NULL"),
+        d.textColumn(QStringLiteral("IDNo"), 10),
+        QStringLiteral("BillId INTEGER NOT NULL"),
+        d.textColumn(QStringLiteral("YearName"), 50),
+        d.textColumn(QStringLiteral("GradeName"), 50),
+        d.textColumn(QStringLiteral("SectionName"), 50),
+        QStringLiteral("DueDate TEXT NOT NULL"),
+        d.moneyColumn(QStringLiteral("PaidBefore")),
+        d.moneyColumn(QStringLiteral("PaidAfter")),
+        d.moneyColumn(QStringLiteral("Received")),
+        d.moneyColumn(QStringLiteral("BillBalance")),
+        d.moneyColumn(QStringLiteral("PeriodBalance")),
+    };
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS PaymentJournal (%1)")
+            .arg(columns.join(QStringLiteral(", "))),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS ReceiptCounter "
+                       "(Id INTEGER PRIMARY KEY CHECK (Id = 1), LastNo INTEGER NOT NULL)"),
+        QStringLiteral("INSERT OR IGNORE INTO ReceiptCounter(Id, LastNo) "
+                       "SELECT 1, COALESCE(MAX(ReceiptNo), 0) FROM PaymentJournal"),
+        // The day's collections are a range of times; a bill's receipts are found by its
+        // billing and due date.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS PaymentJournal_Time ON PaymentJournal"
+                       "(ReceivedAt)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS PaymentJournal_Bill ON PaymentJournal"
+                       "(IDNo, YearName, GradeName, SectionName, DueDate)"),
+    };
+}
+
+}  // namespace payment_journal_schema

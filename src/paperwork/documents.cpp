@@ -1,0 +1,239 @@
+#include "paperwork/documents.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTextDocument>
+
+#include "platform/formats.h"
+
+namespace paperwork {
+
+namespace {
+
+QString esc(const QString& text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"));
+}
+
+QString monthOf(const QDateTime& due)
+{
+    return due.isValid() ? formats::monthName(due.date().month()) + QLatin1Char(' ') +
+                               QString::number(due.date().year())
+                         : QString();
+}
+
+QString period(const QString& year, const QString& grade, const QString& section)
+{
+    QStringList parts;
+    for (const QString& p : {year, grade, section})
+        if (!p.trimmed().isEmpty())
+            parts << p.trimmed();
+    return parts.join(QStringLiteral(" / "));
+}
+
+QString heading(const SchoolSettings& school, const QString& title)
+{
+    QString html = QStringLiteral(
+                       "<p align=\"center\"><b><span style=\"font-size:large\">%1"
+                       "</span></b>")
+                       .arg(esc(school.name));
+    if (!school.address.isEmpty())
+        html += QStringLiteral("<br>") + esc(school.address);
+    html += QStringLiteral("</p><p align=\"center\"><b>%1</b></p>").arg(esc(title));
+    return html;
+}
+
+// A table with a header row; columns whose index is in `right` are right-aligned.
+QString table(const QStringList& header, const QList<QStringList>& rows, const QList<int>& right,
+              const QList<int>& boldRows = {})
+{
+    QString html = QStringLiteral(
+        "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
+        "style=\"border-collapse:collapse\"><tr>");
+    for (int c = 0; c < header.size(); ++c)
+        html += QStringLiteral("<th align=\"%1\">%2</th>")
+                    .arg(right.contains(c) ? QStringLiteral("right") : QStringLiteral("left"),
+                         esc(header[c]));
+    html += QStringLiteral("</tr>");
+    for (int r = 0; r < rows.size(); ++r) {
+        html += QStringLiteral("<tr>");
+        for (int c = 0; c < rows[r].size(); ++c) {
+            QString cell = esc(rows[r][c]);
+            if (boldRows.contains(r))
+                cell = QStringLiteral("<b>") + cell + QStringLiteral("</b>");
+            html += QStringLiteral("<td align=\"%1\">%2</td>")
+                        .arg(right.contains(c) ? QStringLiteral("right") : QStringLiteral("left"),
+                             cell);
+        }
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table>");
+}
+
+PrintJob job(const QString& title, const QString& html, double pointSize = 9)
+{
+    auto document = std::make_shared<QTextDocument>();
+    QFont font(QStringLiteral("Verdana"));
+    font.setPointSizeF(pointSize);
+    document->setDefaultFont(font);
+    document->setHtml(html);
+    document->setMetaInformation(QTextDocument::DocumentTitle, title);
+    return PrintJob{title, document, {}};
+}
+
+QString dateTimeText(const QDateTime& at)
+{
+    return formats::mdy(at.date()) + QLatin1Char(' ') + formats::hms24(at.time());
+}
+
+}  // namespace
+
+QString receiptNumber(qint64 number)
+{
+    return QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0'));
+}
+
+PrintJob receiptJob(const Receipt& receipt, const SchoolSettings& school)
+{
+    const JournalEntry& e = receipt.entry;
+    const bool roll = school.receiptPaper == SchoolSettings::ReceiptPaper::Roll80mm;
+    const QString title = QStringLiteral("Receipt %1").arg(receiptNumber(e.receiptNo));
+    const QList<std::pair<QString, QString>> lines = {
+        {QStringLiteral("Receipt No."), receiptNumber(e.receiptNo)},
+        {QStringLiteral("Date and time"), dateTimeText(e.receivedAt)},
+        {QStringLiteral("Student"), receipt.student.fullName()},
+        {QStringLiteral("Student No."), e.idNo},
+        {QStringLiteral("Guardian"), receipt.student.guardian},
+        {QStringLiteral("Year period"), e.yearName},
+        {QStringLiteral("Grade and section"), period(QString(), e.gradeName, e.sectionName)},
+        {QStringLiteral("Bill of"), monthOf(e.dueDate)},
+        {e.isCorrection() ? QStringLiteral("Correction") : QStringLiteral("Amount received"),
+         e.received.format()},
+        {QStringLiteral("Balance on this bill"), e.billBalance.format()},
+        {QStringLiteral("Balance on the period"), e.periodBalance.format()},
+    };
+    QString html = heading(school, e.isCorrection() ? QStringLiteral("RECEIPT (CORRECTION)")
+                                                    : QStringLiteral("RECEIPT"));
+    html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">");
+    for (const auto& [label, value] : lines)
+        html += QStringLiteral("<tr><td>%1</td><td align=\"right\"><b>%2</b></td></tr>")
+                    .arg(esc(label), esc(value));
+    html += QStringLiteral("</table>");
+    if (e.isCorrection())
+        html += QStringLiteral("<p>Paid on this bill before: %1; now: %2.</p>")
+                    .arg(e.paidBefore.format(), e.paidAfter.format());
+
+    PrintJob printed = job(title, html, roll ? 7.5 : 10);
+    printed.paperMillimetres = roll ? QSizeF(80, 150) : QSizeF(148, 210);
+    // The receipt is laid out on its own paper, less a printer's usual margins, instead of
+    // the 2 cm margins a document gets on a page it does not know.
+    const double dpi = QGuiApplication::primaryScreen()
+                           ? std::round(QGuiApplication::primaryScreen()->logicalDotsPerInchX())
+                           : 96.0;
+    const QSizeF usable = printed.paperMillimetres - QSizeF(roll ? 8 : 25, roll ? 12 : 25);
+    auto document = std::const_pointer_cast<QTextDocument>(printed.document);
+    document->setPageSize(usable * dpi / 25.4);
+    return printed;
+}
+
+PrintJob collectionsJob(const Collections& c, const SchoolSettings& school)
+{
+    QList<QStringList> rows;
+    for (const Receipt& r : c.receipts) {
+        const JournalEntry& e = r.entry;
+        rows << QStringList{receiptNumber(e.receiptNo),
+                            formats::hms24(e.receivedAt.time()),
+                            r.student.fullName() + QStringLiteral(" (") + e.idNo + QLatin1Char(')'),
+                            period(e.yearName, e.gradeName, e.sectionName) + QStringLiteral(", ") +
+                                monthOf(e.dueDate),
+                            e.received.format(),
+                            e.isCorrection() ? QStringLiteral("correction") : QString()};
+    }
+    rows << QStringList{QString(),        QString(), QString(), QStringLiteral("Total of the day"),
+                        c.total.format(), QString()};
+    const QString title = QStringLiteral("Collections of %1").arg(formats::longDate(c.day));
+    QString html = heading(school, title);
+    if (c.receipts.isEmpty())
+        html += QStringLiteral("<p>No payment was received on this day.</p>");
+    html += table({QStringLiteral("Receipt"), QStringLiteral("Time"), QStringLiteral("Student"),
+                   QStringLiteral("Bill"), QStringLiteral("Amount"), QStringLiteral("Note")},
+                  rows, {4}, {static_cast<int>(rows.size() - 1)});
+    return job(title, html);
+}
+
+PrintJob statementJob(const Statement& s, const SchoolSettings& school)
+{
+    const QString title = QStringLiteral("Statement of Account of %1").arg(s.student.fullName());
+    QString html = heading(school, QStringLiteral("STATEMENT OF ACCOUNT"));
+    html += QStringLiteral("<p>Student: <b>%1</b> (%2)<br>Guardian: %3<br>%4<br>As of %5</p>")
+                .arg(esc(s.student.fullName()), esc(s.student.idNo), esc(s.student.guardian),
+                     esc(period(s.yearName, s.gradeName, s.sectionName)),
+                     esc(formats::longDate(s.asOf)));
+    QList<QStringList> bills;
+    for (const StatementBill& b : s.bills)
+        bills << QStringList{
+            formats::mmmDdYyyy(b.due.date()), b.fee.format(),  b.previousBalance.formatSigned(),
+            b.currentBill.format(),           b.paid.format(), b.balance.format()};
+    bills << QStringList{QStringLiteral("Total"), s.totalFees.format(), QString(), QString(),
+                         s.totalPaid.format(),    s.balance.format()};
+    html += table(
+        {QStringLiteral("Due Date"), QStringLiteral("Fee"), QStringLiteral("Previous Balance"),
+         QStringLiteral("Current Bill"), QStringLiteral("Paid"), QStringLiteral("Balance")},
+        bills, {1, 2, 3, 4, 5}, {static_cast<int>(bills.size() - 1)});
+    html += QStringLiteral("<p><b>Payments received</b></p>");
+    if (s.payments.isEmpty()) {
+        html += QStringLiteral("<p>None recorded.</p>");
+    } else {
+        QList<QStringList> payments;
+        for (const JournalEntry& e : s.payments)
+            payments << QStringList{receiptNumber(e.receiptNo), dateTimeText(e.receivedAt),
+                                    monthOf(e.dueDate), e.received.format(),
+                                    e.isCorrection() ? QStringLiteral("correction") : QString()};
+        html += table({QStringLiteral("Receipt"), QStringLiteral("Received"),
+                       QStringLiteral("Bill of"), QStringLiteral("Amount"), QStringLiteral("Note")},
+                      payments, {3});
+    }
+    html += QStringLiteral("<p><b>Amount due as of %1: %2</b></p>")
+                .arg(esc(formats::longDate(s.asOf)), esc(s.amountDue.format()));
+    return job(title, html);
+}
+
+PrintJob outstandingJob(const Outstanding& o, const SchoolSettings& school, const QString& shown)
+{
+    const QString title =
+        QStringLiteral("Outstanding Balances as of %1").arg(formats::longDate(o.asOf));
+    QString html = heading(school, title);
+    if (!shown.isEmpty())
+        html += QStringLiteral("<p>%1</p>").arg(esc(shown));
+    for (const OutstandingGroup& g : o.groups) {
+        html += QStringLiteral("<p><b>%1</b></p>")
+                    .arg(esc(period(g.yearName, g.gradeName, g.sectionName)));
+        QList<QStringList> rows;
+        for (const OutstandingLine& l : g.lines)
+            rows << QStringList{l.student.fullName(),
+                                l.student.idNo,
+                                l.student.guardian,
+                                l.student.contactNo,
+                                l.overdue.format(),
+                                formats::monthName(l.oldestUnpaid.month()) + QLatin1Char(' ') +
+                                    QString::number(l.oldestUnpaid.year())};
+        rows << QStringList{QStringLiteral("Total of the section"),
+                            QString(),
+                            QString(),
+                            QString(),
+                            g.total.format(),
+                            QString()};
+        html += table({QStringLiteral("Student"), QStringLiteral("No."), QStringLiteral("Guardian"),
+                       QStringLiteral("Cell No."), QStringLiteral("Overdue"),
+                       QStringLiteral("Oldest Unpaid")},
+                      rows, {4}, {static_cast<int>(rows.size() - 1)});
+    }
+    if (o.groups.isEmpty())
+        html += QStringLiteral("<p>No student owes on a bill already due.</p>");
+    html += QStringLiteral("<p><b>Overall: %1 students, %2</b></p>")
+                .arg(o.students)
+                .arg(o.total.format());
+    return job(title, html);
+}
+
+}  // namespace paperwork

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "paperwork/reports.h"
+#include "paperwork/school_settings.h"
+#include "platform/dialogs.h"
+
+// The paperwork laid out for paper: each a print job whose document the print preview, the
+// printer and the PDF output share.
+namespace paperwork {
+
+PrintJob receiptJob(const Receipt& receipt, const SchoolSettings& school);
+PrintJob collectionsJob(const Collections& collections, const SchoolSettings& school);
+PrintJob statementJob(const Statement& statement, const SchoolSettings& school);
+// `shown` says which filters the list was made for, in words.
+PrintJob outstandingJob(const Outstanding& outstanding, const SchoolSettings& school,
+                        const QString& shown);
+
+// "000012"
+QString receiptNumber(qint64 number);
+
+}  // namespace paperwork

@@ -1,0 +1,329 @@
+#include "paperwork/paperwork_commands.h"
+
+#include <QDir>
+#include <QProgressDialog>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextDocument>
+
+#include "data/data_error.h"
+#include "data/database.h"
+#include "paperwork/csv.h"
+#include "paperwork/documents.h"
+#include "paperwork/reports.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/formats.h"
+#include "platform/reported_write.h"
+
+namespace {
+
+const QString CsvFilter = QStringLiteral("CSV files (*.csv)");
+const QString PdfFilter = QStringLiteral("PDF files (*.pdf)");
+
+// Runs a read on a connection of its own; false when the file refused, the cashier told why.
+template <typename Read>
+bool readReported(Dialogs& dialogs, const QString& path, Read&& read)
+{
+    database::WorkConnection connection(path);
+    if (!connection.isOpen()) {
+        reportDatabaseError(dialogs, connection.errorText());
+        return false;
+    }
+    try {
+        read(connection.db());
+        return true;
+    } catch (const DataError& error) {
+        reportDatabaseError(dialogs, error.text());
+        return false;
+    }
+}
+
+void saveBytes(Dialogs& dialogs, const QString& caption, const QString& suggested,
+               const QByteArray& bytes)
+{
+    const QString path = dialogs.chooseSaveFile(caption, suggested, CsvFilter);
+    if (path.isEmpty())
+        return;
+    const QString error = csv::save(path, bytes);
+    if (!error.isEmpty())
+        dialogs.warn(error);
+}
+
+void savePdf(Dialogs& dialogs, const QString& caption, const QString& suggested,
+             const PrintJob& job)
+{
+    const QString path = dialogs.chooseSaveFile(caption, suggested, PdfFilter);
+    if (path.isEmpty())
+        return;
+    const QString error = printToPdf(job, path);
+    if (!error.isEmpty())
+        dialogs.warn(error);
+}
+
+// The billing period of the row; the student's newest when the row names none.
+bool periodOf(const QSqlDatabase& db, ListRow& row)
+{
+    if (!row.YearName.isEmpty())
+        return true;
+    QSqlQuery q(db);
+    q.prepare(
+        QStringLiteral("SELECT YearName, GradeName, SectionName FROM TableOfBill WHERE "
+                       "IDNo = ? ORDER BY Months DESC, SMSDate DESC, rowid DESC LIMIT 1"));
+    q.addBindValue(row.IDNo);
+    if (!q.exec())
+        throw DataError::from(q.lastError());
+    if (!q.next())
+        return false;
+    row.YearName = q.value(0).toString();
+    row.GradeName = q.value(1).toString();
+    row.SectionName = q.value(2).toString();
+    return true;
+}
+
+}  // namespace
+
+PaperworkCommands::PaperworkCommands(QWidget* window, Dialogs& dialogs, Clock& clock,
+                                     QString dataFolder, QString databasePath)
+    : window_(window),
+      dialogs_(dialogs),
+      clock_(clock),
+      dataFolder_(std::move(dataFolder)),
+      databasePath_(std::move(databasePath))
+{
+}
+
+void PaperworkCommands::printReceipt(qint64 billId)
+{
+    std::optional<paperwork::Receipt> receipt;
+    if (!readReported(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
+            const auto entries = paperwork::PaymentJournal(db).receiptsOfBill(billId);
+            if (!entries.isEmpty())
+                receipt = paperwork::readReceipt(db, entries.last().receiptNo);
+        }))
+        return;
+    if (!receipt) {
+        dialogs_.warn(QStringLiteral("No payment has been recorded on this bill."));
+        return;
+    }
+    dialogs_.print(paperwork::receiptJob(*receipt, paperwork::SchoolSettings::load(dataFolder_)));
+}
+
+void PaperworkCommands::reprintReceipt(qint64 billId)
+{
+    QVector<paperwork::JournalEntry> entries;
+    if (!readReported(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
+            entries = paperwork::PaymentJournal(db).receiptsOfBill(billId);
+        }))
+        return;
+    if (entries.isEmpty()) {
+        dialogs_.warn(QStringLiteral("No payment has been recorded on this bill."));
+        return;
+    }
+    QStringList numbers;
+    for (const auto& e : entries)
+        numbers << QStringLiteral("%1 (%2, %3)")
+                       .arg(paperwork::receiptNumber(e.receiptNo),
+                            formats::mdy(e.receivedAt.date()), e.received.format());
+    const QString prompt =
+        QStringLiteral("Reprint which Receipt No.?\r\n\r\n") + numbers.join(QStringLiteral("\r\n"));
+    qint64 chosen = 0;
+    for (;;) {
+        const QString answer =
+            dialogs_.input(prompt, paperwork::receiptNumber(entries.last().receiptNo));
+        if (answer.trimmed().isEmpty())
+            return;
+        bool ok = false;
+        chosen = answer.trimmed().toLongLong(&ok);
+        const bool ofThisBill =
+            ok && std::any_of(entries.cbegin(), entries.cend(),
+                              [chosen](const auto& e) { return e.receiptNo == chosen; });
+        if (ofThisBill)
+            break;
+        dialogs_.warn(QStringLiteral("Only the receipts of this bill can be reprinted here."));
+    }
+    std::optional<paperwork::Receipt> receipt;
+    if (!readReported(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
+            receipt = paperwork::readReceipt(db, chosen);
+        }))
+        return;
+    dialogs_.print(paperwork::receiptJob(*receipt, paperwork::SchoolSettings::load(dataFolder_)));
+}
+
+namespace {
+
+std::optional<paperwork::Statement> statementOf(Dialogs& dialogs, const QString& path, ListRow row,
+                                                const QDate& today)
+{
+    std::optional<paperwork::Statement> statement;
+    bool billed = true;
+    if (!readReported(dialogs, path, [&](const QSqlDatabase& db) {
+            billed = periodOf(db, row);
+            if (billed)
+                statement = paperwork::readStatement(db, row.IDNo, row.YearName, row.GradeName,
+                                                     row.SectionName, today);
+        }))
+        return std::nullopt;
+    if (!billed)
+        dialogs.warn(QStringLiteral("This student has no billing yet."));
+    return statement;
+}
+
+}  // namespace
+
+void PaperworkCommands::printStatement(const ListRow& row)
+{
+    if (const auto s = statementOf(dialogs_, databasePath_, row, clock_.today()))
+        dialogs_.print(paperwork::statementJob(*s, paperwork::SchoolSettings::load(dataFolder_)));
+}
+
+void PaperworkCommands::saveStatementPdf(const ListRow& row)
+{
+    const auto s = statementOf(dialogs_, databasePath_, row, clock_.today());
+    if (!s)
+        return;
+    savePdf(dialogs_, QStringLiteral("Save the Statement of Account"),
+            csv::fileName({QStringLiteral("Statement"), s->student.lastName, s->student.firstName,
+                           s->yearName},
+                          QStringLiteral("pdf")),
+            paperwork::statementJob(*s, paperwork::SchoolSettings::load(dataFolder_)));
+}
+
+namespace {
+
+std::optional<paperwork::Collections> collectionsOf(Dialogs& dialogs, const QString& path,
+                                                    const QDate& today)
+{
+    QDate day;
+    for (;;) {
+        const QString answer =
+            dialogs.input(QStringLiteral("Collections of the day:\r\n\r\nFormat: MM/DD/YYYY"),
+                          formats::mdy(today));
+        if (answer.trimmed().isEmpty())
+            return std::nullopt;
+        if (const auto read = formats::parseDate(answer)) {
+            day = read->date();
+            break;
+        }
+        dialogs.warn(QStringLiteral("Only DATE values are allowed here."));
+    }
+    std::optional<paperwork::Collections> collections;
+    if (!readReported(dialogs, path, [&](const QSqlDatabase& db) {
+            collections = paperwork::readCollections(db, day);
+        }))
+        return std::nullopt;
+    return collections;
+}
+
+}  // namespace
+
+void PaperworkCommands::printCollections()
+{
+    if (const auto c = collectionsOf(dialogs_, databasePath_, clock_.today()))
+        dialogs_.print(paperwork::collectionsJob(*c, paperwork::SchoolSettings::load(dataFolder_)));
+}
+
+void PaperworkCommands::saveCollectionsCsv()
+{
+    if (const auto c = collectionsOf(dialogs_, databasePath_, clock_.today()))
+        saveBytes(dialogs_, QStringLiteral("Save the Day's Collections"),
+                  csv::fileName({QStringLiteral("Collections"), c->day.toString(Qt::ISODate)},
+                                QStringLiteral("csv")),
+                  paperwork::collectionsCsv(*c));
+}
+
+namespace {
+
+std::optional<paperwork::Outstanding> outstandingOf(QWidget* window, Dialogs& dialogs,
+                                                    const QString& path,
+                                                    const browse::ListFilter& filter,
+                                                    const QDate& today)
+{
+    QProgressDialog progress(QStringLiteral("Reading the outstanding balances..."),
+                             QStringLiteral("Cancel"), 0, 0, window);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    std::optional<paperwork::Outstanding> outstanding;
+    if (!readReported(dialogs, path, [&](const QSqlDatabase& db) {
+            outstanding = paperwork::readOutstanding(db, filter, today, [&progress](int, int) {
+                progress.setValue(0);
+                return !progress.wasCanceled();
+            });
+        }))
+        return std::nullopt;
+    return outstanding;
+}
+
+QStringList filterWords(const browse::ListFilter& filter)
+{
+    QStringList words;
+    for (const QString& text : {filter.yearName, filter.gradeName, filter.sectionName})
+        if (!text.trimmed().isEmpty())
+            words << text.trimmed();
+    if (filter.gender == browse::GenderFilter::Male)
+        words << QStringLiteral("MALE");
+    else if (filter.gender == browse::GenderFilter::Female)
+        words << QStringLiteral("FEMALE");
+    return words;
+}
+
+}  // namespace
+
+void PaperworkCommands::printOutstanding(const browse::ListFilter& filter, const QString& shown)
+{
+    if (const auto o = outstandingOf(window_, dialogs_, databasePath_, filter, clock_.today()))
+        dialogs_.print(
+            paperwork::outstandingJob(*o, paperwork::SchoolSettings::load(dataFolder_), shown));
+}
+
+void PaperworkCommands::saveOutstandingPdf(const browse::ListFilter& filter, const QString& shown)
+{
+    const auto o = outstandingOf(window_, dialogs_, databasePath_, filter, clock_.today());
+    if (!o)
+        return;
+    savePdf(dialogs_, QStringLiteral("Save the Outstanding Balances"),
+            csv::fileName(QStringList{QStringLiteral("Outstanding")} + filterWords(filter) +
+                              QStringList{o->asOf.toString(Qt::ISODate)},
+                          QStringLiteral("pdf")),
+            paperwork::outstandingJob(*o, paperwork::SchoolSettings::load(dataFolder_), shown));
+}
+
+void PaperworkCommands::saveOutstandingCsv(const browse::ListFilter& filter, const QString&)
+{
+    const auto o = outstandingOf(window_, dialogs_, databasePath_, filter, clock_.today());
+    if (!o)
+        return;
+    saveBytes(dialogs_, QStringLiteral("Save the Outstanding Balances"),
+              csv::fileName(QStringList{QStringLiteral("Outstanding")} + filterWords(filter) +
+                                QStringList{o->asOf.toString(Qt::ISODate)},
+                            QStringLiteral("csv")),
+              paperwork::outstandingCsv(*o));
+}
+
+void PaperworkCommands::saveListCsv(const browse::ListFilter& filter)
+{
+    QByteArray bytes;
+    if (!readReported(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
+            bytes = paperwork::recordListCsv(db, filter);
+        }))
+        return;
+    const QString view = filter.view == browse::ListView::Billing ? QStringLiteral("Billings")
+                                                                  : QStringLiteral("Students");
+    saveBytes(dialogs_, QStringLiteral("Save the List"),
+              csv::fileName(QStringList{view} + filterWords(filter), QStringLiteral("csv")), bytes);
+}
+
+void PaperworkCommands::saveBillsCsv(const ListRow& billing)
+{
+    QByteArray bytes;
+    if (!readReported(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
+            bytes = paperwork::billsCsv(db, billing.IDNo, billing.YearName, billing.GradeName,
+                                        billing.SectionName);
+        }))
+        return;
+    saveBytes(dialogs_, QStringLiteral("Save the Bills"),
+              csv::fileName({QStringLiteral("Bills"), billing.LastName, billing.FirstName,
+                             billing.YearName, billing.GradeName, billing.SectionName},
+                            QStringLiteral("csv")),
+              bytes);
+}

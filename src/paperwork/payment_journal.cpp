@@ -1,0 +1,162 @@
+#include "paperwork/payment_journal.h"
+
+#include <QSqlQuery>
+
+#include "data/data_error.h"
+#include "data/dialect.h"
+#include "data/sql.h"
+#include "platform/formats.h"
+
+namespace paperwork {
+
+namespace {
+
+const QString Columns = QStringLiteral(
+    "ReceiptNo, ReceivedAt, IDNo, BillId, YearName, GradeName, SectionName, DueDate, "
+    "PaidBefore, PaidAfter, Received, BillBalance, PeriodBalance");
+
+QDateTime storedTime(const QVariant& value)
+{
+    return formats::fromStorage(value).value_or(QDateTime());
+}
+
+JournalEntry entryOf(const QSqlQuery& q)
+{
+    JournalEntry e;
+    e.receiptNo = q.value(0).toLongLong();
+    e.receivedAt = storedTime(q.value(1));
+    e.idNo = q.value(2).toString();
+    e.billId = q.value(3).toLongLong();
+    e.yearName = q.value(4).toString();
+    e.gradeName = q.value(5).toString();
+    e.sectionName = q.value(6).toString();
+    e.dueDate = storedTime(q.value(7));
+    e.paidBefore = Money::fromStored(q.value(8));
+    e.paidAfter = Money::fromStored(q.value(9));
+    e.received = Money::fromStored(q.value(10));
+    e.billBalance = Money::fromStored(q.value(11));
+    e.periodBalance = Money::fromStored(q.value(12));
+    return e;
+}
+
+}  // namespace
+
+PaymentJournal::PaymentJournal(const QSqlDatabase& db) : db_(db) {}
+
+Money PaymentJournal::paidOf(qint64 billId)
+{
+    const QVariant paid =
+        sql::scalar(db_,
+                    QStringLiteral("SELECT PaidAmount FROM TableOfBill WHERE %1 = ?")
+                        .arg(Dialect::of(db_).rowId()),
+                    {billId});
+    if (paid.isNull())
+        throw DataError(QStringLiteral("The bill is no longer in the database."));
+    return Money::fromStored(paid);
+}
+
+qint64 PaymentJournal::record(qint64 billId, Money before, const QDateTime& at)
+{
+    const Dialect& dialect = Dialect::of(db_);
+    QSqlQuery bill = sql::run(
+        db_,
+        QStringLiteral("SELECT IDNo, YearName, GradeName, SectionName, Months, PaidAmount, "
+                       "CurrentBill FROM TableOfBill WHERE %1 = ?")
+            .arg(dialect.rowId()),
+        {billId});
+    if (!bill.next())
+        throw DataError(QStringLiteral("The bill is no longer in the database."));
+    const QString idNo = bill.value(0).toString();
+    const QString year = bill.value(1).toString();
+    const QString grade = bill.value(2).toString();
+    const QString section = bill.value(3).toString();
+    const QVariant due = bill.value(4);
+    const Money after = Money::fromStored(bill.value(5));
+    const Money billBalance = Money::fromStored(bill.value(6)) - after;
+    bill.finish();
+    if (after == before)
+        return 0;
+
+    // Sums in cents, as the balance chain adds them, so the period's balance is the chain's.
+    Money periodBalance;
+    {
+        QSqlQuery period = sql::run(
+            db_,
+            QStringLiteral("SELECT AmountFee, PaidAmount FROM TableOfBill WHERE IDNo = ? AND "
+                           "YearName = ?%1 AND GradeName = ?%1 AND SectionName = ?%1")
+                .arg(dialect.noCase()),
+            {idNo, year, grade, section});
+        while (period.next())
+            periodBalance +=
+                Money::fromStored(period.value(0)) - Money::fromStored(period.value(1));
+    }
+
+    sql::run(db_, QStringLiteral("UPDATE ReceiptCounter SET LastNo = LastNo + 1 WHERE Id = 1"));
+    const qint64 number =
+        sql::scalar(db_, QStringLiteral("SELECT LastNo FROM ReceiptCounter WHERE Id = 1"))
+            .toLongLong();
+    if (number <= 0)
+        throw DataError(QStringLiteral("The receipt counter is missing from the database."));
+    sql::run(db_,
+             QStringLiteral("INSERT INTO PaymentJournal(%1) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                            "?, ?, ?)")
+                 .arg(Columns),
+             {number, formats::toStorage(at), idNo, billId, year, grade, section, due,
+              before.toStored(), after.toStored(), (after - before).toStored(),
+              billBalance.toStored(), periodBalance.toStored()});
+    return number;
+}
+
+QVector<JournalEntry> PaymentJournal::select(const QString& where, const QVariantList& values)
+{
+    QVector<JournalEntry> entries;
+    QSqlQuery q =
+        sql::run(db_,
+                 QStringLiteral("SELECT %1 FROM PaymentJournal WHERE %2 ORDER BY ReceiptNo")
+                     .arg(Columns, where),
+                 values);
+    while (q.next())
+        entries.append(entryOf(q));
+    return entries;
+}
+
+std::optional<JournalEntry> PaymentJournal::receipt(qint64 receiptNo)
+{
+    const QVector<JournalEntry> found = select(QStringLiteral("ReceiptNo = ?"), {receiptNo});
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
+QVector<JournalEntry> PaymentJournal::receiptsOfBill(qint64 billId)
+{
+    QSqlQuery bill =
+        sql::run(db_,
+                 QStringLiteral("SELECT IDNo, YearName, GradeName, SectionName, Months "
+                                "FROM TableOfBill WHERE %1 = ?")
+                     .arg(Dialect::of(db_).rowId()),
+                 {billId});
+    if (!bill.next())
+        return {};
+    const QVariantList values = {bill.value(0), bill.value(1), bill.value(2), bill.value(3),
+                                 bill.value(4)};
+    bill.finish();
+    return select(QStringLiteral("IDNo = ? AND YearName = ? AND GradeName = ? AND "
+                                 "SectionName = ? AND DueDate = ?"),
+                  values);
+}
+
+QVector<JournalEntry> PaymentJournal::receiptsOfPeriod(const QString& idNo, const QString& year,
+                                                       const QString& grade, const QString& section)
+{
+    return select(QStringLiteral("IDNo = ? AND YearName = ? AND GradeName = ? AND SectionName = ?"),
+                  {idNo, year, grade, section});
+}
+
+QVector<JournalEntry> PaymentJournal::receiptsBetween(const QDateTime& from, const QDateTime& to)
+{
+    return select(QStringLiteral("ReceivedAt >= ? AND ReceivedAt < ?"),
+                  {formats::toStorage(from), formats::toStorage(to)});
+}
+
+}  // namespace paperwork

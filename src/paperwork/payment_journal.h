@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+#include "platform/money.h"
+
+class Dialect;
+
+namespace paperwork {
+
+// One row of the payment journal: a change of one bill's paid amount and the receipt that
+// stands for it. A negative amount received is a correction.
+struct JournalEntry {
+    qint64 receiptNo = 0;
+    QDateTime receivedAt;
+    QString idNo;
+    qint64 billId = 0;
+    QString yearName;
+    QString gradeName;
+    QString sectionName;
+    QDateTime dueDate;
+    Money paidBefore;
+    Money paidAfter;
+    Money received;
+    // What was left after the change: on the bill (amount due less paid) and on the whole
+    // period (every fee less every payment).
+    Money billBalance;
+    Money periodBalance;
+
+    bool isCorrection() const { return received < Money(); }
+};
+
+// The journal of one connection. Writes run inside the caller's transaction, so that the bill's
+// change, the journal row and the counter are stored together or not at all.
+class PaymentJournal {
+public:
+    explicit PaymentJournal(const QSqlDatabase& db);
+
+    // What the bill holds as paid now; throws DataError when it is gone.
+    Money paidOf(qint64 billId);
+    // Writes the row of a change of the bill's paid amount, already stored and recomputed, from
+    // `before` to what the bill holds now; gives its receipt number, or 0 when nothing changed.
+    qint64 record(qint64 billId, Money before, const QDateTime& at);
+
+    std::optional<JournalEntry> receipt(qint64 receiptNo);
+    // The receipts of a bill of a billing (matched by student, period and due date, so that a
+    // bill keeps its receipts whatever row it lies in), oldest first.
+    QVector<JournalEntry> receiptsOfBill(qint64 billId);
+    // The receipts of a student's period, oldest first.
+    QVector<JournalEntry> receiptsOfPeriod(const QString& idNo, const QString& year,
+                                           const QString& grade, const QString& section);
+    // The receipts from `from` (included) to `to` (excluded), in order of their numbers.
+    QVector<JournalEntry> receiptsBetween(const QDateTime& from, const QDateTime& to);
+
+private:
+    QVector<JournalEntry> select(const QString& where, const QVariantList& values);
+
+    QSqlDatabase db_;
+};
+
+}  // namespace paperwork

@@ -1,0 +1,355 @@
+// The payment journal and the paperwork read from it, on a file of the test's own: receipt
+// numbers, the day's collections, the outstanding list and the comma-separated files.
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+#include "billing/billing_service.h"
+#include "data/data_error.h"
+#include "data/database.h"
+#include "data/sql.h"
+#include "paperwork/csv.h"
+#include "paperwork/payment_journal.h"
+#include "paperwork/reports.h"
+#include "platform/formats.h"
+#include "temp_database.h"
+
+using paperwork::JournalEntry;
+
+namespace {
+
+QDateTime at(int y, int m, int d, int h = 10, int min = 0, int s = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min, s));
+}
+
+void addStudent(QSqlDatabase& db, const QString& idNo, const QString& last, const QString& first,
+                const QString& gender = QStringLiteral("MALE"),
+                const QString& guardian = QStringLiteral("PARENT"))
+{
+    QSqlQuery q(db);
+    q.prepare(
+        QStringLiteral("INSERT INTO StudentRecord(IDNo, LastName, FirstName, MiddleName, "
+                       "ParentName, ContactNo, Gender) VALUES(?, ?, ?, '', ?, "
+                       "'09171234567', ?)"));
+    for (const QString& v : {idNo, last, first, guardian, gender})
+        q.addBindValue(v);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+}
+
+// The billing's bills' row ids in due order.
+QVector<qint64> bill(QSqlDatabase& db, const BillingKey& key, const QDate& first, int months,
+                     qint64 feeCents)
+{
+    QVector<QDate> dues;
+    for (int i = 0; i < months; ++i)
+        dues << formats::addMonths(first, i);
+    BillingService(db).create(key, Money::cents(feeCents), dues);
+    QVector<qint64> ids;
+    QSqlQuery q(db);
+    q.prepare(
+        QStringLiteral("SELECT rowid FROM TableOfBill WHERE IDNo = ? AND YearName = ? "
+                       "ORDER BY Months"));
+    q.addBindValue(key.idNo);
+    q.addBindValue(key.year);
+    q.exec();
+    while (q.next())
+        ids << q.value(0).toLongLong();
+    return ids;
+}
+
+// Fields of a file read back as a spreadsheet reads it.
+QList<QStringList> readCsv(const QByteArray& bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
+                field += c, ++i;
+            else if (c == u'"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row << field, field.clear();
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            row << field, field.clear();
+            rows << row, row.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    return rows;
+}
+
+const BillingKey Juan{QStringLiteral("000001"), QStringLiteral("YEAR 2024-2025"),
+                      QStringLiteral("GRADE 1"), QStringLiteral("SECTION 1")};
+
+}  // namespace
+
+class TestPaperwork : public QObject {
+    Q_OBJECT
+
+private slots:
+    void paymentsCorrectionsAndRepeatsInTheJournal();
+    void refusedChangeTakesNoNumber();
+    void fileWithoutTheJournalGetsItAndKeepsCounting();
+    void collectionsOfADayEndAtMidnight();
+    void outstandingOnASmallSchool();
+    void csvReadsBackAsWritten();
+};
+
+void TestPaperwork::paymentsCorrectionsAndRepeatsInTheJournal()
+{
+    TempDatabase file;
+    QVERIFY(file.isReady());
+    QSqlDatabase& db = file.db();
+    addStudent(db, Juan.idNo, QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"));
+    const QVector<qint64> ids = bill(db, Juan, QDate(2024, 7, 15), 3, 100000);
+    BillingService bills(db);
+
+    struct Step {
+        qint64 paidCents;
+        QDateTime when;
+        qint64 receipt, received, billBalance, periodBalance;
+    };
+    const Step steps[] = {
+        {60000, at(2024, 7, 15, 9), 1, 60000, 40000, 240000},    // a payment
+        {50000, at(2024, 7, 15, 11), 2, -10000, 50000, 250000},  // a correction
+        {50000, at(2024, 7, 15, 12), 0, 0, 0, 0},                // the same amount again
+        {100000, at(2024, 7, 16, 8), 3, 50000, 0, 200000},       // the rest of the bill
+    };
+    for (const Step& step : steps)
+        QCOMPARE(bills.changePayment(ids[0], Money::cents(step.paidCents), step.when),
+                 step.receipt);
+
+    const QVector<JournalEntry> journal = paperwork::PaymentJournal(db).receiptsOfBill(ids[0]);
+    QCOMPARE(journal.size(), 3);
+    qint64 before = 0;
+    int row = 0;
+    for (const Step& step : steps) {
+        if (step.receipt == 0)
+            continue;
+        const JournalEntry& e = journal[row++];
+        QCOMPARE(e.receiptNo, step.receipt);
+        QCOMPARE(e.receivedAt, step.when);
+        QCOMPARE(e.idNo, Juan.idNo);
+        QCOMPARE(e.yearName, Juan.year);
+        QCOMPARE(e.dueDate, at(2024, 7, 15, 0));
+        QCOMPARE(e.paidBefore.inCents(), before);
+        QCOMPARE(e.paidAfter.inCents(), step.paidCents);
+        QCOMPARE(e.received.inCents(), step.received);
+        QCOMPARE(e.isCorrection(), step.received < 0);
+        QCOMPARE(e.billBalance.inCents(), step.billBalance);
+        QCOMPARE(e.periodBalance.inCents(), step.periodBalance);
+        before = step.paidCents;
+    }
+    // The next bill's previous balance follows the payment, as before the journal.
+    QCOMPARE(sql::scalar(db, QStringLiteral("SELECT BalanceBill FROM TableOfBill WHERE rowid=?"),
+                         {ids[1]})
+                 .toDouble(),
+             0.0);
+    // A payment on another bill takes the next number.
+    QCOMPARE(bills.changePayment(ids[2], Money::cents(1), at(2024, 7, 16, 9)), qint64(4));
+    QCOMPARE(paperwork::PaymentJournal(db).receiptsOfBill(ids[1]).size(), 0);
+}
+
+void TestPaperwork::refusedChangeTakesNoNumber()
+{
+    TempDatabase file;
+    QVERIFY(file.isReady());
+    QSqlDatabase& db = file.db();
+    const QVector<qint64> ids = bill(db, Juan, QDate(2024, 7, 15), 2, 100000);
+    BillingService bills(db);
+    QCOMPARE(bills.changePayment(ids[0], Money::cents(100), at(2024, 7, 15)), qint64(1));
+    // The file refuses the journal's row: the payment itself is not kept, and the number
+    // it would have had is given to the next payment.
+    QVERIFY(QSqlQuery(db).exec(
+        QStringLiteral("CREATE TRIGGER Refuse BEFORE INSERT ON PaymentJournal BEGIN "
+                       "SELECT RAISE(ABORT, 'journal refused'); END")));
+    QVERIFY_THROWS_EXCEPTION(DataError,
+                             bills.changePayment(ids[0], Money::cents(500), at(2024, 7, 15)));
+    QCOMPARE(paperwork::PaymentJournal(db).paidOf(ids[0]).inCents(), qint64(100));
+    QVERIFY(QSqlQuery(db).exec(QStringLiteral("DROP TRIGGER Refuse")));
+    QCOMPARE(bills.changePayment(ids[0], Money::cents(500), at(2024, 7, 15)), qint64(2));
+    QVERIFY_THROWS_EXCEPTION(DataError,
+                             bills.changePayment(9999, Money::cents(1), at(2024, 7, 15)));
+    QCOMPARE(bills.changePayment(ids[1], Money::cents(1), at(2024, 7, 15)), qint64(3));
+}
+
+void TestPaperwork::fileWithoutTheJournalGetsItAndKeepsCounting()
+{
+    TempDatabase file;
+    QVERIFY(file.isReady());
+    const QVector<qint64> ids = bill(file.db(), Juan, QDate(2024, 7, 15), 1, 100000);
+    BillingService(file.db()).changePayment(ids[0], Money::cents(100), at(2024, 7, 15));
+    BillingService(file.db()).changePayment(ids[0], Money::cents(200), at(2024, 7, 15));
+    // A file that lost its counter (or never had the journal) is completed at start.
+    QVERIFY(QSqlQuery(file.db()).exec(QStringLiteral("DROP TABLE ReceiptCounter")));
+    QCOMPARE(database::ensureSchema(file.path()), QString());
+    QCOMPARE(BillingService(file.db()).changePayment(ids[0], Money::cents(300), at(2024, 7, 15)),
+             qint64(3));
+    QVERIFY(QSqlQuery(file.db()).exec(QStringLiteral("DROP TABLE ReceiptCounter")));
+    QVERIFY(QSqlQuery(file.db()).exec(QStringLiteral("DROP TABLE PaymentJournal")));
+    QCOMPARE(database::ensureSchema(file.path()), QString());
+    QCOMPARE(BillingService(file.db()).changePayment(ids[0], Money::cents(400), at(2024, 7, 15)),
+             qint64(1));
+    // The bills themselves are untouched by the schema step.
+    QCOMPARE(paperwork::PaymentJournal(file.db()).paidOf(ids[0]).inCents(), qint64(400));
+}
+
+void TestPaperwork::collectionsOfADayEndAtMidnight()
+{
+    TempDatabase file;
+    QVERIFY(file.isReady());
+    QSqlDatabase& db = file.db();
+    addStudent(db, Juan.idNo, QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"));
+    const QVector<qint64> ids = bill(db, Juan, QDate(2024, 7, 15), 2, 100000);
+    BillingService bills(db);
+    bills.changePayment(ids[0], Money::cents(30000), at(2024, 7, 14, 23, 59, 59));
+    bills.changePayment(ids[0], Money::cents(50000), at(2024, 7, 15, 0, 0, 0));
+    bills.changePayment(ids[0], Money::cents(45000), at(2024, 7, 15, 23, 59, 59));
+    bills.changePayment(ids[1], Money::cents(10000), at(2024, 7, 16, 0, 0, 0));
+
+    struct Day {
+        QDate day;
+        QList<qint64> receipts;
+        qint64 total;
+    };
+    const Day days[] = {{QDate(2024, 7, 14), {1}, 30000},
+                        {QDate(2024, 7, 15), {2, 3}, 15000},
+                        {QDate(2024, 7, 16), {4}, 10000},
+                        {QDate(2024, 7, 17), {}, 0}};
+    for (const Day& d : days) {
+        const paperwork::Collections c = paperwork::readCollections(db, d.day);
+        QList<qint64> numbers;
+        for (const paperwork::Receipt& r : c.receipts)
+            numbers << r.entry.receiptNo;
+        QCOMPARE(numbers, d.receipts);
+        QCOMPARE(c.total.inCents(), d.total);
+    }
+    const paperwork::Collections c = paperwork::readCollections(db, QDate(2024, 7, 15));
+    QCOMPARE(c.receipts[0].student.fullName(), QStringLiteral("DELA CRUZ, JUAN"));
+    QVERIFY(c.receipts[1].entry.isCorrection());
+    const QList<QStringList> rows = readCsv(paperwork::collectionsCsv(c));
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[1][0], QStringLiteral("2"));
+    QCOMPARE(rows[1][1], QStringLiteral("2024-07-15 00:00:00"));
+    QCOMPARE(rows[2][10], QStringLiteral("-50.00"));
+    QCOMPARE(rows[2][11], QStringLiteral("correction"));
+}
+
+void TestPaperwork::outstandingOnASmallSchool()
+{
+    TempDatabase file;
+    QVERIFY(file.isReady());
+    QSqlDatabase& db = file.db();
+    const QDate today(2024, 9, 20);
+    // Bills on the 15th of July, August, September and October: three due by today.
+    const auto student = [&](const QString& idNo, const QString& last, const QString& section,
+                             const QString& gender, qint64 paidCents) {
+        addStudent(db, idNo, last, QStringLiteral("A"), gender, QStringLiteral("GUARDIAN ") + last);
+        const BillingKey key{idNo, Juan.year, Juan.grade, section};
+        const QVector<qint64> ids = bill(db, key, QDate(2024, 7, 15), 4, 100000);
+        BillingService bills(db);
+        // Paid on the first bill, as much as it takes.
+        if (paidCents > 0)
+            bills.changePayment(ids[0], Money::cents(paidCents), at(2024, 7, 20));
+    };
+    student(QStringLiteral("000001"), QStringLiteral("PAID"), QStringLiteral("SECTION 1"),
+            QStringLiteral("MALE"), 300000);
+    student(QStringLiteral("000002"), QStringLiteral("PARTLY"), QStringLiteral("SECTION 2"),
+            QStringLiteral("FEMALE"), 150000);
+    student(QStringLiteral("000003"), QStringLiteral("OWING"), QStringLiteral("SECTION 1"),
+            QStringLiteral("FEMALE"), 0);
+    student(QStringLiteral("000004"), QStringLiteral("ALSO OWING"), QStringLiteral("SECTION 1"),
+            QStringLiteral("MALE"), 0);
+    // Not yet due: a billing whose first bill comes after today.
+    addStudent(db, QStringLiteral("000005"), QStringLiteral("LATER"), QStringLiteral("A"));
+    bill(db, {QStringLiteral("000005"), Juan.year, Juan.grade, QStringLiteral("SECTION 1")},
+         QDate(2024, 10, 15), 2, 100000);
+    // Paid ahead: the next bill's payment covers what is due.
+    addStudent(db, QStringLiteral("000006"), QStringLiteral("AHEAD"), QStringLiteral("A"));
+    const QVector<qint64> ahead =
+        bill(db, {QStringLiteral("000006"), Juan.year, Juan.grade, QStringLiteral("SECTION 1")},
+             QDate(2024, 9, 1), 2, 100000);
+    BillingService(db).changePayment(ahead[1], Money::cents(100000), at(2024, 9, 1));
+
+    const auto lines = [](const paperwork::Outstanding& o) {
+        QStringList texts;
+        for (const auto& g : o.groups) {
+            for (const auto& l : g.lines)
+                texts << QStringLiteral("%1 %2 %3 %4")
+                             .arg(g.sectionName, l.student.lastName, l.overdue.plain(),
+                                  l.oldestUnpaid.toString(Qt::ISODate));
+            texts << QStringLiteral("%1 total %2").arg(g.sectionName, g.total.plain());
+        }
+        texts << QStringLiteral("all %1 %2").arg(o.students).arg(o.total.plain());
+        return texts;
+    };
+    browse::ListFilter everyone;
+    QCOMPARE(lines(*paperwork::readOutstanding(db, everyone, today)),
+             (QStringList{"SECTION 1 ALSO OWING 3000.00 2024-07-15",
+                          "SECTION 1 OWING 3000.00 2024-07-15", "SECTION 1 total 6000.00",
+                          "SECTION 2 PARTLY 1500.00 2024-08-15", "SECTION 2 total 1500.00",
+                          "all 3 7500.00"}));
+    browse::ListFilter women;
+    women.gender = browse::GenderFilter::Female;
+    women.yearName = Juan.year;
+    women.gradeName = Juan.grade;
+    women.sectionName = QStringLiteral("section 1");  // lists compare without regard to case
+    QCOMPARE(lines(*paperwork::readOutstanding(db, women, today)),
+             (QStringList{"SECTION 1 OWING 3000.00 2024-07-15", "SECTION 1 total 3000.00",
+                          "all 1 3000.00"}));
+    // On the due date itself the bill counts as due.
+    QCOMPARE(lines(*paperwork::readOutstanding(db, women, QDate(2024, 7, 15))).last(),
+             QStringLiteral("all 1 1000.00"));
+    const QList<QStringList> csvRows =
+        readCsv(paperwork::outstandingCsv(*paperwork::readOutstanding(db, everyone, today)));
+    QCOMPARE(csvRows.size(), 4);
+    QCOMPARE(csvRows[1],
+             (QStringList{Juan.year, Juan.grade, "SECTION 1", "000004", "ALSO OWING, A",
+                          "GUARDIAN ALSO OWING", "09171234567", "3000.00", "2024-07-15"}));
+}
+
+void TestPaperwork::csvReadsBackAsWritten()
+{
+    TempDatabase file;
+    QVERIFY(file.isReady());
+    QSqlDatabase& db = file.db();
+    const QStringList hard = {QStringLiteral("PEÑA, \"JR\""), QStringLiteral("LINE\nBREAK"),
+                              QStringLiteral("PLAIN")};
+    addStudent(db, QStringLiteral("000001"), hard[0], hard[1], QStringLiteral("MALE"), hard[2]);
+    const QByteArray bytes = paperwork::recordListCsv(db, {});
+    QVERIFY(bytes.contains("\"PEÑA, \"\"JR\"\"\""));
+    const QList<QStringList> rows = readCsv(bytes);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].first(), QStringLiteral("Student No."));
+    QCOMPARE(rows[1].mid(0, 5), (QStringList{"000001", hard[0], hard[1], "", hard[2]}));
+
+    const QVector<qint64> ids = bill(db, Juan, QDate(2024, 1, 31), 2, 123456);
+    BillingService(db).changePayment(ids[0], Money::cents(-5), at(2024, 2, 1));
+    const QList<QStringList> bills = readCsv(paperwork::billsCsv(
+        db, Juan.idNo, QStringLiteral("year 2024-2025"), Juan.grade, Juan.section));
+    QCOMPARE(bills.size(), 3);
+    QCOMPARE(bills[1], (QStringList{"2024-01-31", "1234.56", "0.00", "1234.56", "-0.05",
+                                    "2024-01-31 09:00:00", "0"}));
+    QCOMPARE(bills[2][0], QStringLiteral("2024-02-29"));
+    QCOMPARE(bills[2][2], QStringLiteral("1234.61"));
+
+    QCOMPARE(csv::fileName({QStringLiteral("Bills"), QStringLiteral("PEÑA, \"JR\""),
+                            QStringLiteral("YEAR 2024-2025")},
+                           QStringLiteral("csv")),
+             QStringLiteral("Bills_PEÑA_JR_YEAR_2024-2025.csv"));
+}
+
+QTEST_GUILESS_MAIN(TestPaperwork)
+#include "test_paperwork.moc"
