@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/data_folder.h"
 #include "app/main_window.h"
+#include "app/restore_command.h"
 #include "app/startup.h"
 #include "platform/clock.h"
 #include "platform/qt_dialogs.h"
@@ -23,6 +24,10 @@ int main(int argc, char* argv[])
         case command_line::Action::Error:
             std::fputs(request.text.toLocal8Bit().constData(), stderr);
             return command_line::UsageErrorExitCode;
+        case command_line::Action::Restore: {
+            QCoreApplication core(argc, argv);
+            return runRestoreCommand(request);
+        }
     }
 
     QApplication app(argc, argv);

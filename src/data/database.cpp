@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "data/dialect.h"
+#include "sms/reminder_log.h"
 
 #include "data/data_error.h"
 
@@ -81,6 +82,7 @@ QStringList schemaStatements()
     QStringList statements = {createStudentRecord(dialect), createTableOfBill(dialect)};
     for (const char* index : IndexStatements)
         statements << QLatin1String(index);
+    statements << sms::reminderLogSchema(dialect);
     return statements;
 }
 
