@@ -41,17 +41,6 @@ int main(int argc, char* argv[])
                      QDir::toNativeSeparators(folder));
         return 1;
     }
-    Startup startup =
-        startProgram(folder, defaultLockFolder(), dialogs, clock, QGuiApplication::primaryScreen());
-    switch (startup.outcome) {
-        case StartupOutcome::Shown:
-            break;
-        case StartupOutcome::SecondInstance:
-            return 0;
-        case StartupOutcome::CreationFailed:
-        case StartupOutcome::FileUnusable:
-            return 1;
-    }
-    dialogs.setParent(startup.window.get());
-    return app.exec();
+    return runProgram(folder, dialogs, clock, QGuiApplication::primaryScreen(),
+                      [&dialogs](QWidget* window) { dialogs.setParent(window); });
 }

@@ -30,6 +30,13 @@ const CommandEntry CommandTable[] = {
     {Command::CancelStudent, "actionCancelStudent", "Cancel the Student Entry", {}},
     {Command::CreateBilling, "actionCreateBilling", "Create the Billing", Qt::CTRL | Qt::Key_S},
     {Command::CancelCreator, "actionCancelCreator", "Cancel the Billing Creator", {}},
+    {Command::LogOfBill, "actionLogOfBill", "Reminder Log of this Bill", Qt::CTRL | Qt::Key_L},
+    {Command::LogOfBilling, "actionLogOfBilling", "Reminder Log of this Billing",
+     Qt::CTRL | Qt::SHIFT | Qt::Key_L},
+    {Command::LogOfStudent, "actionLogOfStudent", "Reminder Log of this Student",
+     Qt::CTRL | Qt::Key_L},
+    {Command::BackUpNow, "actionBackUpNow", "Make a Backup Now", Qt::CTRL | Qt::Key_B},
+    {Command::Restore, "actionRestore", "Restore a Backup...", Qt::CTRL | Qt::SHIFT | Qt::Key_R},
     {Command::Quit, "actionQuit", "Quit", Qt::CTRL | Qt::Key_Q},
 };
 
@@ -83,6 +90,13 @@ void MainWindow::runCommand(Command which)
             break;
         case Command::CancelCreator:
             cancelBillingCreator();
+            break;
+        case Command::LogOfBill:
+        case Command::LogOfBilling:
+        case Command::LogOfStudent:
+        case Command::BackUpNow:
+        case Command::Restore:
+            runRecordCommand(which);
             break;
         case Command::Quit:
             close();

@@ -20,7 +20,10 @@ struct ModeCommands {
 };
 
 const ModeCommands Modes[] = {
-    {Mode::Browsing, Command::Quit, {Command::AddStudent, Command::Quit}},
+    {Mode::Browsing,
+     Command::Quit,
+     {Command::AddStudent, Command::LogOfStudent, Command::BackUpNow, Command::Restore,
+      Command::Quit}},
     {Mode::StudentPanel,
      Command::CancelStudent,
      {Command::SaveStudent, Command::CancelStudent, Command::Quit}},
@@ -29,7 +32,8 @@ const ModeCommands Modes[] = {
      {Command::CreateBilling, Command::CancelCreator, Command::Quit}},
     {Mode::BillingGrid,
      Command::HideBilling,
-     {Command::AddDueDate, Command::HideBilling, Command::Quit}},
+     {Command::AddDueDate, Command::HideBilling, Command::LogOfBill, Command::LogOfBilling,
+      Command::BackUpNow, Command::Quit}},
 };
 
 const ModeCommands& describe(Mode mode)

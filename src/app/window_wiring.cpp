@@ -61,6 +61,7 @@ void MainWindow::BuildMainWindow()
     recordList_->setSearchBoxWidth(twips::width(searchBox_->box()));
 
     connectPanels();
+    buildRecordKeeping();
     RefreshRecordList();
 }
 
