@@ -144,7 +144,8 @@ void TestDatabase::newFileHasBothTablesColumnForColumn()
     database::WorkConnection work(path_);
     QVERIFY2(work.isOpen(), qPrintable(work.errorText()));
     QCOMPARE(tablesOf(work.db()),
-             (QStringList{QStringLiteral("StudentRecord"), QStringLiteral("TableOfBill")}));
+             (QStringList{QStringLiteral("ReminderLog"), QStringLiteral("StudentRecord"),
+                          QStringLiteral("TableOfBill")}));
     QCOMPARE(columnsOf(work.db(), QStringLiteral("StudentRecord")),
              (QStringList{
                  QStringLiteral("IDNo|TEXT(10)|''"),
@@ -371,7 +372,8 @@ void TestDatabase::ensureSchemaAddsAMissingTableKeepingRows()
     database::WorkConnection work(path_);
     QVERIFY(work.isOpen());
     QCOMPARE(tablesOf(work.db()),
-             (QStringList{QStringLiteral("StudentRecord"), QStringLiteral("TableOfBill")}));
+             (QStringList{QStringLiteral("ReminderLog"), QStringLiteral("StudentRecord"),
+                          QStringLiteral("TableOfBill")}));
     QCOMPARE(columnsOf(work.db(), QStringLiteral("TableOfBill")).size(), 11);
     QCOMPARE(scalar(work.db(), QStringLiteral("SELECT LastName || FirstName || ContactNo "
                                               "FROM StudentRecord WHERE IDNo='000001'"))
@@ -425,7 +427,8 @@ void TestDatabase::ensureSchemaOnACompleteFileChangesNothing()
     database::WorkConnection work(path_);
     QCOMPARE(scalar(work.db(), QStringLiteral("SELECT sum(AmountFee) FROM TableOfBill")).toDouble(),
              1500.0);
-    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 7);
+    // The three tables and their seven indexes.
+    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 10);
 }
 
 void TestDatabase::connectionHasTheSharedSettings()
