@@ -99,7 +99,7 @@ void BM_LogViewOneStudentWithText(benchmark::State& state)
 {
     sms::LogFilter filter;
     filter.scope.idNo = QStringLiteral("000500");
-    filter.text = QStringLiteral("invalid");
+    filter.text = QStringLiteral("parent 4");
     viewRows(state, filter);
 }
 

@@ -26,6 +26,21 @@ QString containing(const QString& text)
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
+// The stored "yyyy-MM-dd HH:mm:ss" read by its fixed places: a long log reads two of them a
+// row, and the general parser is the bulk of the time there.
+QDateTime storedTime(const QVariant& value)
+{
+    const QString text = value.toString();
+    if (text.size() != 19)
+        return formats::fromStorage(value).value_or(QDateTime());
+    const auto number = [&text](int from, int length) {
+        return QStringView(text).mid(from, length).toInt();
+    };
+    const QDateTime time(QDate(number(0, 4), number(5, 2), number(8, 2)),
+                         QTime(number(11, 2), number(14, 2), number(17, 2)));
+    return time.isValid() ? time : formats::fromStorage(value).value_or(QDateTime());
+}
+
 QString csvField(const QString& text)
 {
     static const QString needsQuotes = QStringLiteral(",\"\r\n");
@@ -117,14 +132,13 @@ QVector<LogEntry> ReminderLog::rows(const LogFilter& filter)
     QVector<LogEntry> rows;
     while (query.next()) {
         LogEntry e;
-        e.loggedAt = formats::fromStorage(query.value(0)).value_or(QDateTime());
+        e.loggedAt = storedTime(query.value(0));
         e.idNo = query.value(1).toString();
         e.contactNo = query.value(2).toString();
         e.yearName = query.value(3).toString();
         e.gradeName = query.value(4).toString();
         e.sectionName = query.value(5).toString();
-        if (const auto due = formats::fromStorage(query.value(6)))
-            e.dueDate = due->date();
+        e.dueDate = storedTime(query.value(6)).date();
         e.message = query.value(7).toString();
         e.reply = query.value(8).toString();
         e.sent = query.value(9).toInt() != 0;
