@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/data_folder.h"
 #include "app/main_window.h"
+#include "app/restore_command.h"
 #include "app/startup.h"
 #include "platform/clock.h"
 #include "platform/qt_dialogs.h"
@@ -23,6 +24,10 @@ int main(int argc, char* argv[])
         case command_line::Action::Error:
             std::fputs(request.text.toLocal8Bit().constData(), stderr);
             return command_line::UsageErrorExitCode;
+        case command_line::Action::Restore: {
+            QCoreApplication core(argc, argv);
+            return runRestoreCommand(request);
+        }
     }
 
     QApplication app(argc, argv);
@@ -36,17 +41,6 @@ int main(int argc, char* argv[])
                      QDir::toNativeSeparators(folder));
         return 1;
     }
-    Startup startup =
-        startProgram(folder, defaultLockFolder(), dialogs, clock, QGuiApplication::primaryScreen());
-    switch (startup.outcome) {
-        case StartupOutcome::Shown:
-            break;
-        case StartupOutcome::SecondInstance:
-            return 0;
-        case StartupOutcome::CreationFailed:
-        case StartupOutcome::FileUnusable:
-            return 1;
-    }
-    dialogs.setParent(startup.window.get());
-    return app.exec();
+    return runProgram(folder, dialogs, clock, QGuiApplication::primaryScreen(),
+                      [&dialogs](QWidget* window) { dialogs.setParent(window); });
 }

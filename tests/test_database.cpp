@@ -146,7 +146,8 @@ void TestDatabase::newFileHasBothTablesColumnForColumn()
     QVERIFY2(work.isOpen(), qPrintable(work.errorText()));
     QCOMPARE(tablesOf(work.db()),
              (QStringList{QStringLiteral("PaymentJournal"), QStringLiteral("ReceiptCounter"),
-                          QStringLiteral("StudentRecord"), QStringLiteral("TableOfBill")}));
+                          QStringLiteral("ReminderLog"), QStringLiteral("StudentRecord"),
+                          QStringLiteral("TableOfBill")}));
     QCOMPARE(columnsOf(work.db(), QStringLiteral("StudentRecord")),
              (QStringList{
                  QStringLiteral("IDNo|TEXT(10)|''"),
@@ -374,7 +375,8 @@ void TestDatabase::ensureSchemaAddsAMissingTableKeepingRows()
     QVERIFY(work.isOpen());
     QCOMPARE(tablesOf(work.db()),
              (QStringList{QStringLiteral("PaymentJournal"), QStringLiteral("ReceiptCounter"),
-                          QStringLiteral("StudentRecord"), QStringLiteral("TableOfBill")}));
+                          QStringLiteral("ReminderLog"), QStringLiteral("StudentRecord"),
+                          QStringLiteral("TableOfBill")}));
     QCOMPARE(columnsOf(work.db(), QStringLiteral("TableOfBill")).size(), 11);
     QCOMPARE(scalar(work.db(), QStringLiteral("SELECT LastName || FirstName || ContactNo "
                                               "FROM StudentRecord WHERE IDNo='000001'"))
@@ -428,9 +430,10 @@ void TestDatabase::ensureSchemaOnACompleteFileChangesNothing()
     database::WorkConnection work(path_);
     QCOMPARE(scalar(work.db(), QStringLiteral("SELECT sum(AmountFee) FROM TableOfBill")).toDouble(),
              1500.0);
-    // two tables, five indexes, the period summary with its index and three triggers, and the
-    // payment journal with its two indexes and its receipt counter
-    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 16);
+    // two tables, five indexes, the period summary with its index and three triggers, the
+    // payment journal with its two indexes and its receipt counter, and the reminder log with
+    // its two indexes
+    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 19);
 }
 
 void TestDatabase::connectionHasTheSharedSettings()

@@ -148,8 +148,8 @@ void TestProgramStart::commandLine_data()
     QTest::newRow("version")
         << QStringList{"--version"} << Action::Version << ""
         << QStringLiteral("Duepost %1.%2.").arg(DUEPOST_VERSION_MAJOR).arg(DUEPOST_VERSION_MINOR);
-    QTest::newRow("unknown option") << QStringList{"--restore"} << Action::Error << ""
-                                    << "Unknown option 'restore'.\n" + tryHelp;
+    QTest::newRow("unknown option") << QStringList{"--repair"} << Action::Error << ""
+                                    << "Unknown option 'repair'.\n" + tryHelp;
     QTest::newRow("unknown option among good ones")
         << QStringList{"--data-folder", "d", "-x"} << Action::Error << ""
         << "Unknown option 'x'.";

@@ -9,5 +9,6 @@ class QWidget;
 // cashier (or whoever helps one on the telephone) can tell which MainData.MDB is in use.
 void addAboutBox(QWidget* window, Dialogs& dialogs, const QString& dataFolder);
 
-// The box's text.
+// The box's text, with when the last good backup was made.
 QString aboutText(const QString& dataFolder);
+QString lastBackupText(const QString& dataFolder);

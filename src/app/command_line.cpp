@@ -48,7 +48,12 @@ Request parse(const QStringList& arguments)
                        "DUEPOST_DATA_FOLDER; without either, the data lives beside a portable "
                        "copy of the program, or in the user's application data folder."),
         QStringLiteral("folder"));
-    parser.addOptions({help, version, dataFolder});
+    const QCommandLineOption restore(
+        QStringLiteral("restore"),
+        QStringLiteral("Puts the backup <file> in the place of MainData.MDB, keeping the file in "
+                       "use aside under a dated name, and ends without opening the window."),
+        QStringLiteral("file"));
+    parser.addOptions({help, version, dataFolder, restore});
     for (const char* name : WindowSystemOptionsWithValue) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -92,6 +97,12 @@ Request parse(const QStringList& arguments)
         request.dataFolder = parser.value(dataFolder);
         if (request.dataFolder.isEmpty())
             return mistake(QStringLiteral("--data-folder needs a folder."));
+    }
+    if (parser.isSet(restore)) {
+        request.restoreFile = parser.value(restore);
+        if (request.restoreFile.isEmpty())
+            return mistake(QStringLiteral("--restore needs a file."));
+        request.action = Action::Restore;
     }
     return request;
 }

@@ -12,12 +12,14 @@ enum class Action {
     Help,     // print text to standard output and end with exit code 0
     Version,  // the same, with the version line as text
     Error,    // print text to standard error and end with exit code 2
+    Restore,  // put the backup restoreFile in the place of the database file, and end
 };
 
 struct Request {
     Action action = Action::Run;
-    QString dataFolder;  // --data-folder, empty when not given
-    QString text;        // what Help, Version and Error print
+    QString dataFolder;   // --data-folder, empty when not given
+    QString restoreFile;  // --restore
+    QString text;         // what Help, Version and Error print
 };
 
 // The exit code of a request that ends before the program starts: 0, or 2 for a mistake.

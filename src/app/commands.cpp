@@ -48,6 +48,13 @@ const CommandEntry CommandTable[] = {
      Qt::CTRL | Qt::ALT | Qt::Key_B},
     {Command::SaveListCsv, "actionSaveListCsv", "Save the List as CSV...", Qt::CTRL | Qt::Key_E},
     {Command::SaveBillsCsv, "actionSaveBillsCsv", "Save the Bills as CSV...", Qt::CTRL | Qt::Key_E},
+    {Command::LogOfBill, "actionLogOfBill", "Reminder Log of this Bill", Qt::CTRL | Qt::Key_L},
+    {Command::LogOfBilling, "actionLogOfBilling", "Reminder Log of this Billing",
+     Qt::CTRL | Qt::SHIFT | Qt::Key_L},
+    {Command::LogOfStudent, "actionLogOfStudent", "Reminder Log of this Student",
+     Qt::CTRL | Qt::Key_L},
+    {Command::BackUpNow, "actionBackUpNow", "Make a Backup Now", Qt::CTRL | Qt::SHIFT | Qt::Key_S},
+    {Command::Restore, "actionRestore", "Restore a Backup...", Qt::CTRL | Qt::SHIFT | Qt::Key_R},
     {Command::Quit, "actionQuit", "Quit", Qt::CTRL | Qt::Key_Q},
 };
 
@@ -114,6 +121,12 @@ void MainWindow::runCommand(Command which)
         case Command::SaveListCsv:
         case Command::SaveBillsCsv:
             runPaperwork(which);
+        case Command::LogOfBill:
+        case Command::LogOfBilling:
+        case Command::LogOfStudent:
+        case Command::BackUpNow:
+        case Command::Restore:
+            runRecordCommand(which);
             break;
         case Command::Quit:
             close();

@@ -12,6 +12,8 @@
 #include "students/student_panel.h"
 
 class AutomaticSender;
+class BackupRunner;
+class ReminderLogView;
 class BillingCreator;
 class BillingGrid;
 class Clock;
@@ -66,6 +68,11 @@ public:
         SaveOutstandingCsv,
         SaveListCsv,
         SaveBillsCsv,
+        LogOfBill,     // the reminder log of the billing grid's current bill
+        LogOfBilling,  // ... of the billing in the billing grid
+        LogOfStudent,  // ... of the record list's current student
+        BackUpNow,
+        Restore,
         Quit,
     };
     static constexpr int CommandCount = static_cast<int>(Command::Quit) + 1;
@@ -95,6 +102,8 @@ public:
     StudentPanel& studentPanel() const { return *studentPanel_; }
     SearchBox& searchBox() const { return *searchBox_; }
     AutomaticSender* automaticSender() const { return automaticSender_; }
+    ReminderLogView* reminderLogView() const { return logView_; }
+    BackupRunner* backups() const { return backups_; }
     const ReminderPoster& reminderPoster() const { return *poster_; }
     const ManualSender& manualSender() const { return *manualSender_; }
 
@@ -163,6 +172,11 @@ private:
     AutomaticSender* automaticSender_ = nullptr;
     std::unique_ptr<ManualSender> manualSender_;
     std::unique_ptr<PaperworkCommands> paperwork_;
+    ReminderLogView* logView_ = nullptr;
+    BackupRunner* backups_ = nullptr;
+    // The reminder log, backups and restore (app/window_records.cpp).
+    void buildRecordKeeping();
+    void runRecordCommand(Command which);
     std::array<QAction*, CommandCount> commands_{};
     bool activatedOnce_ = false;
     bool quitConfirmed_ = false;

@@ -25,7 +25,7 @@ const ModeCommands Modes[] = {
      {Command::AddStudent, Command::PrintStatement, Command::SaveStatementPdf,
       Command::PrintCollections, Command::SaveCollectionsCsv, Command::PrintOutstanding,
       Command::SaveOutstandingPdf, Command::SaveOutstandingCsv, Command::SaveListCsv,
-      Command::Quit}},
+      Command::LogOfStudent, Command::BackUpNow, Command::Restore, Command::Quit}},
     {Mode::StudentPanel,
      Command::CancelStudent,
      {Command::SaveStudent, Command::CancelStudent, Command::Quit}},
@@ -36,7 +36,8 @@ const ModeCommands Modes[] = {
      Command::HideBilling,
      {Command::AddDueDate, Command::HideBilling, Command::PrintReceipt, Command::ReprintReceipt,
       Command::PrintStatement, Command::SaveStatementPdf, Command::PrintCollections,
-      Command::SaveCollectionsCsv, Command::SaveBillsCsv, Command::Quit}},
+      Command::SaveCollectionsCsv, Command::SaveBillsCsv, Command::LogOfBill, Command::LogOfBilling,
+      Command::BackUpNow, Command::Quit}},
 };
 
 const ModeCommands& describe(Mode mode)

@@ -37,16 +37,12 @@ void MainWindow::buildPaperwork()
 {
     paperwork_ =
         std::make_unique<PaperworkCommands>(this, dialogs_, clock_, DataFolder, DatabasePath);
-    const auto menu = [this](QWidget* grid, const QList<QList<Command>>& groups) {
-        grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    const auto menu = [this](DataGrid* grid, const QList<QList<Command>>& groups) {
         for (const QList<Command>& group : groups) {
-            if (!grid->actions().isEmpty()) {
-                auto* separator = new QAction(grid);
-                separator->setSeparator(true);
-                grid->addAction(separator);
-            }
+            QList<QAction*> actions;
             for (Command which : group)
-                grid->addAction(command(which));
+                actions << command(which);
+            grid->addContextActions(actions);
         }
     };
     menu(recordList_->grid(),

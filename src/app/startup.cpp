@@ -20,34 +20,6 @@
 
 namespace {
 
-std::unique_ptr<QLockFile> takeInstanceLock(const QString& programFolder, const QString& lockFolder)
-{
-    // One copy per user and program folder, so two copies never share one database file.
-    const QByteArray key = QCryptographicHash::hash(QDir(programFolder).canonicalPath().toUtf8(),
-                                                    QCryptographicHash::Sha256)
-                               .toHex()
-                               .left(16);
-    QDir().mkpath(lockFolder);
-    const QString lockPath = lockFolder + QStringLiteral("/duepost-") + QString::fromLatin1(key) +
-                             QStringLiteral(".lock");
-    auto lock = std::make_unique<QLockFile>(lockPath);
-    lock->setStaleLockTime(0);  // a lock left by a dead process is recognised by its process id
-    if (lock->tryLock(0))
-        return lock;
-    // A program killed between creating the lock file and writing its process id into it
-    // leaves a file that names no process, which would keep every later start out for good.
-    // Past a moment's grace (another copy may be writing it right now) such a file is stale.
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    const QFileInfo file(lockPath);
-    const bool namesNoProcess = !lock->getLockInfo(&pid, &host, &application);
-    if (namesNoProcess && file.lastModified().secsTo(QDateTime::currentDateTime()) >= 2 &&
-        lock->removeStaleLockFile() && lock->tryLock(0))
-        return lock;
-    return nullptr;
-}
-
 // The window's outer size in twips, frame and title bar included, rounded to the whole twip.
 QSize outerTwips(const QWidget* window)
 {
@@ -164,6 +136,34 @@ QString defaultLockFolder()
     if (folder.isEmpty())
         folder = QDir::tempPath();
     return folder;
+}
+
+std::unique_ptr<QLockFile> takeInstanceLock(const QString& programFolder, const QString& lockFolder)
+{
+    // One copy per user and program folder, so two copies never share one database file.
+    const QByteArray key = QCryptographicHash::hash(QDir(programFolder).canonicalPath().toUtf8(),
+                                                    QCryptographicHash::Sha256)
+                               .toHex()
+                               .left(16);
+    QDir().mkpath(lockFolder);
+    const QString lockPath = lockFolder + QStringLiteral("/duepost-") + QString::fromLatin1(key) +
+                             QStringLiteral(".lock");
+    auto lock = std::make_unique<QLockFile>(lockPath);
+    lock->setStaleLockTime(0);  // a lock left by a dead process is recognised by its process id
+    if (lock->tryLock(0))
+        return lock;
+    // A program killed between creating the lock file and writing its process id into it
+    // leaves a file that names no process, which would keep every later start out for good.
+    // Past a moment's grace (another copy may be writing it right now) such a file is stale.
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    const QFileInfo file(lockPath);
+    const bool namesNoProcess = !lock->getLockInfo(&pid, &host, &application);
+    if (namesNoProcess && file.lastModified().secsTo(QDateTime::currentDateTime()) >= 2 &&
+        lock->removeStaleLockFile() && lock->tryLock(0))
+        return lock;
+    return nullptr;
 }
 
 Startup startProgram(const QString& programFolder, const QString& lockFolder, Dialogs& dialogs,

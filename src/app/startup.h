@@ -31,5 +31,9 @@ Startup startProgram(const QString& programFolder, const QString& lockFolder, Di
 // rectangle is sized and centred once more. Gives up a few seconds after the show.
 bool awaitingWindowFrame(const MainWindow& window);
 
+// The single-instance lock of a program folder, or nothing while another copy holds it.
+std::unique_ptr<QLockFile> takeInstanceLock(const QString& programFolder,
+                                            const QString& lockFolder);
+
 // Where the single-instance lock of a program folder lives for this user.
 QString defaultLockFolder();

@@ -54,13 +54,14 @@ void MainWindow::BuildMainWindow()
     automaticSender_ = new AutomaticSender(this, DatabasePath, clock_, sentNotStored_, *poster_);
     twips::resize(automaticSender_->senderSwitch(), columnWidth, 315);
     manualSender_ = std::make_unique<ManualSender>(dialogs_, *poster_, sentNotStored_,
-                                                   *automaticSender_, DataFolder);
+                                                   *automaticSender_, DataFolder, clock_);
 
     // The search box, placed by the layout pass.
     searchBox_ = new SearchBox(this);
     recordList_->setSearchBoxWidth(twips::width(searchBox_->box()));
 
     connectPanels();
+    buildRecordKeeping();
     RefreshRecordList();
 }
 

@@ -15,6 +15,7 @@
 #include "data/data_error.h"
 #include "data/payment_journal_schema.h"
 #include "data/period_summary.h"
+#include "data/reminder_log_schema.h"
 
 namespace database {
 
@@ -85,6 +86,7 @@ QStringList schemaStatements()
         statements << QLatin1String(index);
     statements << period_summary::schemaStatements();
     statements << payment_journal_schema::statements(dialect);
+    statements << reminder_log_schema::statements(dialect);
     return statements;
 }
 

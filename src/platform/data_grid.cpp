@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOption>
@@ -450,4 +451,41 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event)
         default:
             return false;
     }
+}
+
+void DataGrid::addContextActions(const QList<QAction*>& group)
+{
+    if (contextGroups_.isEmpty()) {
+        view_->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view_, &QWidget::customContextMenuRequested, this, &DataGrid::showContextMenu);
+    }
+    contextGroups_.append(group);
+    addActions(group);
+}
+
+void DataGrid::showContextMenu(const QPoint& at)
+{
+    const QModelIndex index = view_->indexAt(at);
+    if (index.isValid())
+        view_->setCurrentIndex(index);
+    auto* menu = new QMenu(view_);
+    menu->setObjectName(QStringLiteral("GridContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const QList<QAction*>& group : contextGroups_) {
+        bool separated = menu->isEmpty();
+        for (QAction* action : group) {
+            if (!action->isEnabled())
+                continue;
+            if (!separated) {
+                menu->addSeparator();
+                separated = true;
+            }
+            menu->addAction(action);
+        }
+    }
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(view_->viewport()->mapToGlobal(at));
 }

@@ -10,6 +10,7 @@ class DataSource;
 class QLabel;
 class QTableView;
 class DataGridModel;
+class QAction;
 
 // Makes the value of a cell from several fields of its row, given in the order the column
 // names them.
@@ -72,6 +73,11 @@ public:
     QVariant cellValue(int row, int column) const;
 
     QTableView* view() const { return view_; }
+
+    // Offers the actions on the right mouse button over the rows, after the groups given
+    // before and set apart from them; the row under the mouse becomes current first, and only
+    // the actions enabled at that moment are shown. They are the grid's actions too.
+    void addContextActions(const QList<QAction*>& group);
     QLabel* captionBar() const { return captionBar_; }
     // The place of the cell button of a column in the current row, in view viewport pixels.
     QRect buttonRect(int column) const;
@@ -84,6 +90,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showContextMenu(const QPoint& at);
+    QList<QList<QAction*>> contextGroups_;
     DataSource* source_ = nullptr;
     DataGridModel* model_ = nullptr;
     QTableView* view_ = nullptr;

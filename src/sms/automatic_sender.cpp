@@ -14,6 +14,7 @@
 #include "platform/look.h"
 #include "sms/due_bills.h"
 #include "sms/gateway_client.h"
+#include "sms/reminder_log.h"
 #include "sms/reminder_poster.h"
 #include "sms/reminder_service.h"
 #include "sms/reminder_text.h"
@@ -39,7 +40,7 @@ QString newConnectionName()
 QString activatedCaption(const sms::SentMemory& notStored,
                          const QHash<qint64, QString>& withoutStudent)
 {
-    if (!notStored.isEmpty())
+    if (notStored.size() > 0)
         return NotRecordedCaption;
     if (!withoutStudent.isEmpty())
         return QStringLiteral("Activated - %1 %2: no student")
@@ -51,7 +52,7 @@ QString activatedCaption(const sms::SentMemory& notStored,
 QString notesTip(const sms::SentMemory& notStored, const QHash<qint64, QString>& withoutStudent)
 {
     QStringList notes;
-    if (!notStored.isEmpty())
+    if (notStored.size() > 0)
         notes << QStringLiteral(
                      "Sent reminders not yet saved in the database file: %1. The file refused "
                      "their counts (locked, or the disk is full); they are not sent again, and "
@@ -214,11 +215,24 @@ void AutomaticSender::tick()
 
     const QString reply = poster_.SendSMSMessage(contactNo, message);
 
+    sms::LogEntry logged;
+    logged.loggedAt = clock_.now();
+    logged.idNo = chosen->idNo;
+    logged.contactNo = contactNo;
+    logged.yearName = chosen->yearName;
+    logged.gradeName = chosen->gradeName;
+    logged.sectionName = chosen->sectionName;
+    logged.dueDate = chosen->text.dueDate;
+    logged.message = message;
+    logged.reply = reply;
+    logged.sent = reply == sms::SuccessText;
+    logged.sender = sms::AutomaticSenderName;
+
     if (reply == sms::SuccessText) {
         retryAfter_.remove(rowId);
         bool marked = true;
         try {
-            reminders.markSent(rowId, 1);
+            reminders.markSent(rowId, 1, &logged);
         } catch (const DataError&) {
             marked = false;
         }
@@ -226,14 +240,24 @@ void AutomaticSender::tick()
             emit countsStored();
         } else {
             // The reminder is out: it must not go out again because its count was refused.
+            // Its log row waits with the count, to go in with it.
             sentNotStored_.remember(rowId, 1);
+            sentNotStored_.rememberLog(logged);
         }
         switch_->setText(activatedCaption(sentNotStored_, withoutStudent_));
-    } else if (reply == sms::NotAvailableText) {
-        switch_->setText(sms::NotAvailableText);
     } else {
-        switch_->setText(activatedCaption(sentNotStored_, withoutStudent_));
-        retryAfter_.insert(rowId, clock_.now().addSecs(RetryWaitSeconds));
+        // A refusal and an unreachable server are logged too, on their own.
+        try {
+            sms::ReminderLog(QSqlDatabase::database(connection_, false)).record(logged);
+        } catch (const DataError&) {
+            sentNotStored_.rememberLog(logged);
+        }
+        if (reply == sms::NotAvailableText) {
+            switch_->setText(sms::NotAvailableText);
+        } else {
+            switch_->setText(activatedCaption(sentNotStored_, withoutStudent_));
+            retryAfter_.insert(rowId, clock_.now().addSecs(RetryWaitSeconds));
+        }
     }
     switch_->setToolTip(notesTip(sentNotStored_, withoutStudent_));
 }

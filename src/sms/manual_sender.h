@@ -5,6 +5,7 @@
 #include "browse/list_row.h"
 
 class AutomaticSender;
+class Clock;
 class DataSource;
 class Dialogs;
 class ReminderPoster;
@@ -18,7 +19,7 @@ class SentMemory;
 class ManualSender {
 public:
     ManualSender(Dialogs& dialogs, ReminderPoster& poster, sms::SentMemory& sentNotStored,
-                 AutomaticSender& automaticSender, QString dataFolder);
+                 AutomaticSender& automaticSender, QString dataFolder, Clock& clock);
 
     // Sends the reminder of the current bill to the student's guardian.
     void send(DataSource& bills, const ListRow& student);
@@ -33,6 +34,7 @@ private:
     sms::SentMemory& sentNotStored_;
     AutomaticSender& automaticSender_;
     QString dataFolder_;
+    Clock& clock_;
     QString lastMessage_;
     QString lastReply_;
 };

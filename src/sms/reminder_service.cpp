@@ -20,7 +20,8 @@ QVector<BillOfTheDay> ReminderService::billsOfTheDay(const QDate& day)
     QSqlQuery query = sql::run(
         db_,
         QStringLiteral("SELECT %1, IDNo, SMSDate, SMSCount, AmountFee, BalanceBill, CurrentBill, "
-                       "Months FROM TableOfBill WHERE SMSDate >= ? AND SMSDate < ? ORDER BY %1")
+                       "Months, YearName, GradeName, SectionName FROM TableOfBill WHERE SMSDate >= "
+                       "? AND SMSDate < ? ORDER BY %1")
             .arg(dialect.rowId()),
         {formats::toStorage(day), formats::toStorage(day.addDays(1))});
     QVector<BillOfTheDay> bills;
@@ -30,6 +31,9 @@ QVector<BillOfTheDay> ReminderService::billsOfTheDay(const QDate& day)
         bill.idNo = query.value(1).toString();
         bill.text =
             reminderBillFrom(query.value(4), query.value(5), query.value(6), query.value(7));
+        bill.yearName = query.value(8).toString();
+        bill.gradeName = query.value(9).toString();
+        bill.sectionName = query.value(10).toString();
         bills.append(bill);
     }
     if (query.lastError().isValid())
@@ -52,19 +56,23 @@ std::optional<Recipient> ReminderService::recipientOf(const QString& idNo)
     return Recipient{query.value(0).toString(), query.value(1).toString()};
 }
 
-void ReminderService::markSent(qint64 billId, int count)
+void ReminderService::markSent(qint64 billId, int count, const LogEntry* logged)
 {
+    Transaction change(db_);
     const int rows = sql::changed(db_,
                                   QStringLiteral("UPDATE TableOfBill SET SMSCount = ? WHERE %1 = ?")
                                       .arg(Dialect::of(db_).rowId()),
                                   {count, billId});
     if (rows == 0)
         throw DataError(QStringLiteral("The bill is no longer in the database."));
+    if (logged)
+        ReminderLog(db_).record(*logged);
+    change.commit();
 }
 
-void ReminderService::storeCounts(const QHash<qint64, int>& counts)
+void ReminderService::storeCounts(const QHash<qint64, int>& counts, const QVector<LogEntry>& logged)
 {
-    if (counts.isEmpty())
+    if (counts.isEmpty() && logged.isEmpty())
         return;
     Transaction change(db_);
     {
@@ -79,6 +87,9 @@ void ReminderService::storeCounts(const QHash<qint64, int>& counts)
                 throw DataError::from(update.lastError());
         }
     }
+    ReminderLog log(db_);
+    for (const LogEntry& entry : logged)
+        log.record(entry);
     change.commit();
 }
 

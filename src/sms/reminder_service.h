@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "sms/due_bills.h"
+#include "sms/reminder_log.h"
 #include "sms/reminder_text.h"
 
 namespace sms {
@@ -17,6 +18,7 @@ struct BillOfTheDay {
     DayBill due;        // its row id, reminder time and count: whether it goes out now
     QString idNo;       // the student it bills
     ReminderBill text;  // the amounts and the due date its reminder names
+    QString yearName, gradeName, sectionName;  // its billing, for the reminder log
 };
 
 // Whom a student's reminders go to.
@@ -38,12 +40,14 @@ public:
     std::optional<Recipient> recipientOf(const QString& idNo);
 
     // The bill's reminder count becomes count. A bill no longer in the file throws, so that a
-    // count is never taken for stored when it is not.
-    void markSent(qint64 billId, int count);
+    // count is never taken for stored when it is not. The log row, when given, is written in
+    // the same transaction: the log and the count never tell two stories.
+    void markSent(qint64 billId, int count, const LogEntry* logged = nullptr);
 
     // Writes every bill's count, all of them or none. A bill deleted in the meantime needs no
     // count and is passed over.
-    void storeCounts(const QHash<qint64, int>& counts);
+    // Log rows, when given, go in with them.
+    void storeCounts(const QHash<qint64, int>& counts, const QVector<LogEntry>& logged = {});
 
 private:
     QSqlDatabase db_;

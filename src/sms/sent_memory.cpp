@@ -22,15 +22,16 @@ void SentMemory::forget(qint64 rowId)
 
 bool SentMemory::store(const QSqlDatabase& db)
 {
-    if (counts_.isEmpty())
+    if (isEmpty())
         return true;
     try {
-        ReminderService(db).storeCounts(counts_);
+        ReminderService(db).storeCounts(counts_, logs_);
     } catch (const DataError& error) {
         lastError_ = error.text();
         return false;
     }
     counts_.clear();
+    logs_.clear();
     lastError_.clear();
     return true;
 }

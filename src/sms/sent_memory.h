@@ -3,6 +3,9 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVector>
+
+#include "sms/reminder_log.h"
 
 namespace sms {
 
@@ -12,13 +15,15 @@ namespace sms {
 // It is kept in memory only.
 class SentMemory {
 public:
-    bool isEmpty() const { return counts_.isEmpty(); }
+    bool isEmpty() const { return counts_.isEmpty() && logs_.isEmpty(); }
     qsizetype size() const { return counts_.size(); }
 
     // The count the bill carries by what was sent: the one remembered for it, else the stored one.
     int countOf(qint64 rowId, int storedCount) const;
     // The bill's reminder was accepted and its count should now be this.
     void remember(qint64 rowId, int count);
+    // A log row the file would not take; it goes in with the counts.
+    void rememberLog(const LogEntry& entry) { logs_.append(entry); }
     // The bill's count is in the file.
     void forget(qint64 rowId);
 
@@ -30,6 +35,7 @@ public:
 
 private:
     QHash<qint64, int> counts_;
+    QVector<LogEntry> logs_;
     QString lastError_;
 };
 

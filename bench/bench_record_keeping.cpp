@@ -1,0 +1,131 @@
+// A backup of a generated school (time, and the copy's size as a counter) and the reminder
+// log's view over 100,000 log rows: one student's rows, and the whole log.
+//   bench_record_keeping --school=<MainData.MDB of a generated school>
+#include <benchmark/benchmark.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "backup/backup_service.h"
+#include "data/database.h"
+#include "data/sql.h"
+#include "data/transaction.h"
+#include "platform/formats.h"
+#include "sms/reminder_log.h"
+
+namespace {
+
+QString schoolFile;
+
+void BM_BackupOfSchool(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = database::pathIn(dir.path());
+    QFile::copy(schoolFile, path);
+    backup::BackupSettings settings = backup::BackupSettings::load(dir.path());
+    settings.keep = 2;
+    QDateTime at(QDate(2027, 1, 15), QTime(10, 0));
+    qint64 size = 0;
+    for (auto _ : state) {
+        const backup::Outcome made = backup::makeBackup(path, settings, at);
+        if (!made.error.isEmpty())
+            state.SkipWithError(made.error.toLocal8Bit().constData());
+        size = made.size;
+        at = at.addSecs(1);
+    }
+    state.counters["copy_MB"] = double(size) / 1e6;
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
+}
+
+struct LogFile {
+    QTemporaryDir dir;
+    QString path;
+    LogFile()
+    {
+        path = database::pathIn(dir.path());
+        database::CreateMainDatabase(path);
+        database::WorkConnection work(path);
+        sms::ReminderLog log(work.db());
+        Transaction fill(work.db());
+        // 1,000 students, 100 reminders each, one a day or so over three years.
+        for (int i = 0; i < 100000; ++i) {
+            sms::LogEntry e;
+            e.idNo = formats::studentNumber(1 + i % 1000);
+            e.loggedAt = QDateTime(QDate(2024, 1, 1), QTime(9, 0)).addSecs(qint64(i) * 900);
+            e.contactNo = QStringLiteral("0917%1").arg(i % 10000000, 7, 10, QLatin1Char('0'));
+            e.yearName = QStringLiteral("YEAR 2024-2025");
+            e.gradeName = QStringLiteral("GRADE 1");
+            e.sectionName = QStringLiteral("SECTION 1");
+            e.dueDate = e.loggedAt.date();
+            e.message = QStringLiteral(
+                            "Hi! Mr./Ms. PARENT %1. Please be reminded that your monthly "
+                            "Scholastic Fee P1,500.00 is due on %2.")
+                            .arg(i)
+                            .arg(formats::mdy(e.dueDate));
+            e.reply = i % 5 ? QStringLiteral("Message sent.") : QStringLiteral("Invalid Number.");
+            e.sent = i % 5 != 0;
+            e.sender = sms::AutomaticSenderName;
+            log.record(e);
+        }
+        fill.commit();
+    }
+};
+
+void viewRows(benchmark::State& state, const sms::LogFilter& filter)
+{
+    static LogFile file;
+    database::WorkConnection work(file.path);
+    size_t rows = 0;
+    for (auto _ : state) {
+        const QVector<sms::LogEntry> found = sms::ReminderLog(work.db()).rows(filter);
+        rows = size_t(found.size());
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.counters["rows"] = double(rows);
+}
+
+void BM_LogViewOneStudent(benchmark::State& state)
+{
+    sms::LogFilter filter;
+    filter.scope.idNo = QStringLiteral("000500");
+    filter.from = QDate(2024, 1, 1);
+    filter.to = QDate(2027, 12, 31);
+    viewRows(state, filter);
+}
+
+void BM_LogViewOneStudentWithText(benchmark::State& state)
+{
+    sms::LogFilter filter;
+    filter.scope.idNo = QStringLiteral("000500");
+    filter.text = QStringLiteral("parent 4");
+    viewRows(state, filter);
+}
+
+void BM_LogViewWholeLog(benchmark::State& state)
+{
+    viewRows(state, sms::LogFilter{});
+}
+
+}  // namespace
+
+BENCHMARK(BM_BackupOfSchool)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LogViewOneStudent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogViewOneStudentWithText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogViewWholeLog)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (qstrncmp(argv[i], "--school=", 9) == 0)
+            schoolFile = QString::fromLocal8Bit(argv[i] + 9);
+    if (schoolFile.isEmpty()) {
+        std::fputs("bench_record_keeping --school=<MainData.MDB of a generated school>\n", stderr);
+        return 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

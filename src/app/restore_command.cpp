@@ -1,0 +1,70 @@
+#include "app/restore_command.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QLockFile>
+#include <cstdio>
+
+#include "app/command_line.h"
+#include "app/data_folder.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "backup/restore.h"
+#include "backup/restore_view.h"
+#include "data/database.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+
+int runRestoreCommand(const command_line::Request& request)
+{
+    const QString folder = data_folder::choose(data_folder::gather(request.dataFolder)).folder;
+    // A window at work on the file would go on writing into the file that was replaced.
+    const std::unique_ptr<QLockFile> lock = takeInstanceLock(folder, defaultLockFolder());
+    if (!lock) {
+        std::fputs("Duepost is running on this data folder; close it, then restore.\n", stderr);
+        return 1;
+    }
+    QString message;
+    const int code = backup::restoreFromCommandLine(database::pathIn(folder), request.restoreFile,
+                                                    QDateTime::currentDateTime(), &message);
+    std::fputs(message.toLocal8Bit().constData(), code == 0 ? stdout : stderr);
+    return code;
+}
+
+int runProgram(const QString& folder, Dialogs& dialogs, Clock& clock, QScreen* screen,
+               const std::function<void(QWidget*)>& shown)
+{
+    for (;;) {
+        int code = 0;
+        {
+            Startup startup = startProgram(folder, defaultLockFolder(), dialogs, clock, screen);
+            switch (startup.outcome) {
+                case StartupOutcome::Shown:
+                    break;
+                case StartupOutcome::SecondInstance:
+                    return 0;
+                case StartupOutcome::CreationFailed:
+                case StartupOutcome::FileUnusable:
+                    return 1;
+            }
+            shown(startup.window.get());
+            code = QApplication::exec();
+            shown(nullptr);
+            if (code != RestartForRestoreExitCode || pendingRestore().isEmpty())
+                return code;
+            // The window and its connections go; the lock is taken again by the next start.
+            startup.window.reset();
+        }
+        const QString chosen = pendingRestore();
+        setPendingRestore(QString());
+        const backup::RestoreOutcome outcome =
+            backup::restoreBackup(database::pathIn(folder), chosen, clock.now());
+        if (!outcome.error.isEmpty())
+            dialogs.warn(outcome.error);
+        else
+            dialogs.inform(QStringLiteral("The backup was restored.\r\n\r\nThe data that was in "
+                                          "use is kept as:\r\n") +
+                           QDir::toNativeSeparators(outcome.asidePath));
+    }
+}

@@ -1,0 +1,248 @@
+#include "backup/backup_service.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include "data/data_error.h"
+
+namespace backup {
+
+namespace {
+
+const QString Group = QStringLiteral("Backup");
+const QString NamePattern = QStringLiteral("'MainData-'yyyy-MM-dd-HHmmss'.MDB'");
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString newConnectionName()
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("duepost-backup-%1").arg(++counter);
+}
+
+// A connection of its own on a file, outside the program's shared settings: a backup is read
+// with whatever journal the file has, and a copy is checked without making it a live file.
+class OwnConnection {
+public:
+    OwnConnection(const QString& path, bool readOnly) : name_(newConnectionName())
+    {
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        url.setQuery(readOnly ? QStringLiteral("mode=ro") : QStringLiteral("mode=rw"));
+        db_.setDatabaseName(url.toString(QUrl::FullyEncoded));
+        db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db_.open())
+            error_ = engineText(db_.lastError());
+    }
+    ~OwnConnection()
+    {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    OwnConnection(const OwnConnection&) = delete;
+    OwnConnection& operator=(const OwnConnection&) = delete;
+
+    bool isOpen() const { return db_.isOpen(); }
+    QString error() const { return error_; }
+    QSqlDatabase& db() { return db_; }
+
+private:
+    QString name_;
+    QSqlDatabase db_;
+    QString error_;
+};
+
+}  // namespace
+
+BackupSettings BackupSettings::load(const QString& dataFolder)
+{
+    BackupSettings settings;
+    QSettings ini(QDir(dataFolder).filePath(QStringLiteral("Duepost.ini")), QSettings::IniFormat);
+    ini.beginGroup(Group);
+    const QString folder = ini.value(QStringLiteral("Folder")).toString().trimmed();
+    settings.namedFolder = !folder.isEmpty();
+    settings.folder = QDir::cleanPath(
+        QDir(dataFolder)
+            .absoluteFilePath(settings.namedFolder ? folder : QStringLiteral("Backups")));
+    bool ok = false;
+    const int keep = ini.value(QStringLiteral("Keep")).toInt(&ok);
+    settings.keep = ok && keep > 0 ? keep : DefaultKeep;
+    return settings;
+}
+
+QString fileNameFor(const QDateTime& madeAt)
+{
+    return madeAt.toString(NamePattern);
+}
+
+std::optional<QDateTime> timeOfName(const QString& fileName)
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^MainData-\\d{4}-\\d{2}-\\d{2}-\\d{6}\\.MDB$"));
+    if (!shape.match(fileName).hasMatch())
+        return std::nullopt;
+    const QDateTime time = QDateTime::fromString(fileName, NamePattern);
+    if (!time.isValid())
+        return std::nullopt;
+    return time;
+}
+
+QStringList backupsIn(const QString& folder)
+{
+    QStringList found;
+    const QDir dir(folder);
+    // Names sort as times: the newest is last by name.
+    const QStringList names =
+        dir.entryList({QStringLiteral("MainData-*.MDB")}, QDir::Files, QDir::Name | QDir::Reversed);
+    for (const QString& name : names)
+        if (timeOfName(name))
+            found << dir.filePath(name);
+    return found;
+}
+
+std::optional<QDateTime> lastGoodBackup(const QString& folder)
+{
+    const QStringList backups = backupsIn(folder);
+    if (backups.isEmpty())
+        return std::nullopt;
+    return timeOfName(QFileInfo(backups.first()).fileName());
+}
+
+QString checkDatabase(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("The file %1 cannot be read: %2")
+            .arg(native(path), file.errorString());
+    if (file.read(16) != QByteArray("SQLite format 3\0", 16))
+        return QStringLiteral("The file %1 is not a database.").arg(native(path));
+    file.close();
+
+    OwnConnection connection(path, true);
+    if (!connection.isOpen())
+        return QStringLiteral("The file %1 cannot be opened: %2")
+            .arg(native(path), connection.error());
+    QSqlQuery query(connection.db());
+    if (!query.exec(QStringLiteral("PRAGMA integrity_check"))) {
+        return QStringLiteral("The file %1 cannot be checked: %2")
+            .arg(native(path), engineText(query.lastError()));
+    }
+    QStringList problems;
+    while (query.next())
+        problems << query.value(0).toString();
+    if (problems != QStringList{QStringLiteral("ok")})
+        return QStringLiteral("The file %1 is damaged: %2")
+            .arg(native(path), problems.mid(0, 3).join(QStringLiteral("; ")));
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                                   "name IN ('StudentRecord', 'TableOfBill')")) ||
+        !query.next() || query.value(0).toInt() != 2)
+        return QStringLiteral("The file %1 does not hold the students and bills of this program.")
+            .arg(native(path));
+    return {};
+}
+
+qint64 expectedSize(const QString& databasePath)
+{
+    // The log holds pages not yet in the file; the copy has each page once, so the sum is an
+    // upper bound.
+    return QFileInfo(databasePath).size() + QFileInfo(databasePath + QStringLiteral("-wal")).size();
+}
+
+QStringList rotate(const QString& folder, int keep)
+{
+    QStringList removed;
+    const QStringList backups = backupsIn(folder);
+    for (int i = qMax(keep, 1); i < backups.size(); ++i)
+        if (QFile::remove(backups.at(i)))
+            removed << backups.at(i);
+    return removed;
+}
+
+Outcome makeBackup(const QString& databasePath, const BackupSettings& settings,
+                   const QDateTime& madeAt, QString* progressFile)
+{
+    Outcome outcome;
+    const auto failed = [&](const QString& why) {
+        outcome.error = QStringLiteral("The backup was not made.\r\n\r\n") + why;
+        return outcome;
+    };
+    const QDir folder(settings.folder);
+    if (!settings.namedFolder)
+        QDir().mkpath(settings.folder);
+    if (!QFileInfo(settings.folder).isDir())
+        return failed(QStringLiteral("The backup folder %1 does not exist or cannot be reached. "
+                                     "Check the drive, or [Backup] Folder in Duepost.ini.")
+                          .arg(native(settings.folder)));
+
+    // Two backups in the same second get names of their own.
+    QString name = fileNameFor(madeAt);
+    for (int n = 2; QFileInfo::exists(folder.filePath(name)); ++n)
+        name = fileNameFor(madeAt.addSecs(n - 1));
+    const QString target = folder.filePath(name);
+    // Written under a name no listing takes for a backup, renamed when checked.
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    if (progressFile)
+        *progressFile = part;
+
+    QString error;
+    {
+        OwnConnection source(databasePath, false);
+        if (!source.isOpen()) {
+            error = QStringLiteral("The database file %1 cannot be opened: %2")
+                        .arg(native(databasePath), source.error());
+        } else {
+            // The engine copies one consistent state of the file, with what the log holds,
+            // while the cashier's writes go on.
+            QSqlQuery query(source.db());
+            if (!query.prepare(QStringLiteral("VACUUM INTO ?"))) {
+                error = engineText(query.lastError());
+            } else {
+                query.addBindValue(QDir::toNativeSeparators(part));
+                if (!query.exec())
+                    error = engineText(query.lastError());
+            }
+        }
+    }
+    if (!error.isEmpty()) {
+        QFile::remove(part);
+        return failed(
+            QStringLiteral("Copying into %1 failed: %2").arg(native(settings.folder), error));
+    }
+    {
+        // A copy in rollback-journal mode is one file: it is read and restored without a log.
+        OwnConnection copy(part, false);
+        if (copy.isOpen())
+            QSqlQuery(copy.db()).exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    }
+    const QString problem = checkDatabase(part);
+    if (!problem.isEmpty()) {
+        QFile::remove(part);
+        return failed(QStringLiteral("The copy failed its check: ") + problem);
+    }
+    QFile copy(part);
+    if (!copy.rename(target)) {
+        const QString why = copy.errorString();
+        QFile::remove(part);
+        return failed(
+            QStringLiteral("The copy could not be named %1: %2").arg(native(target), why));
+    }
+    outcome.path = target;
+    outcome.size = QFileInfo(target).size();
+    rotate(settings.folder, settings.keep);
+    return outcome;
+}
+
+}  // namespace backup

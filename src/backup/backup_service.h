@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Copies of the database file made by the engine itself while the file is in use, checked
+// before they count, the newest few kept.
+namespace backup {
+
+// [Backup] in Duepost.ini beside the database file.
+struct BackupSettings {
+    QString folder;            // absolute
+    bool namedFolder = false;  // Folder was set: it must exist, it is never made
+    int keep = 30;
+
+    static BackupSettings load(const QString& dataFolder);
+};
+
+inline constexpr int DefaultKeep = 30;
+
+// "MainData-2024-07-15-093000.MDB": the names sort as the times do.
+QString fileNameFor(const QDateTime& madeAt);
+// The time a backup's name tells, or nothing for a file that is no backup.
+std::optional<QDateTime> timeOfName(const QString& fileName);
+// The backups in the folder, newest first, as full paths.
+QStringList backupsIn(const QString& folder);
+// When the newest backup in the folder was made: only a checked copy gets a backup's name.
+std::optional<QDateTime> lastGoodBackup(const QString& folder);
+
+// Whether the file is a whole database of this program: it opens, the engine's integrity check
+// says ok, and both tables are there. Gives the problem in a sentence, or an empty text. The
+// file is only read.
+QString checkDatabase(const QString& path);
+
+struct Outcome {
+    QString path;   // the backup made, when error is empty
+    QString error;  // what went wrong, a sentence for the cashier
+    qint64 size = 0;
+};
+
+// Makes one backup of the database file into the settings' folder, under a name of madeAt,
+// through a connection of its own (so it may run on any thread), checks it, and removes the
+// oldest beyond the number kept. A copy that fails its check is removed and counts for
+// nothing. progressFile, when given, is told the name of the file being written, whose
+// growth shows the copy's progress.
+Outcome makeBackup(const QString& databasePath, const BackupSettings& settings,
+                   const QDateTime& madeAt, QString* progressFile = nullptr);
+
+// Removes the oldest backups in the folder beyond keep; gives the paths removed.
+QStringList rotate(const QString& folder, int keep);
+
+// The size the copy of the database will have at most, in bytes, for the progress shown.
+qint64 expectedSize(const QString& databasePath);
+
+}  // namespace backup

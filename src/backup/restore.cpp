@@ -1,0 +1,236 @@
+#include "backup/restore.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+#include "backup/backup_service.h"
+#include "data/data_error.h"
+
+namespace backup {
+
+namespace {
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString newConnectionName()
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("duepost-restore-%1").arg(++counter);
+}
+
+// Runs statements on a connection of its own; gives the first result row's values, or the
+// engine's error through error.
+QVariantList firstRow(const QString& path, const QString& mode, const QStringList& statements,
+                      QString* error)
+{
+    QVariantList row;
+    const QString name = newConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        url.setQuery(QStringLiteral("mode=") + mode);
+        db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            *error = engineText(db.lastError());
+        } else {
+            QSqlQuery query(db);
+            for (const QString& statement : statements) {
+                if (!query.exec(statement)) {
+                    *error = engineText(query.lastError());
+                    break;
+                }
+                row.clear();
+                if (query.next())
+                    for (int i = 0; i < query.record().count(); ++i)
+                        row << query.value(i);
+            }
+            query.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return row;
+}
+
+// Copies a file and flushes it to the disk before it counts as written.
+QString copyFlushed(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    QFile source(from);
+    QFile target(to);
+    if (!source.open(QIODevice::ReadOnly))
+        return source.errorString();
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return target.errorString();
+    while (!source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        if (block.isEmpty() && source.error() != QFileDevice::NoError)
+            return source.errorString();
+        if (target.write(block) != block.size())
+            return target.errorString();
+    }
+    if (!target.flush())
+        return target.errorString();
+        // flush empties Qt's buffer only; the data is on the disk when the system says so.
+#ifdef Q_OS_UNIX
+    if (::fsync(target.handle()) != 0)
+        return QStringLiteral("the disk did not take the data");
+#endif
+    target.close();
+    return {};
+}
+
+// Replaces to with from in one step, as the file system does it.
+QString replaceWith(const QString& from, const QString& to)
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()),
+                            std::filesystem::path(to.toStdU16String()), error);
+    return error ? QString::fromStdString(error.message()) : QString();
+}
+
+}  // namespace
+
+QVector<BackupInfo> listBackups(const QString& folder)
+{
+    QVector<BackupInfo> list;
+    for (const QString& path : backupsIn(folder)) {
+        BackupInfo info;
+        info.path = path;
+        info.madeAt = timeOfName(QFileInfo(path).fileName()).value_or(QDateTime());
+        info.size = QFileInfo(path).size();
+        QString error;
+        const QVariantList counts =
+            firstRow(path, QStringLiteral("ro"),
+                     {QStringLiteral("SELECT (SELECT count(*) FROM StudentRecord), "
+                                     "(SELECT count(*) FROM TableOfBill)")},
+                     &error);
+        if (error.isEmpty() && counts.size() == 2) {
+            info.students = counts.at(0).toInt();
+            info.bills = counts.at(1).toInt();
+        }
+        list.append(info);
+    }
+    return list;
+}
+
+QString asideNameFor(const QString& databasePath, const QDateTime& now)
+{
+    const QFileInfo file(databasePath);
+    return file.dir().filePath(
+        now.toString(QStringLiteral("'MainData-before-restore-'yyyy-MM-dd-HHmmss'.MDB'")));
+}
+
+RestoreOutcome restoreBackup(const QString& databasePath, const QString& backupPath,
+                             const QDateTime& now)
+{
+    RestoreOutcome outcome;
+    const auto failed = [&](const QString& why) {
+        outcome.error = QStringLiteral(
+                            "The backup was not restored; the data in use is "
+                            "unchanged.\r\n\r\n") +
+                        why;
+        return outcome;
+    };
+    const QString problem = checkDatabase(backupPath);
+    if (!problem.isEmpty())
+        return failed(problem);
+
+    const QString wal = databasePath + QStringLiteral("-wal");
+    const QString shm = databasePath + QStringLiteral("-shm");
+    const QString incoming = databasePath + QStringLiteral(".restoring");
+
+    // The backup's copy is made whole and checked beside the file before anything else moves.
+    QString error = copyFlushed(backupPath, incoming);
+    if (!error.isEmpty()) {
+        QFile::remove(incoming);
+        return failed(QStringLiteral("The backup cannot be copied beside %1: %2")
+                          .arg(native(databasePath), error));
+    }
+    if (const QString copied = checkDatabase(incoming); !copied.isEmpty()) {
+        QFile::remove(incoming);
+        return failed(copied);
+    }
+
+    // The file in use gets everything its log holds, so that the file alone is the whole of
+    // it; the log is then empty and may go.
+    if (QFileInfo::exists(databasePath)) {
+        QString checkpointError;
+        const QVariantList result =
+            firstRow(databasePath, QStringLiteral("rw"),
+                     {QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")}, &checkpointError);
+        const bool logEmpty = !QFileInfo::exists(wal) || QFileInfo(wal).size() == 0;
+        if (!checkpointError.isEmpty() || !logEmpty ||
+            (!result.isEmpty() && result.at(0).toInt() != 0)) {
+            QFile::remove(incoming);
+            return failed(QStringLiteral("The database file %1 is in use or cannot be read: %2")
+                              .arg(native(databasePath), checkpointError.isEmpty()
+                                                             ? QStringLiteral("busy")
+                                                             : checkpointError));
+        }
+        // Kept aside whole: written under a passing name, named when complete.
+        outcome.asidePath = asideNameFor(databasePath, now);
+        const QString asidePart = outcome.asidePath + QStringLiteral(".part");
+        error = copyFlushed(databasePath, asidePart);
+        if (error.isEmpty())
+            error = replaceWith(asidePart, outcome.asidePath);
+        if (!error.isEmpty()) {
+            QFile::remove(asidePart);
+            QFile::remove(incoming);
+            return failed(QStringLiteral("The file in use cannot be kept aside as %1: %2")
+                              .arg(native(outcome.asidePath), error));
+        }
+    }
+
+    // An empty log and its index belong to the old file; the new one starts without them.
+    QFile::remove(wal);
+    QFile::remove(shm);
+    error = replaceWith(incoming, databasePath);
+    if (!error.isEmpty()) {
+        QFile::remove(incoming);
+        return failed(QStringLiteral("The backup cannot take the place of %1: %2")
+                          .arg(native(databasePath), error));
+    }
+    return outcome;
+}
+
+}  // namespace backup
+
+namespace backup {
+
+int restoreFromCommandLine(const QString& databasePath, const QString& backupFile,
+                           const QDateTime& now, QString* message)
+{
+    const QString source = QFileInfo(backupFile).absoluteFilePath();
+    const RestoreOutcome outcome = restoreBackup(databasePath, source, now);
+    if (!outcome.error.isEmpty()) {
+        *message = outcome.error;
+    } else {
+        *message = QStringLiteral("Restored %1 as %2.").arg(native(source), native(databasePath));
+        if (!outcome.asidePath.isEmpty())
+            *message += QStringLiteral("\nThe file that was in use is kept as %1.")
+                            .arg(native(outcome.asidePath));
+    }
+    message->replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    *message += QLatin1Char('\n');
+    return outcome.error.isEmpty() ? 0 : 1;
+}
+
+}  // namespace backup

@@ -1,0 +1,32 @@
+#include "data/reminder_log_schema.h"
+
+#include "data/dialect.h"
+
+namespace reminder_log_schema {
+
+QStringList statements(const Dialect& d)
+{
+    const QStringList columns = {
+        d.dateColumn(QStringLiteral("LoggedAt")),
+        d.textColumn(QStringLiteral("IDNo"), 10),
+        d.textColumn(QStringLiteral("ContactNo"), 50),
+        d.textColumn(QStringLiteral("YearName"), 50),
+        d.textColumn(QStringLiteral("GradeName"), 50),
+        d.textColumn(QStringLiteral("SectionName"), 50),
+        d.dateColumn(QStringLiteral("Months")),
+        d.textColumn(QStringLiteral("Message"), 1000),
+        d.textColumn(QStringLiteral("Reply"), 200),
+        d.smallIntColumn(QStringLiteral("Sent")),
+        d.textColumn(QStringLiteral("Sender"), 10),
+    };
+    // A view is always of one student, newest first; the date range is a range of LoggedAt.
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS ReminderLog (%1)")
+            .arg(columns.join(QStringLiteral(", "))),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ReminderLog_Student ON ReminderLog"
+                       "(IDNo, LoggedAt)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ReminderLog_LoggedAt ON ReminderLog(LoggedAt)"),
+    };
+}
+
+}  // namespace reminder_log_schema

@@ -1,0 +1,157 @@
+#include "sms/reminder_log.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "data/data_error.h"
+#include "data/dialect.h"
+#include "data/sql.h"
+#include "platform/formats.h"
+
+namespace sms {
+
+namespace {
+
+const QString Columns = QStringLiteral(
+    "LoggedAt, IDNo, ContactNo, YearName, GradeName, SectionName, Months, Message, Reply, Sent, "
+    "Sender");
+
+// A LIKE pattern that finds the text anywhere, its own % and _ taken literally.
+QString containing(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+// The stored "yyyy-MM-dd HH:mm:ss" read by its fixed places: a long log reads two of them a
+// row, and the general parser is the bulk of the time there.
+QDateTime storedTime(const QVariant& value)
+{
+    const QString text = value.toString();
+    if (text.size() != 19)
+        return formats::fromStorage(value).value_or(QDateTime());
+    const auto number = [&text](int from, int length) {
+        return QStringView(text).mid(from, length).toInt();
+    };
+    const QDateTime time(QDate(number(0, 4), number(5, 2), number(8, 2)),
+                         QTime(number(11, 2), number(14, 2), number(17, 2)));
+    return time.isValid() ? time : formats::fromStorage(value).value_or(QDateTime());
+}
+
+QString csvField(const QString& text)
+{
+    static const QString needsQuotes = QStringLiteral(",\"\r\n");
+    bool quote = false;
+    for (QChar c : text)
+        quote = quote || needsQuotes.contains(c);
+    if (!quote)
+        return text;
+    QString doubled = text;
+    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + doubled + QLatin1Char('"');
+}
+
+}  // namespace
+
+ReminderLog::ReminderLog(const QSqlDatabase& db) : db_(db) {}
+
+void ReminderLog::record(const LogEntry& e)
+{
+    sql::run(
+        db_,
+        QStringLiteral("INSERT INTO ReminderLog (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(Columns),
+        {formats::toStorage(e.loggedAt), e.idNo, e.contactNo, e.yearName, e.gradeName,
+         e.sectionName, e.dueDate.isValid() ? QVariant(formats::toStorage(e.dueDate)) : QVariant(),
+         e.message, e.reply, e.sent ? 1 : 0, e.sender});
+}
+
+QVector<LogEntry> ReminderLog::rows(const LogFilter& filter)
+{
+    QStringList where;
+    QVariantList values;
+    const auto add = [&](const QString& condition, const QVariant& value) {
+        where << condition;
+        values << value;
+    };
+    const LogScope& scope = filter.scope;
+    if (!scope.idNo.isEmpty())
+        add(QStringLiteral("IDNo = ?"), scope.idNo);
+    if (!scope.yearName.isEmpty()) {
+        add(QStringLiteral("YearName = ?"), scope.yearName);
+        add(QStringLiteral("GradeName = ?"), scope.gradeName);
+        add(QStringLiteral("SectionName = ?"), scope.sectionName);
+    }
+    if (scope.dueDate.isValid())
+        add(QStringLiteral("Months = ?"), formats::toStorage(scope.dueDate));
+    if (filter.from.isValid())
+        add(QStringLiteral("LoggedAt >= ?"), formats::toStorage(filter.from));
+    if (filter.to.isValid())
+        add(QStringLiteral("LoggedAt < ?"), formats::toStorage(filter.to.addDays(1)));
+    if (!filter.text.trimmed().isEmpty()) {
+        const QString pattern = containing(filter.text.trimmed());
+        where << QStringLiteral(
+            "(Message LIKE ? ESCAPE '\\' OR Reply LIKE ? ESCAPE '\\' OR "
+            "ContactNo LIKE ? ESCAPE '\\')");
+        values << pattern << pattern << pattern;
+    }
+    QString statement = QStringLiteral("SELECT %1 FROM ReminderLog").arg(Columns);
+    if (!where.isEmpty())
+        statement += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    statement += QStringLiteral(" ORDER BY LoggedAt DESC, %1 DESC").arg(Dialect::of(db_).rowId());
+
+    QSqlQuery query = sql::run(db_, statement, values);
+    QVector<LogEntry> rows;
+    while (query.next()) {
+        LogEntry e;
+        e.loggedAt = storedTime(query.value(0));
+        e.idNo = query.value(1).toString();
+        e.contactNo = query.value(2).toString();
+        e.yearName = query.value(3).toString();
+        e.gradeName = query.value(4).toString();
+        e.sectionName = query.value(5).toString();
+        e.dueDate = storedTime(query.value(6)).date();
+        e.message = query.value(7).toString();
+        e.reply = query.value(8).toString();
+        e.sent = query.value(9).toInt() != 0;
+        e.sender = query.value(10).toString();
+        rows.append(e);
+    }
+    if (query.lastError().isValid())
+        throw DataError::from(query.lastError());
+    return rows;
+}
+
+QString toCsv(const QVector<LogEntry>& rows)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QString csv = QStringLiteral(
+                      "Date and time,Student No.,Cell No.,Year,Grade,Section,Due date,Sent,"
+                      "Sender,Reply,Message") +
+                  crlf;
+    for (const LogEntry& e : rows) {
+        const QStringList fields = {
+            e.loggedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+            e.idNo,
+            e.contactNo,
+            e.yearName,
+            e.gradeName,
+            e.sectionName,
+            e.dueDate.isValid() ? e.dueDate.toString(QStringLiteral("yyyy-MM-dd")) : QString(),
+            e.sent ? QStringLiteral("Yes") : QStringLiteral("No"),
+            e.sender,
+            e.reply,
+            e.message,
+        };
+        QStringList quoted;
+        for (const QString& field : fields)
+            quoted << csvField(field);
+        csv += quoted.join(QLatin1Char(',')) + crlf;
+    }
+    return csv;
+}
+
+}  // namespace sms

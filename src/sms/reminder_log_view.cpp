@@ -1,0 +1,198 @@
+#include "sms/reminder_log_view.h"
+
+#include <QAbstractTableModel>
+#include <QAction>
+#include <QDateEdit>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "data/data_error.h"
+#include "data/database.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/formats.h"
+#include "platform/reported_write.h"
+
+// The rows as the table shows them; the texts are made when a cell is painted, so that a long
+// log opens at once.
+class LogRowsModel : public QAbstractTableModel {
+public:
+    explicit LogRowsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+    void setRows(const QVector<sms::LogEntry>* rows)
+    {
+        beginResetModel();
+        rows_ = rows;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() || !rows_ ? 0 : int(rows_->size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(std::size(Headers));
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return QString::fromLatin1(Headers[section]);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!rows_ || !index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+            return {};
+        const sms::LogEntry& e = rows_->at(index.row());
+        switch (index.column()) {
+            case 0:
+                return formats::dateTime12(e.loggedAt);
+            case 1:
+                return e.dueDate.isValid() ? formats::mdy(e.dueDate) : QString();
+            case 2:
+                return e.yearName + QLatin1Char(' ') + e.gradeName + QLatin1Char(' ') +
+                       e.sectionName;
+            case 3:
+                return e.contactNo;
+            case 4:
+                return e.sent ? QStringLiteral("Yes") : QStringLiteral("No");
+            case 5:
+                return QString(e.reply).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+            case 6:
+                return e.sender;
+            case 7:
+                return e.message;
+        }
+        return {};
+    }
+
+private:
+    static constexpr const char* Headers[] = {"Date and Time", "Due Date", "Billing", "Cell No.",
+                                              "Sent",          "Reply",    "By",      "Message"};
+    const QVector<sms::LogEntry>* rows_ = nullptr;
+};
+
+ReminderLogView::ReminderLogView(QWidget* window, Dialogs& dialogs, Clock& clock,
+                                 QString databasePath)
+    : QDialog(window), dialogs_(dialogs), clock_(clock), databasePath_(std::move(databasePath))
+{
+    setObjectName(QStringLiteral("ReminderLogView"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    resize(900, 480);
+
+    from_ = new QDateEdit(this);
+    from_->setObjectName(QStringLiteral("LogFrom"));
+    to_ = new QDateEdit(this);
+    to_->setObjectName(QStringLiteral("LogTo"));
+    for (QDateEdit* box : {from_, to_}) {
+        box->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
+        box->setCalendarPopup(true);
+    }
+    text_ = new QLineEdit(this);
+    text_->setObjectName(QStringLiteral("LogFilter"));
+    text_->setPlaceholderText(QStringLiteral("Find in messages, replies and numbers"));
+    text_->setClearButtonEnabled(true);
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("LogCount"));
+
+    model_ = new LogRowsModel(this);
+    table_ = new QTableView(this);
+    table_->setObjectName(QStringLiteral("LogTable"));
+    table_->setModel(model_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setWordWrap(false);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->verticalHeader()->hide();
+
+    auto* exportButton = new QPushButton(QStringLiteral("Export to CSV..."), this);
+    exportButton->setObjectName(QStringLiteral("LogExport"));
+    auto* closeButton = new QPushButton(QStringLiteral("Close"), this);
+    closeButton->setObjectName(QStringLiteral("LogClose"));
+
+    auto* filters = new QHBoxLayout;
+    filters->addWidget(new QLabel(QStringLiteral("From"), this));
+    filters->addWidget(from_);
+    filters->addWidget(new QLabel(QStringLiteral("To"), this));
+    filters->addWidget(to_);
+    filters->addWidget(text_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(count_, 1);
+    buttons->addWidget(exportButton);
+    buttons->addWidget(closeButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filters);
+    layout->addWidget(table_, 1);
+    layout->addLayout(buttons);
+
+    connect(from_, &QDateEdit::dateChanged, this, &ReminderLogView::reload);
+    connect(to_, &QDateEdit::dateChanged, this, &ReminderLogView::reload);
+    connect(text_, &QLineEdit::textChanged, this, &ReminderLogView::reload);
+    connect(exportButton, &QPushButton::clicked, this, &ReminderLogView::exportCsv);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void ReminderLogView::open(const sms::LogScope& scope, const QString& title)
+{
+    scope_ = scope;
+    setWindowTitle(QStringLiteral("Reminder Log - ") + title);
+    const QDate today = clock_.now().date();
+    {
+        const QSignalBlocker fromQuiet(from_);
+        const QSignalBlocker toQuiet(to_);
+        const QSignalBlocker textQuiet(text_);
+        from_->setDate(today.addYears(-1));
+        to_->setDate(today);
+        text_->clear();
+    }
+    reload();
+    show();
+    raise();
+    activateWindow();
+}
+
+void ReminderLogView::reload()
+{
+    sms::LogFilter filter;
+    filter.scope = scope_;
+    filter.from = from_->date();
+    filter.to = to_->date();
+    filter.text = text_->text();
+    rows_.clear();
+    try {
+        database::WorkConnection work(databasePath_);
+        if (!work.isOpen())
+            throw DataError(work.errorText());
+        rows_ = sms::ReminderLog(work.db()).rows(filter);
+    } catch (const DataError& error) {
+        reportDatabaseError(dialogs_, error.text());
+    }
+    model_->setRows(&rows_);
+    count_->setText(
+        QStringLiteral("%1 %2")
+            .arg(formats::count(rows_.size()))
+            .arg(rows_.size() == 1 ? QStringLiteral("reminder") : QStringLiteral("reminders")));
+}
+
+void ReminderLogView::exportCsv()
+{
+    const QString suggested =
+        QStringLiteral("ReminderLog-%1-%2.csv")
+            .arg(scope_.idNo, clock_.now().toString(QStringLiteral("yyyy-MM-dd")));
+    const QString path = dialogs_.chooseSaveFile(QStringLiteral("Export the Reminder Log"),
+                                                 suggested, QStringLiteral("CSV files (*.csv)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(sms::toCsv(rows_).toUtf8()) < 0 || !file.flush()) {
+        dialogs_.warn(QStringLiteral("The log could not be written to %1:\r\n\r\n%2")
+                          .arg(path, file.errorString()));
+    }
+}

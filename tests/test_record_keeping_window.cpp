@@ -1,0 +1,303 @@
+// The reminder log, backups and restore as the cashier reaches them from the window: the
+// grids' right mouse button and the keys, the one message of a failed backup, the restore list.
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDateEdit>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "app/about_box.h"
+#include "backup/backup_runner.h"
+#include "backup/backup_service.h"
+#include "backup/restore_view.h"
+#include "data/sql.h"
+#include "platform/data_grid.h"
+#include "platform/data_source.h"
+#include "sms/reminder_log.h"
+#include "sms/reminder_log_view.h"
+#include "window_fixture.h"
+
+namespace {
+
+sms::LogEntry logged(const QDate& due, const QDateTime& at, const QString& message)
+{
+    sms::LogEntry e;
+    e.loggedAt = at;
+    e.idNo = QStringLiteral("000001");
+    e.contactNo = QStringLiteral("09171234567");
+    e.yearName = QStringLiteral("YEAR 2024-2025");
+    e.gradeName = QStringLiteral("GRADE 1");
+    e.sectionName = QStringLiteral("SECTION 1");
+    e.dueDate = due;
+    e.message = message;
+    e.reply = QStringLiteral("Invalid Number.");
+    e.sender = sms::AutomaticSenderName;
+    return e;
+}
+
+// Right mouse button on a grid row, then the menu's entry of that text.
+bool chooseFromContextMenu(DataGrid* grid, int row, const QString& entry)
+{
+    QTableView* view = grid->view();
+    const QRect cell = view->visualRect(view->model()->index(row, 1));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
+                            view->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(view->viewport(), &event);
+    auto* menu = view->findChild<QMenu*>(QStringLiteral("GridContextMenu"));
+    if (!menu)
+        return false;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == entry) {
+            menu->close();
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
+// The entries of a grid row's right-button menu, separators as empty texts; the menu is closed.
+QStringList contextMenuEntries(DataGrid* grid, int row)
+{
+    QTableView* view = grid->view();
+    const QRect cell = view->visualRect(view->model()->index(row, 1));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
+                            view->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(view->viewport(), &event);
+    auto* menu = view->findChild<QMenu*>(QStringLiteral("GridContextMenu"));
+    QStringList entries;
+    if (!menu)
+        return entries;
+    for (QAction* action : menu->actions())
+        entries << action->text();
+    menu->close();
+    delete menu;
+    return entries;
+}
+
+QStringList shownMessages(MainWindow& w)
+{
+    QStringList messages;
+    for (const sms::LogEntry& e : w.reminderLogView()->rows())
+        messages << e.message;
+    return messages;
+}
+
+}  // namespace
+
+class TestRecordKeepingWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void logOfBillBillingAndStudentFromMenusAndKeys();
+    void oneMenuHoldsThePaperworkAndTheLog();
+    void logViewFiltersAndExports();
+    void failedBackupSaysSoOnceAndTheWindowGoesOn();
+    void backupOnDemandIsShownInTheAboutBox();
+    void restoreListChecksAndAsksOnce();
+};
+
+void TestRecordKeepingWindow::logOfBillBillingAndStudentFromMenusAndKeys()
+{
+    WindowFixture f;
+    f.addStudent("000001", "DELA CRUZ", "JOSE", "REYES", "JUAN DELA CRUZ", "09171234567");
+    f.addBilling("000001", QDate(2024, 7, 15), 3, 1500);
+    MainWindow& w = f.open();
+    sms::ReminderLog log(f.db());
+    log.record(logged(QDate(2024, 7, 15), QDateTime(QDate(2024, 7, 15), QTime(9, 0)), "july"));
+    log.record(logged(QDate(2024, 8, 15), QDateTime(QDate(2024, 7, 15), QTime(9, 30)), "august"));
+    sms::LogEntry other =
+        logged(QDate(2024, 7, 15), QDateTime(QDate(2024, 7, 15), QTime(9, 45)), "older billing");
+    other.yearName = QStringLiteral("YEAR 2023-2024");
+    log.record(other);
+
+    // The record list's current student: all their reminders, newest first.
+    QVERIFY(chooseFromContextMenu(ui(w).DBGrid1, 0, "Reminder Log of this Student"));
+    QVERIFY(w.reminderLogView()->isVisible());
+    QCOMPARE(shownMessages(w), (QStringList{"older billing", "august", "july"}));
+    w.reminderLogView()->close();
+
+    w.viewOptions().select(1);
+    QVERIFY(w.recordList().position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
+    WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(), 2);
+    QVERIFY(ui(w).DBGrid2->isVisible());
+
+    // The bill under the mouse becomes the current one.
+    QVERIFY(chooseFromContextMenu(ui(w).DBGrid2, 1, "Reminder Log of this Bill"));
+    QCOMPARE(ui(w).Data2->currentRow(), 1);
+    QCOMPARE(shownMessages(w), QStringList{"august"});
+    w.reminderLogView()->close();
+
+    w.activateWindow();
+    QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(shownMessages(w), (QStringList{"august", "july"}));
+    w.reminderLogView()->close();
+    ui(w).Data2->setCurrentRow(0);
+    QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(shownMessages(w), QStringList{"july"});
+    QVERIFY(!f.dialogs.ranDry());
+}
+
+void TestRecordKeepingWindow::logViewFiltersAndExports()
+{
+    WindowFixture f(QDateTime(QDate(2024, 9, 1), QTime(10, 0)));
+    f.addStudent("000001", "DELA CRUZ", "JOSE", "REYES", "JUAN DELA CRUZ", "09171234567");
+    MainWindow& w = f.open();
+    sms::ReminderLog log(f.db());
+    log.record(logged(QDate(2023, 7, 15), QDateTime(QDate(2023, 7, 15), QTime(9, 0)), "last year"));
+    log.record(logged(QDate(2024, 7, 15), QDateTime(QDate(2024, 7, 15), QTime(9, 0)), "july"));
+    log.record(logged(QDate(2024, 8, 15), QDateTime(QDate(2024, 8, 15), QTime(9, 0)), "august"));
+
+    QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier);
+    ReminderLogView* view = w.reminderLogView();
+    QVERIFY(view->isVisible());
+    // A year back from today by default.
+    QCOMPARE(shownMessages(w), (QStringList{"august", "july"}));
+    view->fromBox()->setDate(QDate(2023, 1, 1));
+    QCOMPARE(shownMessages(w), (QStringList{"august", "july", "last year"}));
+    view->toBox()->setDate(QDate(2024, 7, 15));
+    QCOMPARE(shownMessages(w), (QStringList{"july", "last year"}));
+    QTest::keyClicks(view->textBox(), "JUL");
+    QCOMPARE(shownMessages(w), QStringList{"july"});
+    QCOMPARE(view->table()->model()->rowCount(), 1);
+
+    const QString csv = QDir(f.folder()).filePath("log.csv");
+    f.dialogs.queueFile(csv);
+    QTest::mouseClick(view->findChild<QPushButton*>("LogExport"), Qt::LeftButton);
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n");
+    QCOMPARE(lines.size(), 3);  // the header, one row, and the end of the last line
+    QVERIFY(lines[1].startsWith("2024-07-15 09:00:00,000001,09171234567,"));
+    QVERIFY(lines[1].endsWith(",july"));
+}
+
+void TestRecordKeepingWindow::failedBackupSaysSoOnceAndTheWindowGoesOn()
+{
+    WindowFixture f;
+    QSettings(QDir(f.folder()).filePath("Duepost.ini"), QSettings::IniFormat)
+        .setValue("Backup/Folder", QDir(f.folder()).filePath("unplugged-drive"));
+    f.dialogs.queueAnswer(Dialogs::Answer::Ok);
+    f.dialogs.queueAnswer(Dialogs::Answer::Ok);
+    MainWindow& w = f.open();
+    // The day's first start tries, and says why it failed, once.
+    QTRY_COMPARE(f.dialogs.messages().size(), 1);
+    QTRY_VERIFY(!w.backups()->busy());
+    QTest::qWait(300);
+    QCOMPARE(f.dialogs.messages().size(), 1);
+    // A backup asked for by hand fails with one message of its own.
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(!w.backups()->busy());
+    const QStringList messages = f.dialogs.messages();
+    QCOMPARE(messages.size(), 2);
+    for (const QString& message : messages)
+        QVERIFY2(
+            message.startsWith("The backup was not made.") && message.contains("unplugged-drive"),
+            qPrintable(message));
+    // The window goes on: a student is added as ever.
+    QVERIFY(w.command(MainWindow::Command::AddStudent)->isEnabled());
+    QVERIFY(!f.dialogs.ranDry());
+}
+
+void TestRecordKeepingWindow::backupOnDemandIsShownInTheAboutBox()
+{
+    WindowFixture f(QDateTime(QDate(2024, 7, 15), QTime(10, 0)));
+    f.addStudent("000001", "DELA CRUZ", "JOSE", "REYES");
+    MainWindow& w = f.open();
+    // The day's first start made its backup by itself, and said nothing of it. The copy is
+    // named before the runner is done with it: the on-demand backup waits for the runner.
+    QTRY_VERIFY(
+        QFileInfo::exists(QDir(f.folder()).filePath("Backups/MainData-2024-07-15-100000.MDB")));
+    QTRY_VERIFY(!w.backups()->busy());
+    QCOMPARE(f.dialogs.calls.size(), 0);
+
+    f.clock.set(QDateTime(QDate(2024, 7, 15), QTime(14, 30)));
+    f.dialogs.queueAnswer(Dialogs::Answer::Ok);
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(!w.backups()->busy());
+    QCOMPARE(f.dialogs.calls.size(), 1);
+    QVERIFY(f.dialogs.calls[0].text.startsWith("The backup was made and checked:"));
+    QVERIFY(aboutText(f.folder()).endsWith("Last good backup: 07/15/2024 02:30:00 PM"));
+}
+
+void TestRecordKeepingWindow::restoreListChecksAndAsksOnce()
+{
+    WindowFixture f(QDateTime(QDate(2024, 7, 15), QTime(10, 0)));
+    f.addStudent("000001", "DELA CRUZ", "JOSE", "REYES");
+    const QString folder = QDir(f.folder()).filePath("Backups");
+    QDir().mkpath(folder);
+    QVERIFY(backup::makeBackup(f.databasePath(), backup::BackupSettings::load(f.folder()),
+                               QDateTime(QDate(2024, 7, 1), QTime(8, 0)))
+                .error.isEmpty());
+    QFile broken(QDir(folder).filePath("MainData-2024-07-02-080000.MDB"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("not a database");
+    broken.close();
+    MainWindow& w = f.open();
+    QTRY_VERIFY(QFileInfo::exists(QDir(folder).filePath("MainData-2024-07-15-100000.MDB")));
+    QTRY_VERIFY(!w.backups()->busy());
+    f.dialogs.clear();
+    setPendingRestore(QString());
+
+    QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    auto* view = w.findChild<RestoreView*>("RestoreView");
+    QVERIFY(view);
+    QTRY_VERIFY(view->isVisible());
+    // Today's backup of the first start, the broken one, the backup of July 1.
+    QCOMPARE(view->list()->rowCount(), 3);
+    QCOMPARE(view->list()->item(1, 3)->text(), QStringLiteral("unreadable"));
+    QCOMPARE(view->list()->item(2, 0)->text(), QStringLiteral("07/01/2024"));
+    QCOMPARE(view->list()->item(2, 3)->text(), QStringLiteral("1"));
+
+    // The broken one is refused after its check, without a question.
+    view->list()->selectRow(1);
+    f.dialogs.queueAnswer(Dialogs::Answer::Ok);
+    QTest::mouseClick(view->findChild<QPushButton*>("RestoreChosen"), Qt::LeftButton);
+    QCOMPARE(f.dialogs.calls.size(), 1);
+    QVERIFY(f.dialogs.calls[0].text.startsWith("This backup cannot be restored."));
+    QCOMPARE(pendingRestore(), QString());
+
+    // No keeps everything as it is; Yes chooses the backup for the restart.
+    view->list()->selectRow(2);
+    f.dialogs.queueAnswer(Dialogs::Answer::No);
+    QTest::mouseClick(view->findChild<QPushButton*>("RestoreChosen"), Qt::LeftButton);
+    QCOMPARE(pendingRestore(), QString());
+    f.dialogs.queueAnswer(Dialogs::Answer::Yes);
+    QTest::mouseClick(view->findChild<QPushButton*>("RestoreChosen"), Qt::LeftButton);
+    QCOMPARE(f.dialogs.calls.size(), 3);
+    QVERIFY(f.dialogs.calls[2].text.startsWith("Restore the backup of 07/01/2024 08:00:00"));
+    QCOMPARE(QFileInfo(pendingRestore()).fileName(),
+             QStringLiteral("MainData-2024-07-01-080000.MDB"));
+    setPendingRestore(QString());
+}
+
+void TestRecordKeepingWindow::oneMenuHoldsThePaperworkAndTheLog()
+{
+    // Each grid has one right-button menu: the paperwork's groups and the log's, apart.
+    WindowFixture f;
+    f.addStudent("000001", "DELA CRUZ", "JOSE", "REYES", "JUAN DELA CRUZ", "09171234567");
+    f.addBilling("000001", QDate(2024, 7, 15), 3, 1500);
+    MainWindow& w = f.open();
+    const QStringList list = contextMenuEntries(ui(w).DBGrid1, 0);
+    QVERIFY2(list.contains("Statement of Account") && list.contains("Save the List as CSV...") &&
+                 list.contains("Reminder Log of this Student") && list.contains(QString()),
+             qPrintable(list.join('|')));
+
+    w.viewOptions().select(1);
+    QVERIFY(w.recordList().position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
+    WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(), 2);
+    const QStringList bills = contextMenuEntries(ui(w).DBGrid2, 1);
+    QVERIFY2(bills.contains("Statement of Account") &&
+                 bills.contains("Reminder Log of this Bill") &&
+                 bills.contains("Reminder Log of this Billing"),
+             qPrintable(bills.join('|')));
+}
+
+QTEST_MAIN(TestRecordKeepingWindow)
+#include "test_record_keeping_window.moc"
