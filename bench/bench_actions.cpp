@@ -23,9 +23,13 @@
 #include "app/main_window.h"
 #include "bench_report.h"
 #include "bench_school.h"
+#include "billing/billing_creator.h"
+#include "billing/billing_grid.h"
 #include "billing/billing_query.h"
 #include "billing/billing_service.h"
 #include "billing/creator_rules.h"
+#include "browse/record_list.h"
+#include "browse/view_options.h"
 #include "data/database.h"
 #include "paperwork/reports.h"
 #include "platform/data_source.h"
@@ -275,7 +279,7 @@ void paymentApp(benchmark::State& state, int n)
         ui(w).Data2->setCurrentRow(3);
         s.dialogs.queueInput(++round % 2 ? QStringLiteral("1,234.50") : QStringLiteral("750"));
         state.ResumeTiming();
-        w.DBGrid2_ButtonClick(4);
+        w.billingGrid().cellButtonClicked(4);
         settle();
     }
     w.command(MainWindow::Command::HideBilling)->trigger();
@@ -412,9 +416,7 @@ void tickApp(benchmark::State& state, int n)
     }
     w.automaticSender()->senderSwitch()->setChecked(false);
     state.counters["bills"] =
-        static_cast<double>(sms::ReminderService(QSqlDatabase::database(w.SmsDb, false))
-                                .billsOfTheDay(s.clock.today())
-                                .size());
+        static_cast<double>(sms::ReminderService(s.alone()).billsOfTheDay(s.clock.today()).size());
 }
 
 void tickSqlite(benchmark::State& state, int n)

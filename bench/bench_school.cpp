@@ -9,7 +9,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "data/database.h"
 
 BenchSchool::BenchSchool(int students, const QString& cacheFile, const QString& workFolder)
