@@ -11,12 +11,15 @@
 #include <QSettings>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 #include "app/about_box.h"
+#include "app/restore_command.h"
 #include "backup/backup_runner.h"
 #include "backup/backup_service.h"
 #include "backup/restore_view.h"
+#include "data/database.h"
 #include "data/sql.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
@@ -101,6 +104,7 @@ private slots:
     void failedBackupSaysSoOnceAndTheWindowGoesOn();
     void backupOnDemandIsShownInTheAboutBox();
     void restoreListChecksAndAsksOnce();
+    void restoreRestartsTheProgramOnTheBackup();
 };
 
 void TestRecordKeepingWindow::logOfBillBillingAndStudentFromMenusAndKeys()
@@ -297,6 +301,60 @@ void TestRecordKeepingWindow::oneMenuHoldsThePaperworkAndTheLog()
                  bills.contains("Reminder Log of this Bill") &&
                  bills.contains("Reminder Log of this Billing"),
              qPrintable(bills.join('|')));
+}
+
+void TestRecordKeepingWindow::restoreRestartsTheProgramOnTheBackup()
+{
+    // The program's loop: a restore chosen in the window ends its event loop, the backup is put
+    // in place, the cashier is told, and the program starts again on the backup.
+    WindowFixture f(QDateTime(QDate(2024, 7, 15), QTime(10, 0)));
+    const auto addStudent = [&f](const QString& idNo) {
+        database::WorkConnection work(f.databasePath());
+        sql::run(work.db(),
+                 QStringLiteral("INSERT INTO StudentRecord (IDNo, LastName, FirstName, MiddleName, "
+                                "ParentName, ContactNo, Gender) VALUES (?, 'CRUZ', 'ANA', 'M', "
+                                "'P', '09170000000', 'FEMALE')"),
+                 {idNo});
+    };
+    const auto students = [](const QString& path) {
+        database::WorkConnection work(path);
+        return sql::scalar(work.db(), QStringLiteral("SELECT count(*) FROM StudentRecord"), {})
+            .toInt();
+    };
+    addStudent(QStringLiteral("000001"));
+    const QString folder = QDir(f.folder()).filePath("Backups");
+    QDir().mkpath(folder);
+    const backup::Outcome made =
+        backup::makeBackup(f.databasePath(), backup::BackupSettings::load(f.folder()),
+                           QDateTime(QDate(2024, 7, 1), QTime(8, 0)));
+    QVERIFY(made.error.isEmpty());
+    addStudent(QStringLiteral("000002"));
+    setPendingRestore(QString());
+
+    QList<int> listed;
+    f.dialogs.queueAnswer(Dialogs::Answer::Ok);
+    const int code = runProgram(f.folder(), f.dialogs, f.clock, nullptr, [&](QWidget* window) {
+        auto* w = qobject_cast<MainWindow*>(window);
+        if (!w)
+            return;
+        listed << w->recordList().rows().rowCount();
+        const bool first = listed.size() == 1;
+        QTimer::singleShot(0, [first, backupPath = made.path] {
+            if (first)
+                setPendingRestore(backupPath);
+            QApplication::exit(first ? RestartForRestoreExitCode : 0);
+        });
+    });
+
+    QCOMPARE(code, 0);
+    QCOMPARE(listed, (QList<int>{2, 1}));
+    QCOMPARE(students(f.databasePath()), 1);
+    QCOMPARE(f.dialogs.calls.size(), 1);
+    QVERIFY(f.dialogs.calls[0].text.startsWith("The backup was restored."));
+    const QString aside = f.dialogs.calls[0].text.section(QStringLiteral("\r\n"), -1);
+    QVERIFY2(QFileInfo::exists(aside), qPrintable(aside));
+    QCOMPARE(students(aside), 2);
+    QCOMPARE(pendingRestore(), QString());
 }
 
 QTEST_MAIN(TestRecordKeepingWindow)
