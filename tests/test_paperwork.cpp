@@ -8,7 +8,7 @@
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/sql.h"
-#include "paperwork/csv.h"
+#include "platform/csv.h"
 #include "paperwork/payment_journal.h"
 #include "paperwork/reports.h"
 #include "platform/formats.h"

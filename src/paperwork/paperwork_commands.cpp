@@ -8,10 +8,10 @@
 
 #include "data/data_error.h"
 #include "data/database.h"
-#include "paperwork/csv.h"
 #include "paperwork/documents.h"
 #include "paperwork/reports.h"
 #include "platform/clock.h"
+#include "platform/csv.h"
 #include "platform/dialogs.h"
 #include "platform/formats.h"
 #include "platform/reported_write.h"

@@ -8,7 +8,7 @@
 #include "data/data_error.h"
 #include "data/dialect.h"
 #include "data/sql.h"
-#include "paperwork/csv.h"
+#include "platform/csv.h"
 #include "platform/formats.h"
 
 namespace paperwork {

@@ -6,6 +6,7 @@
 #include "data/data_error.h"
 #include "data/dialect.h"
 #include "data/sql.h"
+#include "platform/csv.h"
 #include "platform/formats.h"
 
 namespace sms {
@@ -26,32 +27,9 @@ QString containing(const QString& text)
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
-// The stored "yyyy-MM-dd HH:mm:ss" read by its fixed places: a long log reads two of them a
-// row, and the general parser is the bulk of the time there.
 QDateTime storedTime(const QVariant& value)
 {
-    const QString text = value.toString();
-    if (text.size() != 19)
-        return formats::fromStorage(value).value_or(QDateTime());
-    const auto number = [&text](int from, int length) {
-        return QStringView(text).mid(from, length).toInt();
-    };
-    const QDateTime time(QDate(number(0, 4), number(5, 2), number(8, 2)),
-                         QTime(number(11, 2), number(14, 2), number(17, 2)));
-    return time.isValid() ? time : formats::fromStorage(value).value_or(QDateTime());
-}
-
-QString csvField(const QString& text)
-{
-    static const QString needsQuotes = QStringLiteral(",\"\r\n");
-    bool quote = false;
-    for (QChar c : text)
-        quote = quote || needsQuotes.contains(c);
-    if (!quote)
-        return text;
-    QString doubled = text;
-    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + doubled + QLatin1Char('"');
+    return formats::fromStorage(value).value_or(QDateTime());
 }
 
 }  // namespace
@@ -127,31 +105,25 @@ QVector<LogEntry> ReminderLog::rows(const LogFilter& filter)
 
 QString toCsv(const QVector<LogEntry>& rows)
 {
-    const QString crlf = QStringLiteral("\r\n");
-    QString csv = QStringLiteral(
-                      "Date and time,Student No.,Cell No.,Year,Grade,Section,Due date,Sent,"
-                      "Sender,Reply,Message") +
-                  crlf;
-    for (const LogEntry& e : rows) {
-        const QStringList fields = {
-            e.loggedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-            e.idNo,
-            e.contactNo,
-            e.yearName,
-            e.gradeName,
-            e.sectionName,
-            e.dueDate.isValid() ? e.dueDate.toString(QStringLiteral("yyyy-MM-dd")) : QString(),
-            e.sent ? QStringLiteral("Yes") : QStringLiteral("No"),
-            e.sender,
-            e.reply,
-            e.message,
-        };
-        QStringList quoted;
-        for (const QString& field : fields)
-            quoted << csvField(field);
-        csv += quoted.join(QLatin1Char(',')) + crlf;
-    }
-    return csv;
+    const QStringList header = {
+        QStringLiteral("Date and time"), QStringLiteral("Student No."), QStringLiteral("Cell No."),
+        QStringLiteral("Year"),          QStringLiteral("Grade"),       QStringLiteral("Section"),
+        QStringLiteral("Due date"),      QStringLiteral("Sent"),        QStringLiteral("Sender"),
+        QStringLiteral("Reply"),         QStringLiteral("Message")};
+    QList<QStringList> lines;
+    for (const LogEntry& e : rows)
+        lines << QStringList{csv::dateTime(e.loggedAt),
+                             e.idNo,
+                             e.contactNo,
+                             e.yearName,
+                             e.gradeName,
+                             e.sectionName,
+                             csv::date(e.dueDate),
+                             e.sent ? QStringLiteral("Yes") : QStringLiteral("No"),
+                             e.sender,
+                             e.reply,
+                             e.message};
+    return QString::fromUtf8(csv::document(header, lines));
 }
 
 }  // namespace sms

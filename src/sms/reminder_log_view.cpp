@@ -3,7 +3,6 @@
 #include <QAbstractTableModel>
 #include <QAction>
 #include <QDateEdit>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +14,7 @@
 #include "data/data_error.h"
 #include "data/database.h"
 #include "platform/clock.h"
+#include "platform/csv.h"
 #include "platform/dialogs.h"
 #include "platform/formats.h"
 #include "platform/reported_write.h"
@@ -189,10 +189,7 @@ void ReminderLogView::exportCsv()
                                                  suggested, QStringLiteral("CSV files (*.csv)"));
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(sms::toCsv(rows_).toUtf8()) < 0 || !file.flush()) {
-        dialogs_.warn(QStringLiteral("The log could not be written to %1:\r\n\r\n%2")
-                          .arg(path, file.errorString()));
-    }
+    const QString error = csv::save(path, sms::toCsv(rows_).toUtf8());
+    if (!error.isEmpty())
+        dialogs_.warn(error);
 }

@@ -1,4 +1,4 @@
-#include "paperwork/csv.h"
+#include "platform/csv.h"
 
 #include <QDate>
 #include <QDateTime>
