@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "billing/billing_query.h"
 #include "data/data_error.h"
 #include "data/dialect.h"
 #include "data/sql.h"
@@ -95,10 +96,21 @@ Collections readCollections(const QSqlDatabase& db, const QDate& day)
     return c;
 }
 
+namespace {
+
+// The bills of one billing as the billing grid reads them, in its order, by its statement.
+QSqlQuery billsOf(const QSqlDatabase& db, const QString& idNo, const QString& year,
+                  const QString& grade, const QString& section)
+{
+    const ::Statement bills = billing::billingGridStatement(idNo, year, grade, section);
+    return sql::run(db, bills.sql, bills.params);
+}
+
+}  // namespace
+
 Statement readStatement(const QSqlDatabase& db, const QString& idNo, const QString& year,
                         const QString& grade, const QString& section, const QDate& asOf)
 {
-    const Dialect& dialect = Dialect::of(db);
     Statement s;
     s.student = NameBook(db).of(idNo);
     s.yearName = year;
@@ -107,20 +119,14 @@ Statement readStatement(const QSqlDatabase& db, const QString& idNo, const QStri
     s.asOf = asOf;
     Money dueFees;
     {
-        QSqlQuery q = sql::run(
-            db,
-            QStringLiteral("SELECT Months, AmountFee, BalanceBill, CurrentBill, PaidAmount FROM "
-                           "TableOfBill WHERE IDNo = ? AND YearName = ?%1 AND GradeName = ?%1 "
-                           "AND SectionName = ?%1 ORDER BY Months, SMSDate, %2")
-                .arg(dialect.noCase(), dialect.rowId()),
-            {idNo, year, grade, section});
+        QSqlQuery q = billsOf(db, idNo, year, grade, section);
         while (q.next()) {
             StatementBill b;
-            b.due = formats::fromStorage(q.value(0)).value_or(QDateTime());
-            b.fee = Money::fromStored(q.value(1));
-            b.previousBalance = Money::fromStored(q.value(2));
-            b.currentBill = Money::fromStored(q.value(3));
-            b.paid = Money::fromStored(q.value(4));
+            b.due = formats::fromStorage(q.value(QStringLiteral("Months"))).value_or(QDateTime());
+            b.fee = Money::fromStored(q.value(QStringLiteral("AmountFee")));
+            b.previousBalance = Money::fromStored(q.value(QStringLiteral("BalanceBill")));
+            b.currentBill = Money::fromStored(q.value(QStringLiteral("CurrentBill")));
+            b.paid = Money::fromStored(q.value(QStringLiteral("PaidAmount")));
             b.balance = b.currentBill - b.paid;
             s.bills.append(b);
             s.totalFees += b.fee;
@@ -303,25 +309,19 @@ QByteArray recordListCsv(const QSqlDatabase& db, const browse::ListFilter& filte
 QByteArray billsCsv(const QSqlDatabase& db, const QString& idNo, const QString& year,
                     const QString& grade, const QString& section)
 {
-    const Dialect& dialect = Dialect::of(db);
-    QSqlQuery q = sql::run(
-        db,
-        QStringLiteral("SELECT Months, AmountFee, BalanceBill, CurrentBill, PaidAmount, SMSDate, "
-                       "SMSCount FROM TableOfBill WHERE IDNo = ? AND YearName = ?%1 AND "
-                       "GradeName = ?%1 AND SectionName = ?%1 ORDER BY Months, SMSDate, %2")
-            .arg(dialect.noCase(), dialect.rowId()),
-        {idNo, year, grade, section});
+    QSqlQuery q = billsOf(db, idNo, year, grade, section);
     QList<QStringList> rows;
     while (q.next()) {
-        const auto due = formats::fromStorage(q.value(0));
-        const auto reminder = formats::fromStorage(q.value(5));
+        const auto field = [&q](const char* name) { return q.value(QLatin1String(name)); };
+        const auto due = formats::fromStorage(field("Months"));
+        const auto reminder = formats::fromStorage(field("SMSDate"));
         rows << QStringList{due ? csv::date(due->date()) : QString(),
-                            csv::amount(Money::fromStored(q.value(1))),
-                            csv::amount(Money::fromStored(q.value(2))),
-                            csv::amount(Money::fromStored(q.value(3))),
-                            csv::amount(Money::fromStored(q.value(4))),
+                            csv::amount(Money::fromStored(field("AmountFee"))),
+                            csv::amount(Money::fromStored(field("BalanceBill"))),
+                            csv::amount(Money::fromStored(field("CurrentBill"))),
+                            csv::amount(Money::fromStored(field("PaidAmount"))),
                             reminder ? csv::dateTime(*reminder) : QString(),
-                            QString::number(q.value(6).toInt())};
+                            QString::number(field("SMSCount").toInt())};
     }
     return csv::document(
         {QStringLiteral("Due Date"), QStringLiteral("Fee"), QStringLiteral("Previous Balance"),
