@@ -72,8 +72,9 @@ bool MainWindow::paperworkReady(Command which) const
             return billingGrid_->bills().currentRow() >= 0;
         case Command::PrintStatement:
         case Command::SaveStatementPdf:
+            // Asked at every move of either list: whether there is a row, not the row itself.
             return billingGrid_->isOpen() ? !billingGrid_->student().isEmpty()
-                                          : !recordList_->currentRow().isEmpty();
+                                          : !recordList_->rows().atEnd();
         default:
             return true;
     }
