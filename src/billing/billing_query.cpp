@@ -17,35 +17,26 @@ QString head()
         .arg(dialect.rowId(), dialect.rowIdAlias());
 }
 
-// A statement of the bills table with its bound values; the optional parts stay unset.
-Statement billsStatement(const QString& sql, const QVariantList& params)
-{
-    Statement s;
-    s.sql = sql;
-    s.params = params;
-    s.table = Table;
-    return s;
-}
-
 }  // namespace
 
 Statement emptyBillingStatement()
 {
-    return billsStatement(head() + QStringLiteral("WHERE TableOfBill.IDNo = ?"),
-                          {QStringLiteral("justgarbageIDNo")});
+    return {head() + QStringLiteral("WHERE TableOfBill.IDNo = ?"),
+            {QStringLiteral("justgarbageIDNo")},
+            Table};
 }
 
 Statement billingGridStatement(const QString& idNo, const QString& yearName,
                                const QString& gradeName, const QString& sectionName)
 {
     // The text columns compare without regard to case, as the upper-cased comparison asks.
-    return billsStatement(
+    return Statement(
         head() + QStringLiteral("WHERE TableOfBill.IDNo = ? AND TableOfBill.YearName = ? "
                                 "AND TableOfBill.GradeName = ? AND TableOfBill.SectionName = ? "
                                 "ORDER BY TableOfBill.Months, TableOfBill.SMSDate, "
                                 "TableOfBill.%1")
                      .arg(Dialect::sqlite().rowId()),
-        {idNo, yearName.toUpper(), gradeName.toUpper(), sectionName.toUpper()});
+        {idNo, yearName.toUpper(), gradeName.toUpper(), sectionName.toUpper()}, Table);
 }
 
 }  // namespace billing

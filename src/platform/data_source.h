@@ -17,6 +17,13 @@ class QTimer;
 // A statement with its bound values. When `table` is set the rows are updatable: the
 // statement then selects that table's rowid under the name "RowId".
 struct Statement {
+    Statement() = default;
+    // The statement of a list: its text, its bound values and the table its rows are of.
+    Statement(QString sql, QVariantList params, QString table)
+        : sql(std::move(sql)), params(std::move(params)), table(std::move(table))
+    {
+    }
+
     QString sql;
     QVariantList params;
     QString table;
