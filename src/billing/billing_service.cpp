@@ -108,13 +108,15 @@ qint64 BillingService::addDueDate(const BillingKey& billing, const QDateTime& du
     }
     qint64 rowId = 0;
     {
-        QSqlQuery insert = sql::run(
-            db_,
-            QStringLiteral("INSERT INTO TableOfBill(IDNo, Months, SMSDate, YearName, GradeName, "
-                           "SectionName, AmountFee) VALUES(?, ?, ?, ?, ?, ?, ?)"),
-            {billing.idNo, formats::toStorage(due), reminderText(due.date()), period.year,
-             period.grade, period.section, fee.toStored()});
-        rowId = insert.lastInsertId().toLongLong();
+        QSqlQuery insert =
+            sql::run(db_,
+                     dialect.insertGivingRowId(QStringLiteral(
+                         "INSERT INTO TableOfBill(IDNo, Months, SMSDate, YearName, GradeName, "
+                         "SectionName, AmountFee) VALUES(?, ?, ?, ?, ?, ?, ?)")),
+                     {billing.idNo, formats::toStorage(due), reminderText(due.date()), period.year,
+                      period.grade, period.section, fee.toStored()});
+        if (insert.next())
+            rowId = insert.value(0).toLongLong();
     }
     recompute(billing);
     change.commit();

@@ -5,10 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include "data/dialect.h"
 
@@ -16,6 +19,7 @@
 #include "data/payment_journal_schema.h"
 #include "data/period_summary.h"
 #include "data/reminder_log_schema.h"
+#include "data/server_schema.h"
 
 namespace database {
 
@@ -24,6 +28,14 @@ namespace {
 // Both tables, column for column. Text compares without regard to case, and the dates are text
 // "yyyy-MM-dd HH:mm:ss" whose default is the day of insertion at midnight, so that text order is
 // time order. No keys: the two tables meet on IDNo alone.
+// The server's tables lead with their key column; the file's have the engine's rowid.
+QString withKey(const Dialect& d, QStringList columns)
+{
+    if (!d.keyColumn().isEmpty())
+        columns.prepend(d.keyColumn());
+    return columns.join(QStringLiteral(", "));
+}
+
 QString createStudentRecord(const Dialect& d)
 {
     const QStringList columns = {
@@ -35,8 +47,7 @@ QString createStudentRecord(const Dialect& d)
         d.textColumn(QStringLiteral("ContactNo"), 50),
         d.textColumn(QStringLiteral("Gender"), 10),
     };
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS StudentRecord (%1)")
-        .arg(columns.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS StudentRecord (%1)").arg(withKey(d, columns));
 }
 
 QString createTableOfBill(const Dialect& d)
@@ -54,8 +65,7 @@ QString createTableOfBill(const Dialect& d)
         d.textColumn(QStringLiteral("SectionName"), 50),
         d.smallIntColumn(QStringLiteral("SMSCount")),
     };
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS TableOfBill (%1)")
-        .arg(columns.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS TableOfBill (%1)").arg(withKey(d, columns));
 }
 
 // The indexes were chosen by the query plans of the statements that run most often:
@@ -78,17 +88,43 @@ const char* const IndexStatements[] = {
     "(LastName, FirstName, MiddleName, IDNo)",
 };
 
-QStringList schemaStatements()
+// Two windows starting at once against one server make the schema one after the other.
+const qint64 SchemaLockKey = 0x4475655363686d61;  // "DueSchma"
+
+QStringList schemaStatements(const Dialect& dialect)
 {
-    const Dialect& dialect = Dialect::sqlite();
-    QStringList statements = {createStudentRecord(dialect), createTableOfBill(dialect)};
+    QStringList statements;
+    if (dialect.isServer()) {
+        statements << QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(SchemaLockKey);
+        statements << server_schema::preamble();
+    }
+    statements << createStudentRecord(dialect) << createTableOfBill(dialect);
     for (const char* index : IndexStatements)
         statements << QLatin1String(index);
-    statements << period_summary::schemaStatements();
+    statements << (dialect.isServer() ? server_schema::periodSummaryStatements()
+                                      : period_summary::schemaStatements());
     statements << payment_journal_schema::statements(dialect);
     statements << reminder_log_schema::statements(dialect);
+    if (dialect.isServer())
+        statements << server_schema::changeNoticeStatements();
     return statements;
 }
+
+// The servers' passwords by address, for this process only.
+struct ServerPasswords {
+    QMutex mutex;
+    QHash<QString, QString> byAddress;
+};
+ServerPasswords& serverPasswords()
+{
+    static ServerPasswords passwords;
+    return passwords;
+}
+
+const QString ServerScheme = QStringLiteral("postgresql");
+
+// The oldest server whose features the schema uses (unique indexes that take nulls as equal).
+const int OldestServerVersion = 150000;
 
 QStringList& statementsForTests()
 {
@@ -165,9 +201,52 @@ bool looksLikeDatabase(const QString& path, QString* error)
     return false;
 }
 
-// Opens the connection and applies the settings every connection shares. Gives the
-// connection (closed on failure) and, through error, the reason of a failure.
-QSqlDatabase openWithSettings(const QString& path, const QString& name, QString* error)
+QSqlDatabase openServer(const QString& address, const QString& name, QString* error)
+{
+    const ServerAddress server = serverOf(address);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    if (!db.isValid()) {
+        *error = QStringLiteral(
+            "This computer lacks the program's driver for the database server "
+            "(QPSQL) named in Duepost.ini, [Database] Driver.");
+        return db;
+    }
+    db.setHostName(server.host);
+    db.setPort(server.port);
+    db.setDatabaseName(server.name);
+    db.setUserName(server.user);
+    {
+        QMutexLocker lock(&serverPasswords().mutex);
+        db.setPassword(serverPasswords().byAddress.value(address));
+    }
+    QStringList options = {QStringLiteral("connect_timeout=10")};
+    if (!server.sslMode.isEmpty())
+        options << QStringLiteral("sslmode=") + server.sslMode;
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+    if (!db.open()) {
+        *error = QStringLiteral(
+                     "Cannot reach the database server %1 (port %2), set in Duepost.ini "
+                     "under [Database] Host: %3")
+                     .arg(server.host)
+                     .arg(server.port)
+                     .arg(engineText(db.lastError()));
+        return db;
+    }
+    QSqlQuery version(db);
+    if (!version.exec(QStringLiteral("SELECT current_setting('server_version_num')::int, "
+                                     "current_setting('server_version')")) ||
+        !version.next() || version.value(0).toInt() < OldestServerVersion) {
+        *error = QStringLiteral(
+                     "The database server %1 runs PostgreSQL %2; this program needs "
+                     "version 15 or later.")
+                     .arg(server.host, version.value(1).toString());
+        version = QSqlQuery();
+        db.close();
+    }
+    return db;
+}
+
+QSqlDatabase openFile(const QString& path, const QString& name, QString* error)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(existingFileUri(path));
@@ -179,15 +258,25 @@ QSqlDatabase openWithSettings(const QString& path, const QString& name, QString*
                      ? QStringLiteral("Cannot open the database file %1: %2")
                            .arg(nativePath(path), engineText(db.lastError()))
                      : QStringLiteral("The database file %1 does not exist.").arg(nativePath(path));
-        return db;
     }
+    return db;
+}
+
+// Opens the connection and applies the settings every connection shares. Gives the
+// connection (closed on failure) and, through error, the reason of a failure.
+QSqlDatabase openWithSettings(const QString& address, const QString& name, QString* error)
+{
+    QSqlDatabase db = isServerAddress(address) ? openServer(address, name, error)
+                                               : openFile(address, name, error);
+    if (!db.isOpen())
+        return db;
     QStringList statements = Dialect::of(db).connectionSettings();
     statements << statementsForTests();
     QSqlQuery query(db);
     for (const QString& statement : statements) {
         if (!query.exec(statement)) {
-            *error = QStringLiteral("Cannot open the database file %1: %2")
-                         .arg(nativePath(path), engineText(query.lastError()));
+            *error = QStringLiteral("Cannot open the database %1: %2")
+                         .arg(describe(address), engineText(query.lastError()));
             query.finish();
             query = QSqlQuery();
             db.close();
@@ -204,6 +293,47 @@ QSqlDatabase openWithSettings(const QString& path, const QString& name, QString*
 QString pathIn(const QString& folder)
 {
     return folder + QLatin1Char('/') + FileName;
+}
+
+QString registerServer(const ServerAddress& server, const QString& password)
+{
+    QUrl url;
+    url.setScheme(ServerScheme);
+    url.setHost(server.host);
+    url.setPort(server.port);
+    url.setUserName(server.user);
+    url.setPath(QLatin1Char('/') + server.name);
+    if (!server.sslMode.isEmpty())
+        url.setQuery(QStringLiteral("sslmode=") + server.sslMode);
+    const QString address = url.toString();
+    QMutexLocker lock(&serverPasswords().mutex);
+    serverPasswords().byAddress.insert(address, password);
+    return address;
+}
+
+bool isServerAddress(const QString& address)
+{
+    return address.startsWith(ServerScheme + QStringLiteral("://"));
+}
+
+ServerAddress serverOf(const QString& address)
+{
+    const QUrl url(address);
+    ServerAddress server;
+    server.host = url.host();
+    server.port = url.port(5432);
+    server.name = url.path().mid(1);
+    server.user = url.userName();
+    server.sslMode = QUrlQuery(url).queryItemValue(QStringLiteral("sslmode"));
+    return server;
+}
+
+QString describe(const QString& address)
+{
+    if (!isServerAddress(address))
+        return QStringLiteral("file ") + nativePath(address);
+    const ServerAddress server = serverOf(address);
+    return QStringLiteral("%1 on the server %2").arg(server.name, server.host);
 }
 
 QString CreateMainDatabase(const QString& path)
@@ -248,7 +378,7 @@ QString CreateMainDatabase(const QString& path)
                 // A rollback journal rather than a write-ahead log while building: the commit
                 // lands in the file itself, so the file alone can be renamed afterwards.
                 QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=FULL"));
-                error = runInTransaction(db, schemaStatements());
+                error = runInTransaction(db, schemaStatements(Dialect::sqlite()));
                 db.close();
             }
         }
@@ -270,23 +400,25 @@ QString CreateMainDatabase(const QString& path)
     return {};
 }
 
-QString ensureSchema(const QString& path)
+QString ensureSchema(const QString& address)
 {
     QString error;
-    if (!QFileInfo(path).isFile())
-        return QStringLiteral("The database file %1 does not exist.").arg(nativePath(path));
-    if (!looksLikeDatabase(path, &error))
+    const bool server = isServerAddress(address);
+    if (!server && !QFileInfo(address).isFile())
+        return QStringLiteral("The database file %1 does not exist.").arg(nativePath(address));
+    if (!server && !looksLikeDatabase(address, &error))
         return error;
 
     const QString name = uniqueConnectionName("schema");
     {
-        QSqlDatabase db = openWithSettings(path, name, &error);
+        QSqlDatabase db = openWithSettings(address, name, &error);
         if (db.isOpen()) {
-            period_summary::noticeLongFilling(db);
-            error = runInTransaction(db, schemaStatements());
+            if (!server)
+                period_summary::noticeLongFilling(db);
+            error = runInTransaction(db, schemaStatements(Dialect::of(db)));
             if (!error.isEmpty())
-                error = QStringLiteral("Cannot complete the tables of the database file %1: %2")
-                            .arg(nativePath(path), error);
+                error = QStringLiteral("Cannot complete the tables of the database %1: %2")
+                            .arg(describe(address), error);
             db.close();
         }
     }
@@ -294,10 +426,11 @@ QString ensureSchema(const QString& path)
     return error;
 }
 
-QSqlDatabase openConnection(const QString& path, const QString& connectionName, QString* errorText)
+QSqlDatabase openConnection(const QString& address, const QString& connectionName,
+                            QString* errorText)
 {
     QString error;
-    QSqlDatabase db = openWithSettings(path, connectionName, &error);
+    QSqlDatabase db = openWithSettings(address, connectionName, &error);
     if (errorText)
         *errorText = error;
     return db;
@@ -319,9 +452,9 @@ void closeConnection(const QString& connectionName)
     QSqlDatabase::removeDatabase(connectionName);
 }
 
-WorkConnection::WorkConnection(const QString& path) : name_(uniqueConnectionName("work"))
+WorkConnection::WorkConnection(const QString& address) : name_(uniqueConnectionName("work"))
 {
-    db_ = openConnection(path, name_, &error_);
+    db_ = openConnection(address, name_, &error_);
 }
 
 WorkConnection::~WorkConnection()

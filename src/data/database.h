@@ -4,24 +4,43 @@
 #include <QString>
 #include <QStringList>
 
-// The database file: its name, its two tables, and the connections that reach it.
+// Where the data lives, its tables, and the connections that reach it.
+//
+// Every part of the program names the database by one text, its address: the path of the file
+// for the embedded engine, or "postgresql://user@host:port/name" for a server. An address never
+// holds a password; the server's is registered apart, for this process only.
 namespace database {
 
 inline const QString FileName = QStringLiteral("MainData.MDB");
 
 QString pathIn(const QString& folder);
 
+struct ServerAddress {
+    QString host;
+    int port = 5432;
+    QString name;
+    QString user;
+    QString sslMode;
+};
+// Remembers the password for the server's connections; gives the server's address.
+QString registerServer(const ServerAddress& server, const QString& password);
+bool isServerAddress(const QString& address);
+ServerAddress serverOf(const QString& address);
+// The database in words, for messages: the file's path, or the database and its server.
+QString describe(const QString& address);
+
 // Creates the file with both tables, completely or not at all: it is built under a temporary
 // name and renamed into place. Gives the error's text, or an empty text on success.
 QString CreateMainDatabase(const QString& path);
 
-// Adds whatever table or index an existing file lacks. Gives the error's text or empty.
-QString ensureSchema(const QString& path);
+// Adds whatever table or index an existing file (or a server's database, empty or not) lacks.
+// Gives the error's text or empty.
+QString ensureSchema(const QString& address);
 
-// Opens a named connection on the file with the settings every connection shares.
+// Opens a named connection on the database with the settings every connection shares.
 // Gives an invalid (closed) database on failure; lastError() of it tells why, and errorText,
 // when given, gets a sentence for the user (empty on success). A missing file is not created.
-QSqlDatabase openConnection(const QString& path, const QString& connectionName,
+QSqlDatabase openConnection(const QString& address, const QString& connectionName,
                             QString* errorText = nullptr);
 void closeConnection(const QString& connectionName);
 
@@ -32,7 +51,7 @@ void setConnectionStatementsForTests(const QStringList& statements);
 // A short-lived connection for one user action, closed when it goes out of scope.
 class WorkConnection {
 public:
-    explicit WorkConnection(const QString& path);
+    explicit WorkConnection(const QString& address);
     ~WorkConnection();
     WorkConnection(const WorkConnection&) = delete;
     WorkConnection& operator=(const WorkConnection&) = delete;

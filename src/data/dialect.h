@@ -5,26 +5,58 @@
 #include <QStringList>
 
 // What the SQL of this program says differently from one engine to another. Services and
-// queries ask this object instead of writing an engine's own words, so that a second engine
-// is one more object here and no change to them.
+// queries ask this object instead of writing an engine's own words, so that the engines differ
+// here and nowhere else.
+//
+// The embedded engine keeps its implicit rowid. On the server every table gets a real key
+// column of the same name, filled by the engine, so that a statement that reads or names a
+// row's identity is the same text on both.
 class Dialect {
 public:
-    // The dialect of the engine behind a connection (SQLite is the only one so far).
+    enum class Engine { SQLite, PostgreSQL };
+
+    // The dialect of the engine behind a connection.
     static const Dialect& of(const QSqlDatabase& db);
     static const Dialect& sqlite();
+    static const Dialect& postgresql();
+
+    Engine engine() const { return engine_; }
+    bool isServer() const { return engine_ == Engine::PostgreSQL; }
 
     // The column that identifies a row of any table, in a select list or a WHERE clause.
     QString rowId() const { return QStringLiteral("rowid"); }
     // A column named so by every statement that reads a row's identity.
     QString rowIdAlias() const { return QStringLiteral("RowId"); }
+    // The key column a table gets where the engine has no implicit one (first in the list),
+    // or an empty text.
+    QString keyColumn() const;
     // A text column that compares without regard to case.
     QString textColumn(const QString& name, int size) const;
+    // A text column that compares exactly (stored times, messages' keys).
+    QString exactTextColumn(const QString& name) const;
     // A date column whose default is the day of insertion at midnight, in the stored text form.
     QString dateColumn(const QString& name) const;
     QString moneyColumn(const QString& name) const;
     QString smallIntColumn(const QString& name) const;
+    // A whole-number key given by the program (receipt numbers).
+    QString integerKeyColumn(const QString& name) const;
     // Makes a comparison or an order ignore case where the column itself does not.
-    QString noCase() const { return QStringLiteral(" COLLATE NOCASE"); }
+    QString noCase() const;
+    // An expression compared without regard to case (texts joined together lose the columns'
+    // own way of comparing).
+    QString caseless(const QString& expression) const;
+    // An expression compared and grouped exactly, letter case included.
+    QString exact(const QString& expression) const;
+    // The last characters of a text.
+    QString lastCharacters(const QString& expression, int count) const;
+    // Equal, with a null equal to a null.
+    QString sameOrBothNull(const QString& left, const QString& right) const;
+    // An insert that gives the new row's identity as its one result column.
+    QString insertGivingRowId(const QString& insert) const;
     // What every connection runs when it opens.
     QStringList connectionSettings() const;
+
+private:
+    explicit Dialect(Engine engine) : engine_(engine) {}
+    Engine engine_;
 };

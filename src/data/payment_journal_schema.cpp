@@ -10,14 +10,14 @@ QStringList statements(const Dialect& d)
     // number on file, so that no number is handed out twice even if rows were ever lost. The
     // counter starts from the journal itself when a file has the one without the other.
     const QStringList columns = {
-        QStringLiteral("ReceiptNo INTEGER PRIMARY KEY"),
-        QStringLiteral("ReceivedAt TEXT NOT NULL"),
+        d.integerKeyColumn(QStringLiteral("ReceiptNo")),
+        d.exactTextColumn(QStringLiteral("ReceivedAt")) + QStringLiteral(" NOT NULL"),
         d.textColumn(QStringLiteral("IDNo"), 10),
-        QStringLiteral("BillId INTEGER NOT NULL"),
+        QStringLiteral("BillId BIGINT NOT NULL"),
         d.textColumn(QStringLiteral("YearName"), 50),
         d.textColumn(QStringLiteral("GradeName"), 50),
         d.textColumn(QStringLiteral("SectionName"), 50),
-        QStringLiteral("DueDate TEXT NOT NULL"),
+        d.exactTextColumn(QStringLiteral("DueDate")) + QStringLiteral(" NOT NULL"),
         d.moneyColumn(QStringLiteral("PaidBefore")),
         d.moneyColumn(QStringLiteral("PaidAfter")),
         d.moneyColumn(QStringLiteral("Received")),
@@ -28,9 +28,11 @@ QStringList statements(const Dialect& d)
         QStringLiteral("CREATE TABLE IF NOT EXISTS PaymentJournal (%1)")
             .arg(columns.join(QStringLiteral(", "))),
         QStringLiteral("CREATE TABLE IF NOT EXISTS ReceiptCounter "
-                       "(Id INTEGER PRIMARY KEY CHECK (Id = 1), LastNo INTEGER NOT NULL)"),
-        QStringLiteral("INSERT OR IGNORE INTO ReceiptCounter(Id, LastNo) "
-                       "SELECT 1, COALESCE(MAX(ReceiptNo), 0) FROM PaymentJournal"),
+                       "(%1 CHECK (Id = 1), LastNo BIGINT NOT NULL)")
+            .arg(d.integerKeyColumn(QStringLiteral("Id"))),
+        QStringLiteral("INSERT INTO ReceiptCounter(Id, LastNo) "
+                       "SELECT 1, COALESCE(MAX(ReceiptNo), 0) FROM PaymentJournal WHERE true "
+                       "ON CONFLICT DO NOTHING"),
         // The day's collections are a range of times; a bill's receipts are found by its
         // billing and due date.
         QStringLiteral("CREATE INDEX IF NOT EXISTS PaymentJournal_Time ON PaymentJournal"

@@ -19,10 +19,13 @@ QStringList statements(const Dialect& d)
         d.smallIntColumn(QStringLiteral("Sent")),
         d.textColumn(QStringLiteral("Sender"), 10),
     };
+    QStringList keyed = columns;
+    if (!d.keyColumn().isEmpty())
+        keyed.prepend(d.keyColumn());
     // A view is always of one student, newest first; the date range is a range of LoggedAt.
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS ReminderLog (%1)")
-            .arg(columns.join(QStringLiteral(", "))),
+            .arg(keyed.join(QStringLiteral(", "))),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ReminderLog_Student ON ReminderLog"
                        "(IDNo, LoggedAt)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ReminderLog_LoggedAt ON ReminderLog(LoggedAt)"),

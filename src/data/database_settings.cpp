@@ -1,0 +1,77 @@
+#include "data/database_settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include "data/database.h"
+
+namespace {
+
+const QString Group = QStringLiteral("Database");
+
+}  // namespace
+
+DatabaseSettings DatabaseSettings::load(const QString& folder, QString* error)
+{
+    error->clear();
+    DatabaseSettings settings;
+    const QString path = QDir(folder).filePath(QStringLiteral("Duepost.ini"));
+    if (!QFile::exists(path))
+        return settings;
+    QSettings ini(path, QSettings::IniFormat);
+    ini.beginGroup(Group);
+    const QString driver = ini.value(QStringLiteral("Driver")).toString().trimmed().toUpper();
+    if (!driver.isEmpty())
+        settings.driver = driver;
+    if (settings.driver != QLatin1String("QSQLITE") && !settings.isServer()) {
+        *error = QStringLiteral(
+                     "Duepost.ini, [Database] Driver: \"%1\" is not an engine this "
+                     "program uses (QSQLITE or QPSQL).")
+                     .arg(driver);
+        return settings;
+    }
+    settings.host = ini.value(QStringLiteral("Host")).toString().trimmed();
+    bool ok = false;
+    const QVariant port = ini.value(QStringLiteral("Port"));
+    if (port.isValid() && !port.toString().trimmed().isEmpty()) {
+        settings.port = port.toString().trimmed().toInt(&ok);
+        if (!ok || settings.port <= 0 || settings.port > 65535) {
+            *error = QStringLiteral("Duepost.ini, [Database] Port: \"%1\" is not a port number.")
+                         .arg(port.toString());
+            return settings;
+        }
+    }
+    settings.name = ini.value(QStringLiteral("Name")).toString().trimmed();
+    settings.user = ini.value(QStringLiteral("User")).toString().trimmed();
+    settings.password = ini.value(QStringLiteral("Password")).toString();
+    settings.sslMode = ini.value(QStringLiteral("SslMode")).toString().trimmed();
+    ini.endGroup();
+    if (!settings.password.isEmpty())
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    if (settings.isServer()) {
+        if (settings.host.isEmpty())
+            *error = QStringLiteral(
+                "Duepost.ini, [Database] Host: the database server is not "
+                "named.");
+        else if (settings.name.isEmpty())
+            *error = QStringLiteral(
+                         "Duepost.ini, [Database] Name: the database on the server %1 "
+                         "is not named.")
+                         .arg(settings.host);
+    }
+    return settings;
+}
+
+QString DatabaseSettings::addressIn(const QString& folder) const
+{
+    if (!isServer())
+        return database::pathIn(folder);
+    database::ServerAddress server;
+    server.host = host;
+    server.port = port;
+    server.name = name;
+    server.user = user;
+    server.sslMode = sslMode;
+    return database::registerServer(server, password);
+}

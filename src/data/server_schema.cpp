@@ -1,0 +1,130 @@
+#include "data/server_schema.h"
+
+namespace server_schema {
+
+namespace {
+
+// A bill's period as the summary keeps it: the exact texts, a null equal to a null. The
+// unique index is on the same texts, so that the comparison is one search of it.
+QString samePeriod(const char* bill)
+{
+    const QString b = QLatin1String(bill);
+    return QStringLiteral(
+               "(IDNo::text, YearName::text, GradeName::text, SectionName::text) IS NOT "
+               "DISTINCT FROM (%1.IDNo::text, %1.YearName::text, %1.GradeName::text, "
+               "%1.SectionName::text)")
+        .arg(b);
+}
+
+QString equalPeriod(const char* bill)
+{
+    const QString b = QLatin1String(bill);
+    return QStringLiteral(
+               "IDNo::text = %1.IDNo::text AND YearName::text = %1.YearName::text AND "
+               "GradeName::text = %1.GradeName::text AND SectionName::text = %1.SectionName::text")
+        .arg(b);
+}
+
+QString anyNull(const char* bill)
+{
+    const QString b = QLatin1String(bill);
+    return QStringLiteral(
+               "%1.IDNo IS NULL OR %1.YearName IS NULL OR %1.GradeName IS NULL OR "
+               "%1.SectionName IS NULL")
+        .arg(b);
+}
+
+QString countOut()
+{
+    // A null in the period cannot use the index; such bills are rare and the summary small.
+    return QStringLiteral(
+               "IF %1 THEN "
+               "UPDATE PeriodSummary SET Bills = Bills - 1 WHERE %2; "
+               "DELETE FROM PeriodSummary WHERE %2 AND Bills <= 0; "
+               "ELSE "
+               "UPDATE PeriodSummary SET Bills = Bills - 1 WHERE %3; "
+               "DELETE FROM PeriodSummary WHERE %3 AND Bills <= 0; "
+               "END IF; ")
+        .arg(anyNull("OLD"), samePeriod("OLD"), equalPeriod("OLD"));
+}
+
+const QString ExactKey = QStringLiteral(
+    "(IDNo::text), (YearName::text), (GradeName::text), "
+    "(SectionName::text)");
+
+QString countIn()
+{
+    // One statement that inserts or adds, so that two cashiers billing the same period at once
+    // cannot both insert its row.
+    return QStringLiteral(
+               "INSERT INTO PeriodSummary AS s(IDNo, YearName, GradeName, SectionName, Bills) "
+               "VALUES (NEW.IDNo, NEW.YearName, NEW.GradeName, NEW.SectionName, 1) "
+               "ON CONFLICT (%1) DO UPDATE SET Bills = s.Bills + 1; ")
+        .arg(ExactKey);
+}
+
+// True while the summary has no trigger yet: then it is filled from the bills in the same
+// transaction that makes the trigger.
+const QString LacksTrigger = QStringLiteral(
+    "NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'periodsummary_change' "
+    "AND NOT tgisinternal)");
+
+}  // namespace
+
+QStringList preamble()
+{
+    // citext ships with the server and may be created by a database's owner.
+    return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext")};
+}
+
+QStringList periodSummaryStatements()
+{
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS PeriodSummary (IDNo CITEXT, YearName CITEXT, "
+                       "GradeName CITEXT, SectionName CITEXT, Bills INTEGER NOT NULL)"),
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS PeriodSummary_Exact ON PeriodSummary "
+                       "(%1) NULLS NOT DISTINCT")
+            .arg(ExactKey),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS PeriodSummary_Billing ON PeriodSummary"
+                       "(IDNo, YearName, GradeName, SectionName)"),
+        QStringLiteral("DELETE FROM PeriodSummary WHERE ") + LacksTrigger,
+        // Each exact spelling of a period is a row, as the list shows each as it is written;
+        // within one group every spelling is the same text, which min() gives back.
+        QStringLiteral("INSERT INTO PeriodSummary(IDNo, YearName, GradeName, SectionName, Bills) "
+                       "SELECT min(IDNo), min(YearName), min(GradeName), min(SectionName), "
+                       "count(*) FROM TableOfBill WHERE ") +
+            LacksTrigger +
+            QStringLiteral(" GROUP BY IDNo::text, YearName::text, GradeName::text, "
+                           "SectionName::text"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION PeriodSummary_Count() RETURNS trigger "
+                       "LANGUAGE plpgsql AS $$ BEGIN "
+                       "IF TG_OP IN ('DELETE', 'UPDATE') THEN ") +
+            countOut() + QStringLiteral("END IF; IF TG_OP IN ('INSERT', 'UPDATE') THEN ") +
+            countIn() + QStringLiteral("END IF; RETURN NULL; END $$"),
+        QStringLiteral("CREATE OR REPLACE TRIGGER PeriodSummary_Change AFTER INSERT OR DELETE OR "
+                       "UPDATE OF IDNo, YearName, GradeName, SectionName ON TableOfBill "
+                       "FOR EACH ROW EXECUTE FUNCTION PeriodSummary_Count()"),
+    };
+}
+
+QStringList changeNoticeStatements()
+{
+    // One notice per statement, not per row: a billing of twelve bills is one notice. Notices
+    // are delivered at commit, so a rolled-back change tells no one.
+    QStringList statements = {
+        QStringLiteral("CREATE OR REPLACE FUNCTION Duepost_Changed() RETURNS trigger "
+                       "LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_notify('%1', TG_TABLE_NAME); "
+                       "RETURN NULL; END $$")
+            .arg(ChangeChannel),
+    };
+    for (const char* table : {"StudentRecord", "TableOfBill"}) {
+        statements << QStringLiteral(
+                          "CREATE OR REPLACE TRIGGER %1_Changed AFTER INSERT OR UPDATE "
+                          "OR DELETE ON %1 FOR EACH STATEMENT EXECUTE FUNCTION "
+                          "Duepost_Changed()")
+                          .arg(QLatin1String(table));
+    }
+    return statements;
+}
+
+}  // namespace server_schema

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What only the server's schema has: the case-insensitive text type, the summary of billing
+// periods kept by a trigger function, and the notices that tell the other windows of a change.
+namespace server_schema {
+
+// The channel the change notices travel on; the payload is the changed table's name.
+inline const QString ChangeChannel = QStringLiteral("duepost_changes");
+
+// Run before the tables are made.
+QStringList preamble();
+// The summary of billing periods (the embedded engine's is in period_summary), after the bills.
+QStringList periodSummaryStatements();
+// After every table: the change notices.
+QStringList changeNoticeStatements();
+
+}  // namespace server_schema
