@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "engine_fixtures.h"
+
 #include <memory>
 #include "temp_database.h"
 
@@ -145,14 +147,13 @@ void TestBillingService::cleanup()
 qint64 TestBillingService::insertBill(const BillingKey& key, const QDateTime& due, double fee,
                                       double paid, double stale)
 {
-    QSqlQuery q =
-        sql::run(db(),
-                 QStringLiteral("INSERT INTO TableOfBill(IDNo, Months, AmountFee, SMSDate, "
-                                "BalanceBill, CurrentBill, PaidAmount, YearName, GradeName, "
-                                "SectionName) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {key.idNo, stored(due), fee, stored(QDateTime(due.date(), QTime(9, 0))), stale,
-                  stale, paid, key.year, key.grade, key.section});
-    return q.lastInsertId().toLongLong();
+    return engine_fixtures::insertedRow(
+        db(),
+        QStringLiteral("INSERT INTO TableOfBill(IDNo, Months, AmountFee, SMSDate, "
+                       "BalanceBill, CurrentBill, PaidAmount, YearName, GradeName, "
+                       "SectionName) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {key.idNo, stored(due), fee, stored(QDateTime(due.date(), QTime(9, 0))), stale, stale, paid,
+         key.year, key.grade, key.section});
 }
 
 void TestBillingService::addFixtureBillings()
@@ -559,9 +560,8 @@ void TestBillingService::refusedChangeKeepsNothing()
     QFETCH(QString, other);
     addFixtureBillings();
     const QStringList before = allRows();
-    sql::run(db(), QStringLiteral("CREATE TRIGGER refuse %1 BEGIN "
-                                  "SELECT RAISE(ABORT, 'the file said no'); END")
-                       .arg(trigger));
+    engine_fixtures::refuseWrites(db(), QStringLiteral("refuse"), trigger,
+                                  QStringLiteral("the file said no"));
 
     BillingService bills(db());
     const auto act = [&] {
@@ -584,7 +584,7 @@ void TestBillingService::refusedChangeKeepsNothing()
     QCOMPARE(allRows(), before);
 
     // Nothing was left open on the connection: once allowed, the same change is stored.
-    sql::run(db(), QStringLiteral("DROP TRIGGER refuse"));
+    engine_fixtures::allowWrites(db(), QStringLiteral("refuse"));
     act();
     QVERIFY(allRows() != before);
 }

@@ -8,9 +8,10 @@
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/sql.h"
-#include "platform/csv.h"
+#include "engine_fixtures.h"
 #include "paperwork/payment_journal.h"
 #include "paperwork/reports.h"
+#include "platform/csv.h"
 #include "platform/formats.h"
 #include "temp_database.h"
 
@@ -172,13 +173,13 @@ void TestPaperwork::refusedChangeTakesNoNumber()
     QCOMPARE(bills.changePayment(ids[0], Money::cents(100), at(2024, 7, 15)), qint64(1));
     // The file refuses the journal's row: the payment itself is not kept, and the number
     // it would have had is given to the next payment.
-    QVERIFY(QSqlQuery(db).exec(
-        QStringLiteral("CREATE TRIGGER Refuse BEFORE INSERT ON PaymentJournal BEGIN "
-                       "SELECT RAISE(ABORT, 'journal refused'); END")));
+    engine_fixtures::refuseWrites(db, QStringLiteral("Refuse"),
+                                  QStringLiteral("BEFORE INSERT ON PaymentJournal"),
+                                  QStringLiteral("journal refused"));
     QVERIFY_THROWS_EXCEPTION(DataError,
                              bills.changePayment(ids[0], Money::cents(500), at(2024, 7, 15)));
     QCOMPARE(paperwork::PaymentJournal(db).paidOf(ids[0]).inCents(), qint64(100));
-    QVERIFY(QSqlQuery(db).exec(QStringLiteral("DROP TRIGGER Refuse")));
+    engine_fixtures::allowWrites(db, QStringLiteral("Refuse"));
     QCOMPARE(bills.changePayment(ids[0], Money::cents(500), at(2024, 7, 15)), qint64(2));
     QVERIFY_THROWS_EXCEPTION(DataError,
                              bills.changePayment(9999, Money::cents(1), at(2024, 7, 15)));

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "engine_fixtures.h"
+
 #include <memory>
 #include "temp_database.h"
 
@@ -57,7 +59,7 @@ void TestSmsReminderService::cleanup()
 
 qint64 TestSmsReminderService::addBill(const QString& idNo, const QDateTime& smsDate, int smsCount)
 {
-    QSqlQuery q = sql::run(
+    return engine_fixtures::insertedRow(
         db(),
         QStringLiteral("INSERT INTO TableOfBill(IDNo, Months, AmountFee, SMSDate, BalanceBill, "
                        "CurrentBill, SMSCount, YearName, GradeName, SectionName) "
@@ -65,7 +67,6 @@ qint64 TestSmsReminderService::addBill(const QString& idNo, const QDateTime& sms
                        "'SECTION 1')"),
         {idNo, stored(QDateTime(smsDate.date().addDays(3), QTime(0, 0))), stored(smsDate),
          smsCount});
-    return q.lastInsertId().toLongLong();
 }
 
 int TestSmsReminderService::countOf(qint64 bill)
@@ -77,10 +78,10 @@ int TestSmsReminderService::countOf(qint64 bill)
 
 void TestSmsReminderService::refuseCountOf(qint64 bill)
 {
-    sql::run(db(), QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF SMSCount ON TableOfBill "
-                                  "WHEN old.rowid = %1 BEGIN "
-                                  "SELECT RAISE(ABORT, 'the file said no'); END")
-                       .arg(bill));
+    engine_fixtures::refuseWrites(
+        db(), QStringLiteral("refuse"),
+        QStringLiteral("BEFORE UPDATE OF SMSCount ON TableOfBill WHEN old.rowid = %1").arg(bill),
+        QStringLiteral("the file said no"));
 }
 
 void TestSmsReminderService::billsOfTheDayInTheOrderEntered()
@@ -155,9 +156,11 @@ void TestSmsReminderService::storedCountsAreAllOrNothing()
     memory.remember(second, 2);
     memory.remember(gone, 1);
     // Whichever count goes in first, the next one is refused.
-    sql::run(db(), QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF SMSCount ON TableOfBill "
-                                  "WHEN EXISTS (SELECT 1 FROM TableOfBill WHERE SMSCount > 0) "
-                                  "BEGIN SELECT RAISE(ABORT, 'the file said no'); END"));
+    engine_fixtures::refuseWrites(db(), QStringLiteral("refuse"),
+                                  QStringLiteral("BEFORE UPDATE OF SMSCount ON TableOfBill WHEN "
+                                                 "EXISTS (SELECT 1 FROM TableOfBill WHERE "
+                                                 "SMSCount > 0)"),
+                                  QStringLiteral("the file said no"));
     QVERIFY(!memory.store(db()));
     QVERIFY2(memory.lastError().contains(QStringLiteral("the file said no")),
              qPrintable(memory.lastError()));
@@ -167,7 +170,7 @@ void TestSmsReminderService::storedCountsAreAllOrNothing()
     QCOMPARE(memory.size(), 3);
     QCOMPARE(memory.countOf(second, 0), 2);
 
-    sql::run(db(), QStringLiteral("DROP TRIGGER refuse"));
+    engine_fixtures::allowWrites(db(), QStringLiteral("refuse"));
     QVERIFY(memory.store(db()));
     QCOMPARE(countOf(first), 1);
     QCOMPARE(countOf(second), 2);

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "engine_fixtures.h"
+
 #include <memory>
 #include "temp_database.h"
 
@@ -241,7 +243,7 @@ void TestStudentRegister::removeTakesEveryBillOfTheStudent()
 
     StudentRegister(db()).remove("000001");
     QCOMPARE(numbers(), QStringList{"000002"});
-    QCOMPARE(sql::scalar(db(), "SELECT group_concat(IDNo) FROM TableOfBill").toString(), "000002");
+    QCOMPARE(engine_fixtures::joined(db(), "IDNo", "TableOfBill"), "000002");
 }
 
 void TestStudentRegister::hostileTextsAreStoredAsData_data()
@@ -296,9 +298,8 @@ void TestStudentRegister::refusedWriteKeepsNothing()
     insertStudent("000001", student("ABAD", "ANA", "CRUZ"));
     insertBill("000001", "YEAR 2019-2020");
     insertBill("000001", "YEAR 2020-2021");
-    sql::run(db(), QStringLiteral("CREATE TRIGGER refuse %1 BEGIN "
-                                  "SELECT RAISE(ABORT, 'the file said no'); END")
-                       .arg(trigger));
+    engine_fixtures::refuseWrites(db(), QStringLiteral("refuse"), trigger,
+                                  QStringLiteral("the file said no"));
 
     StudentRegister students(db());
     const auto act = [&] {
@@ -320,7 +321,7 @@ void TestStudentRegister::refusedWriteKeepsNothing()
     QCOMPARE(count("TableOfBill"), 2);
 
     // No change was left open on the connection: the same call goes through once allowed.
-    sql::run(db(), QStringLiteral("DROP TRIGGER refuse"));
+    engine_fixtures::allowWrites(db(), QStringLiteral("refuse"));
     act();
     QCOMPARE(count("StudentRecord"), action == "add" ? 2 : action == "remove" ? 0 : 1);
 }

@@ -2,6 +2,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "engine_fixtures.h"
+
 #include "temp_database.h"
 
 #include "data/data_error.h"
@@ -110,10 +112,9 @@ void TestTransactions::innerGuardRolledBackKeepsTheOuterChange()
         }
         outer.commit();
     }
-    QCOMPARE(
-        sql::scalar(file_->db(), QStringLiteral("SELECT group_concat(IDNo) FROM StudentRecord"))
-            .toString(),
-        QStringLiteral("000001"));
+    QCOMPARE(engine_fixtures::joined(file_->db(), QStringLiteral("IDNo"),
+                                     QStringLiteral("StudentRecord")),
+             QStringLiteral("000001"));
 }
 
 void TestTransactions::refusedStatementThrowsTheEngineText()

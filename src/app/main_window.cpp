@@ -17,7 +17,7 @@
 #include "browse/record_list.h"
 #include "browse/search_box.h"
 #include "browse/view_options.h"
-#include "data/database.h"
+#include "data/database_settings.h"
 #include "paperwork/paperwork_commands.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
@@ -31,7 +31,8 @@ MainWindow::MainWindow(const QString& dataFolder, Dialogs& dialogs, Clock& clock
 {
     setObjectName(QStringLiteral("Form1"));
     DataFolder = dataFolder;
-    DatabasePath = database::pathIn(dataFolder);
+    QString settingsError;  // already told at start-up
+    DatabaseAddress = DatabaseSettings::load(dataFolder, &settingsError).addressIn(dataFolder);
     setWindowTitle(normalTitle());
     // The window sees every key before the focused control.
     qApp->installEventFilter(this);

@@ -34,13 +34,14 @@ class ViewOptions;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    // dataFolder holds MainData.MDB and Duepost.ini; the caller has made sure the file exists.
+    // dataFolder holds Duepost.ini and, unless its [Database] names a server, MainData.MDB;
+    // the caller has made sure the database is there.
     MainWindow(const QString& dataFolder, Dialogs& dialogs, Clock& clock,
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
     QString DataFolder;
-    QString DatabasePath;
+    QString DatabaseAddress;  // the file's path or the server's address (data/database.h)
     // The window's outer size at start-up, in twips: it may not become smaller.
     qint32 StartWidth = 0;
     qint32 StartHeight = 0;

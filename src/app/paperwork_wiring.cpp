@@ -36,7 +36,7 @@ QString describe(const browse::ListFilter& filter)
 void MainWindow::buildPaperwork()
 {
     paperwork_ =
-        std::make_unique<PaperworkCommands>(this, dialogs_, clock_, DataFolder, DatabasePath);
+        std::make_unique<PaperworkCommands>(this, dialogs_, clock_, DataFolder, DatabaseAddress);
     const auto menu = [this](DataGrid* grid, const QList<QList<Command>>& groups) {
         for (const QList<Command>& group : groups) {
             QList<QAction*> actions;

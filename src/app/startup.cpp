@@ -14,6 +14,7 @@
 #include "app/layout.h"
 #include "app/main_window.h"
 #include "data/database.h"
+#include "data/database_settings.h"
 #include "data/period_summary.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
@@ -170,9 +171,16 @@ Startup startProgram(const QString& programFolder, const QString& lockFolder, Di
                      Clock& clock, QScreen* screen)
 {
     Startup result;
-    const QString path = database::pathIn(programFolder);
+    QString settingsError;
+    const DatabaseSettings settings = DatabaseSettings::load(programFolder, &settingsError);
+    if (!settingsError.isEmpty()) {
+        dialogs.warn(QStringLiteral("Database Server Connection Failure.\r\n\r\n") + settingsError);
+        result.outcome = StartupOutcome::FileUnusable;
+        return result;
+    }
+    const QString path = settings.addressIn(programFolder);
 
-    if (!QFileInfo(path).isFile()) {
+    if (!settings.isServer() && !QFileInfo(path).isFile()) {
         const QString error = database::CreateMainDatabase(path);
         if (!error.isEmpty()) {
             dialogs.warn(error);
@@ -187,7 +195,7 @@ Startup startProgram(const QString& programFolder, const QString& lockFolder, Di
         return result;
     }
 
-    if (!QFileInfo(path).isFile()) {
+    if (!settings.isServer() && !QFileInfo(path).isFile()) {
         dialogs.warn(QStringLiteral("Database Server Connection Failure."));
         result.outcome = StartupOutcome::FileUnusable;
         return result;

@@ -25,8 +25,8 @@ constexpr int DailyBackupDelayMs = 1500;
 
 void MainWindow::buildRecordKeeping()
 {
-    logView_ = new ReminderLogView(this, dialogs_, clock_, DatabasePath);
-    backups_ = new BackupRunner(this, dialogs_, clock_, DataFolder, DatabasePath);
+    logView_ = new ReminderLogView(this, dialogs_, clock_, DatabaseAddress);
+    backups_ = new BackupRunner(this, dialogs_, clock_, DataFolder, DatabaseAddress);
     billingGrid_->grid()->addContextActions(
         {command(Command::LogOfBill), command(Command::LogOfBilling)});
     recordList_->grid()->addContextActions({command(Command::LogOfStudent)});

@@ -37,21 +37,21 @@ void MainWindow::BuildMainWindow()
     addStudentButton_->setFont(look::verdana(10, true));
     addStudentButton_->setText(QStringLiteral("ADD NEW STUDENT RECORD"));
 
-    creator_ = new BillingCreator(this, columnWidth, dialogs_, clock_, DatabasePath);
+    creator_ = new BillingCreator(this, columnWidth, dialogs_, clock_, DatabaseAddress);
     genderFilter_ = new GenderFilterPanel(this);
     // The second view option below the gender filter, until the view selection places it.
     twips::move(viewOptions_->option(ViewOptions::Billing), look::Margin,
                 twips::bottom(genderFilter_->frame()));
 
-    recordList_ = new RecordList(this, dialogs_, DatabasePath);
-    billingGrid_ = new BillingGrid(this, columnWidth, dialogs_, clock_, DatabasePath);
-    studentPanel_ = new StudentPanel(this, columnWidth, dialogs_, DatabasePath);
+    recordList_ = new RecordList(this, dialogs_, DatabaseAddress);
+    billingGrid_ = new BillingGrid(this, columnWidth, dialogs_, clock_, DatabaseAddress);
+    studentPanel_ = new StudentPanel(this, columnWidth, dialogs_, DatabaseAddress);
 
     // The automatic sender with its switch (placed by the view selection) and its own
     // connection; both senders post through one poster.
     poster_ = std::make_unique<ReminderPoster>(this, GatewaySettings::load(DataFolder),
                                                [this] { return normalTitle(); });
-    automaticSender_ = new AutomaticSender(this, DatabasePath, clock_, sentNotStored_, *poster_);
+    automaticSender_ = new AutomaticSender(this, DatabaseAddress, clock_, sentNotStored_, *poster_);
     twips::resize(automaticSender_->senderSwitch(), columnWidth, 315);
     manualSender_ = std::make_unique<ManualSender>(dialogs_, *poster_, sentNotStored_,
                                                    *automaticSender_, DataFolder, clock_);

@@ -1,5 +1,7 @@
 #include "students/number_allocation.h"
 
+#include "data/dialect.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <charconv>
@@ -141,17 +143,16 @@ Allocation allocateStudentNumber(QSqlDatabase& db)
     return {nextStudentNumber(highest), {}};
 }
 
-QString nameKeyQuery()
+QString nameKeyQuery(const Dialect& dialect)
 {
-    return QStringLiteral(
-        "SELECT COUNT(*) FROM StudentRecord "
-        "WHERE (LastName || FirstName || MiddleName) = ? COLLATE NOCASE");
+    return QStringLiteral("SELECT COUNT(*) FROM StudentRecord WHERE %1 = ?")
+        .arg(dialect.caseless(QStringLiteral("LastName || FirstName || MiddleName")));
 }
 
 NameKeyCheck countNameKey(QSqlDatabase& db, const QString& key)
 {
     QSqlQuery query(db);
-    query.prepare(nameKeyQuery());
+    query.prepare(nameKeyQuery(Dialect::of(db)));
     query.addBindValue(key);
     if (!query.exec() || !query.next())
         return {0, engineText(query.lastError())};

@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+class Dialect;
+
 // Student numbers and the name key: the rules that decide what a save may write.
 namespace students {
 
@@ -39,7 +41,7 @@ inline QString nameKey(const QString& last, const QString& first, const QString&
 
 // The statement that finds the students recorded under a name key (one bound value). Text
 // compares without regard to case, as the name columns themselves do.
-QString nameKeyQuery();
+QString nameKeyQuery(const Dialect& dialect);
 
 struct NameKeyCheck {
     int matches = 0;

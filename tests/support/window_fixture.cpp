@@ -28,7 +28,12 @@ int fixtureCount = 0;
 WindowFixture::WindowFixture(const QDateTime& now)
     : clock(now), connection_(QStringLiteral("fixture-%1").arg(++fixtureCount))
 {
-    const QString error = database::CreateMainDatabase(databasePath());
+    if (test_server::active()) {
+        server_ = std::make_unique<test_server::ScratchDatabase>();
+        server_->writeSettingsInto(dir_.path());
+    }
+    const QString error = server_ ? database::ensureSchema(databasePath())
+                                  : database::CreateMainDatabase(databasePath());
     if (!error.isEmpty())
         qFatal("cannot create the fixture database: %s", qPrintable(error));
 }
@@ -38,10 +43,13 @@ WindowFixture::~WindowFixture()
     startup_.window.reset();
     startup_.instanceLock.reset();
     database::closeConnection(connection_);
+    server_.reset();
 }
 
 QString WindowFixture::databasePath() const
 {
+    if (server_)
+        return server_->address();
     return database::pathIn(dir_.path());
 }
 

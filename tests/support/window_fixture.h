@@ -19,6 +19,7 @@
 #include "scripted_dialogs.h"
 #include "sms/manual_sender.h"
 #include "students/student_panel.h"
+#include "test_server.h"
 #include "window_controls.h"
 
 class AutomaticSender;
@@ -40,6 +41,7 @@ public:
 
     QString folder() const { return dir_.path(); }
     QString lockFolder() const { return lockDir_.path(); }
+    // The file's path, or on a server run the server database's address.
     QString databasePath() const;
 
     // A connection of the test's own, for writing fixtures and checking results.
@@ -98,6 +100,7 @@ public:
 private:
     QTemporaryDir dir_;
     QTemporaryDir lockDir_;
+    std::unique_ptr<test_server::ScratchDatabase> server_;  // on a server run
     QString connection_;
     Startup startup_;
 };
