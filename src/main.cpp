@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/command_line.h"
+#include "app/database_commands.h"
 #include "app/data_folder.h"
 #include "app/main_window.h"
 #include "app/restore_command.h"
@@ -24,9 +25,13 @@ int main(int argc, char* argv[])
         case command_line::Action::Error:
             std::fputs(request.text.toLocal8Bit().constData(), stderr);
             return command_line::UsageErrorExitCode;
-        case command_line::Action::Restore: {
+        case command_line::Action::Restore:
+        case command_line::Action::CheckDatabase: {
             QCoreApplication core(argc, argv);
-            return runRestoreCommand(request);
+            // The user's data folder is named after the application, as for the window.
+            QCoreApplication::setApplicationName(QStringLiteral("Duepost"));
+            return request.action == command_line::Action::Restore ? runRestoreCommand(request)
+                                                                   : runCheckDatabase(request);
         }
     }
 

@@ -53,7 +53,12 @@ Request parse(const QStringList& arguments)
         QStringLiteral("Puts the backup <file> in the place of MainData.MDB, keeping the file in "
                        "use aside under a dated name, and ends without opening the window."),
         QStringLiteral("file"));
-    parser.addOptions({help, version, dataFolder, restore});
+    const QCommandLineOption checkDatabase(
+        QStringLiteral("check-database"),
+        QStringLiteral("Reports which engine keeps the data (the file, or the server named in "
+                       "Duepost.ini under [Database]), whether its tables are complete, and "
+                       "how many students, bills and receipts it holds; changes nothing."));
+    parser.addOptions({help, version, dataFolder, restore, checkDatabase});
     for (const char* name : WindowSystemOptionsWithValue) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -103,6 +108,11 @@ Request parse(const QStringList& arguments)
         if (request.restoreFile.isEmpty())
             return mistake(QStringLiteral("--restore needs a file."));
         request.action = Action::Restore;
+    }
+    if (parser.isSet(checkDatabase)) {
+        if (request.action == Action::Restore)
+            return mistake(QStringLiteral("--check-database and --restore go one at a time."));
+        request.action = Action::CheckDatabase;
     }
     return request;
 }

@@ -13,6 +13,7 @@ enum class Action {
     Version,  // the same, with the version line as text
     Error,    // print text to standard error and end with exit code 2
     Restore,  // put the backup restoreFile in the place of the database file, and end
+    CheckDatabase,  // report the engine, the schema and the counts, and end
 };
 
 struct Request {

@@ -121,6 +121,7 @@ void MainWindow::runCommand(Command which)
         case Command::SaveListCsv:
         case Command::SaveBillsCsv:
             runPaperwork(which);
+            break;
         case Command::LogOfBill:
         case Command::LogOfBilling:
         case Command::LogOfStudent:

@@ -178,6 +178,8 @@ private:
     // The reminder log, backups and restore (app/window_records.cpp).
     void buildRecordKeeping();
     void runRecordCommand(Command which);
+    // On a server, says that backups are the server's and gives true.
+    bool tellServerKeepsBackups();
     std::array<QAction*, CommandCount> commands_{};
     bool activatedOnce_ = false;
     bool quitConfirmed_ = false;

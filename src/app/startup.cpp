@@ -141,7 +141,9 @@ QString defaultLockFolder()
 
 std::unique_ptr<QLockFile> takeInstanceLock(const QString& programFolder, const QString& lockFolder)
 {
-    // One copy per user and program folder, so two copies never share one database file.
+    // One copy per user and program folder, so two copies never share one database file. On a
+    // server, where several computers' windows are the point, it still keeps one user's second
+    // start on one computer from opening a second window.
     const QByteArray key = QCryptographicHash::hash(QDir(programFolder).canonicalPath().toUtf8(),
                                                     QCryptographicHash::Sha256)
                                .toHex()

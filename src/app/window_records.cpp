@@ -10,9 +10,11 @@
 #include "backup/backup_service.h"
 #include "backup/restore_view.h"
 #include "billing/billing_grid.h"
+#include "data/database.h"
 #include "browse/record_list.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
+#include "platform/dialogs.h"
 #include "platform/formats.h"
 #include "sms/reminder_log_view.h"
 
@@ -30,7 +32,20 @@ void MainWindow::buildRecordKeeping()
     billingGrid_->grid()->addContextActions(
         {command(Command::LogOfBill), command(Command::LogOfBilling)});
     recordList_->grid()->addContextActions({command(Command::LogOfStudent)});
-    QTimer::singleShot(DailyBackupDelayMs, backups_, &BackupRunner::dailyBackup);
+    // A server's data is backed up on the server, by its own tools, for every cashier at once.
+    if (!database::isServerAddress(DatabaseAddress))
+        QTimer::singleShot(DailyBackupDelayMs, backups_, &BackupRunner::dailyBackup);
+}
+
+bool MainWindow::tellServerKeepsBackups()
+{
+    if (!database::isServerAddress(DatabaseAddress))
+        return false;
+    dialogs_.inform(QStringLiteral("The data is kept by the database server: the database %1. "
+                                   "Its backups are made and restored on the server (pg_dump "
+                                   "and pg_restore), for every cashier at once.")
+                        .arg(database::describe(DatabaseAddress)));
+    return true;
 }
 
 void MainWindow::runRecordCommand(Command which)
@@ -72,9 +87,12 @@ void MainWindow::runRecordCommand(Command which)
             break;
         }
         case Command::BackUpNow:
-            backups_->backUpNow();
+            if (!tellServerKeepsBackups())
+                backups_->backUpNow();
             break;
         case Command::Restore: {
+            if (tellServerKeepsBackups())
+                break;
             auto* view =
                 new RestoreView(this, dialogs_, backup::BackupSettings::load(DataFolder).folder);
             view->setAttribute(Qt::WA_DeleteOnClose);
