@@ -1,7 +1,9 @@
 // The payment journal and the paperwork read from it, on a file of the test's own: receipt
 // numbers, the day's collections, the outstanding list and the comma-separated files.
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "billing/billing_service.h"
@@ -10,6 +12,7 @@
 #include "data/sql.h"
 #include "paperwork/payment_journal.h"
 #include "paperwork/reports.h"
+#include "paperwork/school_settings.h"
 #include "platform/csv.h"
 #include "platform/formats.h"
 #include "temp_database.h"
@@ -107,6 +110,7 @@ private slots:
     void outstandingFollowsEveryFilterAndSpelling();
     void outstandingCanBeCancelled();
     void csvReadsBackAsWritten();
+    void schoolSettingsAsTyped();
 };
 
 void TestPaperwork::paymentsCorrectionsAndRepeatsInTheJournal()
@@ -512,6 +516,40 @@ void TestPaperwork::csvReadsBackAsWritten()
                             QStringLiteral("YEAR 2024-2025")},
                            QStringLiteral("csv")),
              QStringLiteral("Bills_PEÑA_JR_YEAR_2024-2025.csv"));
+}
+
+void TestPaperwork::schoolSettingsAsTyped()
+{
+    using Paper = paperwork::SchoolSettings::ReceiptPaper;
+    struct Case {
+        const char* name;
+        QByteArray file;  // nothing: no file at all
+        QString school, address;
+        Paper paper;
+    };
+    const Case cases[] = {
+        {"no file", {}, "Duepost", "", Paper::A5},
+        {"commas typed without quotes",
+         "[School]\nName=SAN ISIDRO ACADEMY, INC.\nAddress=12 Rizal Street\\nSan Isidro, "
+         "Nueva Ecija\nReceiptPaper=80mm\n",
+         "SAN ISIDRO ACADEMY, INC.", "12 Rizal Street\nSan Isidro, Nueva Ecija", Paper::Roll80mm},
+        {"quoted", "[School]\nName=\"A, B\"\nAddress=\"C\"\nReceiptPaper=80 MM\n", "A, B", "C",
+         Paper::Roll80mm},
+        {"empty name", "[School]\nName=\nReceiptPaper=letter\n", "Duepost", "", Paper::A5},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        if (!c.file.isNull()) {
+            QFile ini(folder.filePath(QStringLiteral("Duepost.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write(c.file);
+        }
+        const paperwork::SchoolSettings school = paperwork::SchoolSettings::load(folder.path());
+        QVERIFY2(school.name == c.school, c.name);
+        QVERIFY2(school.address == c.address, qPrintable(school.address));
+        QVERIFY2(school.receiptPaper == c.paper, c.name);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPaperwork)
