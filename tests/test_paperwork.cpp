@@ -1,7 +1,9 @@
 // The payment journal and the paperwork read from it, on a file of the test's own: receipt
 // numbers, the day's collections, the outstanding list and the comma-separated files.
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "billing/billing_service.h"
@@ -11,6 +13,7 @@
 #include "engine_fixtures.h"
 #include "paperwork/payment_journal.h"
 #include "paperwork/reports.h"
+#include "paperwork/school_settings.h"
 #include "platform/csv.h"
 #include "platform/formats.h"
 #include "temp_database.h"
@@ -105,7 +108,10 @@ private slots:
     void fileWithoutTheJournalGetsItAndKeepsCounting();
     void collectionsOfADayEndAtMidnight();
     void outstandingOnASmallSchool();
+    void outstandingFollowsEveryFilterAndSpelling();
+    void outstandingCanBeCancelled();
     void csvReadsBackAsWritten();
+    void schoolSettingsAsTyped();
 };
 
 void TestPaperwork::paymentsCorrectionsAndRepeatsInTheJournal()
@@ -321,6 +327,167 @@ void TestPaperwork::outstandingOnASmallSchool()
                           "GUARDIAN ALSO OWING", "09171234567", "3000.00", "2024-07-15"}));
 }
 
+namespace {
+
+// A school whose outstanding list has a line of every kind, as of 20 September 2024: bills
+// of 1,000.00 on the 15th of July to October unless said otherwise.
+void owingSchool(QSqlDatabase& db)
+{
+    const QString year = Juan.year;
+    const QString grade = Juan.grade;
+    const auto billing = [&](const QString& idNo, const QString& section, qint64 paidOnFirst,
+                             const QDate& first = QDate(2024, 7, 15), int months = 4) {
+        const QVector<qint64> ids = bill(db, {idNo, year, grade, section}, first, months, 100000);
+        if (paidOnFirst > 0)
+            BillingService(db).changePayment(ids[0], Money::cents(paidOnFirst), at(2024, 7, 20));
+        return ids;
+    };
+    struct Student {
+        const char *idNo, *last, *gender;
+    };
+    const Student students[] = {
+        {"000001", "PAID", "MALE"},    {"000002", "PARTLY", "FEMALE"},
+        {"000003", "OWING", "FEMALE"}, {"000004", "ALSO OWING", "male"},
+        {"000005", "LATER", "MALE"},   {"000006", "AHEAD", "MALE"},
+        {"000007", "ADVANCE", "MALE"}, {"000008", "MIXED", "FEMALE"},
+        {"000009", "SPLIT", "MALE"},
+    };
+    for (const Student& s : students)
+        addStudent(db, QString::fromLatin1(s.idNo), QString::fromLatin1(s.last),
+                   QStringLiteral("A"), QString::fromLatin1(s.gender),
+                   QStringLiteral("GUARDIAN ") + QString::fromLatin1(s.last));
+    billing(QStringLiteral("000001"), QStringLiteral("SECTION 1"), 300000);  // paid
+    billing(QStringLiteral("000002"), QStringLiteral("SECTION 2"), 150000);  // partly paid
+    billing(QStringLiteral("000003"), QStringLiteral("SECTION 1"), 0);       // overdue
+    billing(QStringLiteral("000004"), QStringLiteral("SECTION 1"), 0);
+    billing(QStringLiteral("000005"), QStringLiteral("SECTION 1"), 0, QDate(2024, 10, 15), 2);
+    // Paid in advance on the bill not yet due: what is due is covered.
+    const QVector<qint64> ahead =
+        billing(QStringLiteral("000006"), QStringLiteral("SECTION 1"), 0, QDate(2024, 9, 1), 2);
+    BillingService(db).changePayment(ahead[1], Money::cents(100000), at(2024, 9, 1));
+    // Half of what is due paid on the last bill: the oldest fees are settled first.
+    const QVector<qint64> advance =
+        billing(QStringLiteral("000007"), QStringLiteral("SECTION 2"), 0);
+    BillingService(db).changePayment(advance[3], Money::cents(150000), at(2024, 9, 1));
+    // The section spelled otherwise, sorted between two students of the usual spelling.
+    billing(QStringLiteral("000008"), QStringLiteral("Section 2"), 0);
+    // One billing in two spellings: still one period.
+    billing(QStringLiteral("000009"), QStringLiteral("section 1"), 0, QDate(2024, 7, 15), 2);
+    billing(QStringLiteral("000009"), QStringLiteral("SECTION 1"), 0, QDate(2024, 9, 15), 2);
+    // An earlier period of one student, and bills of a number without a student.
+    bill(db,
+         {QStringLiteral("000003"), QStringLiteral("YEAR 2023-2024"), QStringLiteral("GRADE 0"),
+          QStringLiteral("SECTION 1")},
+         QDate(2024, 3, 15), 2, 50000);
+    bill(db, {QStringLiteral("000099"), year, grade, QStringLiteral("SECTION 1")},
+         QDate(2024, 7, 15), 2, 100000);
+}
+
+// Each group's lines and total, then the whole list's.
+QStringList outstandingLines(const paperwork::Outstanding& o)
+{
+    QStringList texts;
+    for (const auto& g : o.groups) {
+        texts << QStringLiteral("%1/%2/%3").arg(g.yearName, g.gradeName, g.sectionName.toUpper());
+        for (const auto& l : g.lines)
+            texts << QStringLiteral("  %1 %2 %3 %4")
+                         .arg(l.student.idNo, l.student.lastName, l.overdue.plain(),
+                              l.oldestUnpaid.toString(Qt::ISODate));
+        texts << QStringLiteral("  total %1").arg(g.total.plain());
+    }
+    texts << QStringLiteral("all %1 %2").arg(o.students).arg(o.total.plain());
+    return texts;
+}
+
+}  // namespace
+
+void TestPaperwork::outstandingFollowsEveryFilterAndSpelling()
+{
+    TempDatabase file;
+    QVERIFY(file.isReady());
+    QSqlDatabase& db = file.db();
+    owingSchool(db);
+
+    const QStringList earlier = {"YEAR 2023-2024/GRADE 0/SECTION 1",
+                                 "  000003 OWING 1000.00 2024-03-15", "  total 1000.00"};
+    const QStringList section1 = {"YEAR 2024-2025/GRADE 1/SECTION 1",
+                                  "  000004 ALSO OWING 3000.00 2024-07-15",
+                                  "  000003 OWING 3000.00 2024-07-15",
+                                  "  000009 SPLIT 3000.00 2024-07-15", "  total 9000.00"};
+    const QStringList section2 = {"YEAR 2024-2025/GRADE 1/SECTION 2",
+                                  "  000007 ADVANCE 1500.00 2024-08-15",
+                                  "  000008 MIXED 3000.00 2024-07-15",
+                                  "  000002 PARTLY 1500.00 2024-08-15", "  total 6000.00"};
+    const auto filter = [](const char* year, const char* grade, const char* section,
+                           browse::GenderFilter gender = browse::GenderFilter::Both) {
+        browse::ListFilter f;
+        f.yearName = QString::fromLatin1(year);
+        f.gradeName = QString::fromLatin1(grade);
+        f.sectionName = QString::fromLatin1(section);
+        f.gender = gender;
+        return f;
+    };
+    using G = browse::GenderFilter;
+    struct Case {
+        const char* name;
+        browse::ListFilter filter;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"whole school", filter("", "", ""),
+         earlier + section1 + section2 + QStringList{"all 7 16000.00"}},
+        {"a year period, as typed", filter("year 2024-2025 ", "", ""),
+         section1 + section2 + QStringList{"all 6 15000.00"}},
+        {"a grade", filter("YEAR 2024-2025", "grade 1", ""),
+         section1 + section2 + QStringList{"all 6 15000.00"}},
+        {"a section", filter("YEAR 2024-2025", "GRADE 1", "section 2"),
+         section2 + QStringList{"all 3 6000.00"}},
+        {"a grade without its year period", filter("", "GRADE 0", "SECTION 1"),
+         earlier + section1 + section2 + QStringList{"all 7 16000.00"}},
+        {"another year period", filter("YEAR 2023-2024", "", ""),
+         earlier + QStringList{"all 1 1000.00"}},
+        {"no such section", filter("YEAR 2024-2025", "GRADE 1", "SECTION 9"), {"all 0 0.00"}},
+        {"boys", filter("", "", "", G::Male),
+         QStringList{section1[0], section1[1], section1[3], "  total 6000.00", section2[0],
+                     section2[1], "  total 1500.00", "all 3 7500.00"}},
+        {"girls of a year period", filter("YEAR 2024-2025", "", "", G::Female),
+         QStringList{section1[0], section1[2], "  total 3000.00", section2[0], section2[2],
+                     section2[3], "  total 4500.00", "all 3 7500.00"}},
+    };
+    for (const Case& c : cases) {
+        const std::optional<paperwork::Outstanding> o =
+            paperwork::readOutstanding(db, c.filter, QDate(2024, 9, 20));
+        QVERIFY2(o, c.name);
+        QCOMPARE(o->asOf, QDate(2024, 9, 20));
+        const QStringList got = outstandingLines(*o);
+        if (got != c.expected)
+            qWarning().noquote() << c.name << "gave\n" << got.join(QLatin1Char('\n'));
+        QCOMPARE(got, c.expected);
+    }
+    // A day before the first bill of the period nothing of it is due; the earlier period is.
+    QCOMPARE(outstandingLines(*paperwork::readOutstanding(db, {}, QDate(2024, 7, 14))),
+             earlier + QStringList{"all 1 1000.00"});
+}
+
+void TestPaperwork::outstandingCanBeCancelled()
+{
+    TempDatabase file;
+    QVERIFY(file.isReady());
+    QSqlDatabase& db = file.db();
+    owingSchool(db);
+    const QDate asOf(2024, 9, 20);
+    int asked = 0;
+    QVERIFY(!paperwork::readOutstanding(db, {}, asOf, [&asked](int, int) {
+        ++asked;
+        return false;
+    }));
+    QCOMPARE(asked, 1);
+    // Going on to the end gives the list as without being asked.
+    const auto goOn = paperwork::readOutstanding(db, {}, asOf, [](int, int) { return true; });
+    QVERIFY(goOn);
+    QCOMPARE(outstandingLines(*goOn), outstandingLines(*paperwork::readOutstanding(db, {}, asOf)));
+}
+
 void TestPaperwork::csvReadsBackAsWritten()
 {
     TempDatabase file;
@@ -350,6 +517,40 @@ void TestPaperwork::csvReadsBackAsWritten()
                             QStringLiteral("YEAR 2024-2025")},
                            QStringLiteral("csv")),
              QStringLiteral("Bills_PEÑA_JR_YEAR_2024-2025.csv"));
+}
+
+void TestPaperwork::schoolSettingsAsTyped()
+{
+    using Paper = paperwork::SchoolSettings::ReceiptPaper;
+    struct Case {
+        const char* name;
+        QByteArray file;  // nothing: no file at all
+        QString school, address;
+        Paper paper;
+    };
+    const Case cases[] = {
+        {"no file", {}, "Duepost", "", Paper::A5},
+        {"commas typed without quotes",
+         "[School]\nName=SAN ISIDRO ACADEMY, INC.\nAddress=12 Rizal Street\\nSan Isidro, "
+         "Nueva Ecija\nReceiptPaper=80mm\n",
+         "SAN ISIDRO ACADEMY, INC.", "12 Rizal Street\nSan Isidro, Nueva Ecija", Paper::Roll80mm},
+        {"quoted", "[School]\nName=\"A, B\"\nAddress=\"C\"\nReceiptPaper=80 MM\n", "A, B", "C",
+         Paper::Roll80mm},
+        {"empty name", "[School]\nName=\nReceiptPaper=letter\n", "Duepost", "", Paper::A5},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        if (!c.file.isNull()) {
+            QFile ini(folder.filePath(QStringLiteral("Duepost.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write(c.file);
+        }
+        const paperwork::SchoolSettings school = paperwork::SchoolSettings::load(folder.path());
+        QVERIFY2(school.name == c.school, c.name);
+        QVERIFY2(school.address == c.address, qPrintable(school.address));
+        QVERIFY2(school.receiptPaper == c.paper, c.name);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPaperwork)

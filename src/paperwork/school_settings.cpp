@@ -6,6 +6,20 @@
 
 namespace paperwork {
 
+namespace {
+
+// A value typed with a comma and without quotes, as an address usually is, comes back from the
+// file as a list of its parts; it is the one text that was typed.
+QString typedText(const QSettings& ini, const QString& key)
+{
+    const QVariant value = ini.value(key);
+    if (value.metaType().id() == QMetaType::QStringList)
+        return value.toStringList().join(QStringLiteral(", "));
+    return value.toString();
+}
+
+}  // namespace
+
 SchoolSettings SchoolSettings::load(const QString& dataFolder)
 {
     SchoolSettings school;
@@ -15,12 +29,11 @@ SchoolSettings SchoolSettings::load(const QString& dataFolder)
         return school;
     QSettings ini(path, QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("School"));
-    const QString name = ini.value(QStringLiteral("Name")).toString().trimmed();
+    const QString name = typedText(ini, QStringLiteral("Name")).trimmed();
     if (!name.isEmpty())
         school.name = name;
     // A line break is written "\n" in the file, as a one-line setting must be.
-    school.address = ini.value(QStringLiteral("Address"))
-                         .toString()
+    school.address = typedText(ini, QStringLiteral("Address"))
                          .replace(QLatin1String("\\n"), QLatin1String("\n"))
                          .trimmed();
     const QString paper = ini.value(QStringLiteral("ReceiptPaper")).toString().trimmed();
