@@ -2,6 +2,7 @@
 #include "browse/record_list_query.h"
 #include "data/database.h"
 #include "platform/data_source.h"
+#include "support/temp_database.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -124,6 +125,18 @@ struct Result {
     QList<QVariantList> rows;
 };
 
+// What the list's count statement says, read on its own: a list short enough to load with
+// its first rows would put the rows in place of a wrong count.
+int countOf(QSqlDatabase& db, const Statement& statement)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(statement.countSql))
+        return -1;
+    for (const QVariant& v : statement.countParams)
+        q.addBindValue(v);
+    return q.exec() && q.next() ? q.value(0).toInt() : -1;
+}
+
 const QVariant Null{};
 
 const QStringList CellNames = {"DataField1", "DataField2", "BillButton", "EditButton",
@@ -176,6 +189,8 @@ private slots:
     void aNullFieldEmptiesTheCellsThatShowIt_data();
     void aNullFieldEmptiesTheCellsThatShowIt();
     void lowerListsCountOnlyUnderUpperOnes();
+    void theCountShownFirstIsTheRowsOfAFileWithoutTwins_data();
+    void theCountShownFirstIsTheRowsOfAFileWithoutTwins();
     void countMessage_data();
     void countMessage();
 
@@ -420,6 +435,8 @@ void TestBrowseQuery::sameRowsAndCellsAsTheStatementsThatMadeTheTexts()
     const Result actual = run(ours);
     QCOMPARE(expected.rows.size(), expectedRows);
     QCOMPARE(actual.rows.size(), expected.rows.size());
+    // The count shown at once is the number of rows the list ends up with.
+    QCOMPARE(countOf(db_, ours), expectedRows);
 
     // The fields alone, in the order the old statements gave them.
     QStringList fields = expected.fields;
@@ -658,6 +675,54 @@ void TestBrowseQuery::lowerListsCountOnlyUnderUpperOnes()
     yearStray.sectionName = QStringLiteral("SECTION 1");
     QCOMPARE(run(browse::recordListStatement(yearStray)).rows,
              run(browse::recordListStatement(year)).rows);
+}
+
+// Students without a number, in a file where no number is written twice: the count must
+// neither count them twice nor lose them, whatever else the file holds.
+void TestBrowseQuery::theCountShownFirstIsTheRowsOfAFileWithoutTwins_data()
+{
+    QTest::addColumn<QList<QVariantList>>("students");
+    QTest::addColumn<int>("rows");
+
+    const QVariantList numbered{"000001", "ONE", "A", "B", "P", "1", "MALE"};
+    const QVariantList unnumbered{Null, "NONE", "A", "B", "P", "2", "MALE"};
+    QVariantList otherUnnumbered = unnumbered;
+    otherUnnumbered[1] = "OTHER";
+    QTest::newRow("one without a number") << QList<QVariantList>{numbered, unnumbered} << 2;
+    QTest::newRow("two alike without a number")
+        << QList<QVariantList>{numbered, unnumbered, unnumbered} << 2;
+    QTest::newRow("two others without a number")
+        << QList<QVariantList>{numbered, unnumbered, otherUnnumbered} << 3;
+    QTest::newRow("numbers only") << QList<QVariantList>{numbered} << 1;
+}
+
+void TestBrowseQuery::theCountShownFirstIsTheRowsOfAFileWithoutTwins()
+{
+    QFETCH(QList<QVariantList>, students);
+    QFETCH(int, rows);
+    TempDatabase file;
+    QVERIFY(file.isReady());
+    for (const QVariantList& student : students) {
+        QSqlQuery q(file.db());
+        QVERIFY(
+            q.prepare("INSERT INTO StudentRecord(IDNo, LastName, FirstName, MiddleName, "
+                      "ParentName, ContactNo, Gender) VALUES(?,?,?,?,?,?,?)"));
+        for (const QVariant& v : student)
+            q.addBindValue(v);
+        QVERIFY(q.exec());
+    }
+    for (const GenderFilter gender : {GenderFilter::Both, GenderFilter::Male}) {
+        ListFilter f;
+        f.gender = gender;
+        const Statement statement = browse::recordListStatement(f);
+        DataSource source;
+        QVERIFY(source.bindDatabase(file.path()));
+        source.setRecordSource(statement);
+        QVERIFY(source.refresh());
+        source.finishLoading();
+        QCOMPARE(source.rowCount(), rows);
+        QCOMPARE(countOf(file.db(), statement), rows);
+    }
 }
 
 void TestBrowseQuery::countMessage_data()
