@@ -160,17 +160,20 @@ Statement studentStatement(const ListFilter& filter)
             (where.isEmpty() ? QString() : QStringLiteral(" WHERE 1") + where) +
             QStringLiteral(" ORDER BY ") + StudentGroups;
     s.sameRow = sameStudentRow;
+    // Every row counted, less the rows that may merge, plus those counted as they merge: the
+    // first count is a plain pass over the index, the other two read the few students found
+    // through it.
     s.countSql =
         QStringLiteral(
             "WITH Twin(IDNo) AS (SELECT IDNo FROM StudentRecord WHERE IDNo IS NOT NULL "
             "GROUP BY IDNo HAVING count(*) > 1) "
-            "SELECT (SELECT count(*) FROM StudentRecord WHERE StudentRecord.IDNo IS NOT NULL "
-            "AND StudentRecord.IDNo NOT IN "
-            "(SELECT IDNo FROM Twin)%1) + (SELECT count(*) FROM (SELECT 1 FROM StudentRecord "
+            "SELECT (SELECT count(*) FROM StudentRecord WHERE 1%1) - (SELECT count(*) FROM "
+            "StudentRecord WHERE (StudentRecord.IDNo IS NULL OR StudentRecord.IDNo IN (SELECT "
+            "IDNo FROM Twin))%1) + (SELECT count(*) FROM (SELECT 1 FROM StudentRecord "
             "WHERE (StudentRecord.IDNo IS NULL OR StudentRecord.IDNo IN (SELECT IDNo FROM Twin))"
             "%1 GROUP BY %2))")
             .arg(where, StudentGroups);
-    s.countParams = s.params + s.params;
+    s.countParams = s.params + s.params + s.params;
     return s;
 }
 
@@ -186,7 +189,8 @@ Statement studentStatement(const ListFilter& filter)
 // side, and the list keeps the first of them (sameBillingRow). The count groups only the
 // rows of students who can have such twins: a student number written twice, or a period
 // written twice in spellings alike without regard to case (the summary keeps those students
-// in PeriodSpellings); every other row is a row.
+// in PeriodSpellings); every other row is a row. The count of every row is a plain pass over
+// the join, and the students who may have twins are found through their index.
 Statement billingStatement(const ListFilter& filter)
 {
     Statement s;
@@ -223,11 +227,12 @@ Statement billingStatement(const ListFilter& filter)
                      "WITH Twin(IDNo) AS ("
                      "SELECT IDNo FROM StudentRecord WHERE IDNo IS NOT NULL GROUP BY IDNo "
                      "HAVING count(*) > 1 UNION SELECT IDNo FROM PeriodSpellings) "
-                     "SELECT (SELECT count(*)%1%2 AND StudentRecord.IDNo NOT IN "
-                     "(SELECT IDNo FROM Twin)) + (SELECT count(*) FROM (SELECT 1%1%2 AND "
-                     "StudentRecord.IDNo IN (SELECT IDNo FROM Twin) GROUP BY %3))")
+                     "SELECT (SELECT count(*)%1%2) - (SELECT count(*)%1%2 AND "
+                     "StudentRecord.IDNo IN (SELECT IDNo FROM Twin)) + (SELECT count(*) FROM "
+                     "(SELECT 1%1%2 AND StudentRecord.IDNo IN (SELECT IDNo FROM Twin) "
+                     "GROUP BY %3))")
                      .arg(from, where, BillingGroups);
-    s.countParams = params + params;
+    s.countParams = params + params + params;
     return s;
 }
 
