@@ -182,6 +182,7 @@ void refreshApp(benchmark::State& state, int n, ListFilter f)
     BenchSchool& s = schools.get(n);
     MainWindow& w = s.window();
     setFilterState(w, f);
+    w.RefreshRecordList();
     for (auto _ : state) {
         state.PauseTiming();
         linger(w);
@@ -695,8 +696,7 @@ void registerAll(int n)
         nullptr);
     addPair(
         QStringLiteral("search_keystroke_after_view_change"), n,
-        [nowhere](benchmark::State& st, int size) { searchApp(st, size, true, nowhere); },
-        nullptr);
+        [nowhere](benchmark::State& st, int size) { searchApp(st, size, true, nowhere); }, nullptr);
     addPair(
         QStringLiteral("search_last_row_after_view_change"), n,
         [last](benchmark::State& st, int size) { searchApp(st, size, true, last); }, nullptr);

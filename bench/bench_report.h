@@ -40,8 +40,8 @@ public:
 
     void printTable() const
     {
-        std::printf("\n%-44s %9s %11s %11s %11s %7s\n", "action (median)", "students",
-                    "window ms", "its cpu ms", "sqlite ms", "ratio");
+        std::printf("\n%-44s %9s %11s %11s %11s %7s\n", "action (median)", "students", "window ms",
+                    "its cpu ms", "sqlite ms", "ratio");
         for (const auto& [key, row] : rows_) {
             std::printf("%-44s %9d %11.2f %11.2f ", row.action.c_str(), key.second, row.app,
                         row.appCpu);

@@ -189,6 +189,7 @@ private slots:
     void aNullFieldEmptiesTheCellsThatShowIt_data();
     void aNullFieldEmptiesTheCellsThatShowIt();
     void lowerListsCountOnlyUnderUpperOnes();
+    void aSearchProbeFindsEveryTextTheListShows();
     void theCountShownFirstIsTheRowsOfAFileWithoutTwins_data();
     void theCountShownFirstIsTheRowsOfAFileWithoutTwins();
     void countMessage_data();
@@ -675,6 +676,91 @@ void TestBrowseQuery::lowerListsCountOnlyUnderUpperOnes()
     yearStray.sectionName = QStringLiteral("SECTION 1");
     QCOMPARE(run(browse::recordListStatement(yearStray)).rows,
              run(browse::recordListStatement(year)).rows);
+}
+
+// Whatever words a search finds in a row's texts, the probe finds a row for; and for words no
+// row shows, it finds none, so that a search need not load the list to know.
+void TestBrowseQuery::aSearchProbeFindsEveryTextTheListShows()
+{
+    TempDatabase file;
+    QVERIFY(file.isReady());
+    const QString kelvin = QString(QChar(0x212A)) + "ate";
+    const QString longS = QString(QChar(0x017F)) + "am";
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QList<QVariantList> students = {
+        {"000001", QString::fromUtf8("PE\xC3\x91A"), QString::fromUtf8("Jos\xC3\xA9"), "K",
+         "MARK SANTOS", "0917", "MALE"},
+        {"000002", "AXB", kelvin, "100%", longS, "1_2", "FEMALE"},
+        {"000003", "NULLS", "N", Null, "P", "3", "MALE"},
+    };
+    for (const QVariantList& student : students) {
+        QSqlQuery q(file.db());
+        QVERIFY(
+            q.prepare("INSERT INTO StudentRecord(IDNo, LastName, FirstName, MiddleName, "
+                      "ParentName, ContactNo, Gender) VALUES(?,?,?,?,?,?,?)"));
+        for (const QVariant& v : student)
+            q.addBindValue(v);
+        QVERIFY(q.exec());
+    }
+    const QList<QVariantList> bills = {{"000001", "YEAR 2024-2025", "GRADE 1", "SECTION A"},
+                                       {"000002", "YR" + smile + "2024", "Grade k", "Sec b"},
+                                       {"000003", "Y3", Null, "S"}};
+    for (const QVariantList& bill : bills) {
+        QSqlQuery q(file.db());
+        QVERIFY(q.prepare(
+            "INSERT INTO TableOfBill(IDNo, YearName, GradeName, SectionName) VALUES(?,?,?,?)"));
+        for (const QVariant& v : bill)
+            q.addBindValue(v);
+        QVERIFY(q.exec());
+    }
+    const auto probeFinds = [&](ListView view, const QString& wanted) {
+        const Statement probe = browse::searchProbe(view, wanted);
+        if (probe.sql.isEmpty())
+            return true;  // the search looks at every row itself
+        QSqlQuery q(file.db());
+        if (!q.prepare(probe.sql))
+            return false;
+        for (const QVariant& v : probe.params)
+            q.addBindValue(v);
+        return q.exec() && q.next();
+    };
+
+    for (const ListView view : {ListView::Students, ListView::Billing}) {
+        ListFilter f;
+        f.view = view;
+        DataSource source;
+        QVERIFY(source.bindDatabase(file.path()));
+        source.setRecordSource(browse::recordListStatement(f));
+        QVERIFY(source.refresh());
+        source.finishLoading();
+        QCOMPARE(source.rowCount(), 3);
+        int tried = 0;
+        for (int row = 0; row < source.rowCount(); ++row) {
+            QVariantList fields;
+            for (const QString& name : browse::cellFieldNames())
+                fields << source.value(row, name);
+            for (const int column : {browse::DataField1Column, browse::DataField2Column}) {
+                // Every piece of the text, in the case the search box makes it.
+                const QString text = browse::recordListCell(view, column, fields);
+                for (qsizetype from = 0; from < text.size(); ++from) {
+                    for (const qsizetype length : {1, 3, 9, 40}) {
+                        const QString wanted = text.mid(from, length).toUpper();
+                        // Half a character is no text anyone types.
+                        if (wanted.front().isLowSurrogate() || wanted.back().isHighSurrogate())
+                            continue;
+                        QVERIFY(QStringMatcher(wanted, Qt::CaseInsensitive).indexIn(text) >= 0);
+                        QVERIFY2(probeFinds(view, wanted), qPrintable(wanted));
+                        ++tried;
+                    }
+                }
+            }
+        }
+        QVERIFY(tried > 100);
+        // Words in no text: the probe says so, wildcards in them taken as they are written.
+        for (const QString& wanted : {"XQZW", "A_B", "10%0", "1%2", "JOSEE", "YEAR 2024 "})
+            QVERIFY2(!probeFinds(view, wanted), qPrintable(wanted));
+    }
+    QVERIFY(browse::searchProbe(ListView::Billing, "A\n\rB").sql.isEmpty());
 }
 
 // Students without a number, in a file where no number is written twice: the count must

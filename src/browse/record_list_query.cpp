@@ -238,6 +238,67 @@ Statement billingStatement(const ListFilter& filter)
 
 }  // namespace
 
+namespace {
+
+// A LIKE pattern that every text containing the words matches, as the search compares them
+// (case folded letter by letter, in UTF-16 units). LIKE ignores the case of the ASCII letters
+// alone, so those stand for themselves; a character that folds to the same as another one
+// (K and the Kelvin sign, S and the long s, every letter beyond ASCII) is any one character.
+QString likePattern(const QString& wanted)
+{
+    QString pattern = QStringLiteral("%");
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        const char16_t c = wanted.at(i).unicode();
+        if (c == u'%' || c == u'_' || c == u'\\') {
+            pattern += QLatin1Char('\\');
+            pattern += QChar(c);
+        } else if (c < 0x80 && c != u'k' && c != u'K' && c != u's' && c != u'S') {
+            pattern += QChar(c);
+        } else {
+            pattern += QLatin1Char('_');
+            // A character outside the basic plane is one character to LIKE.
+            if (QChar::isHighSurrogate(c) && i + 1 < wanted.size() &&
+                wanted.at(i + 1).isLowSurrogate())
+                ++i;
+        }
+    }
+    return pattern + QLatin1Char('%');
+}
+
+}  // namespace
+
+Statement searchProbe(ListView view, const QString& wanted)
+{
+    Statement s;
+    if (wanted.isEmpty() || wanted.contains(QLatin1Char('\n')) ||
+        wanted.contains(QLatin1Char('\r')))
+        return s;
+    const QString like = likePattern(wanted);
+    const QString matches = QStringLiteral(" LIKE ? ESCAPE '\\'");
+    // The texts as record_list_cells.cpp makes them; a null field makes a text null, which
+    // matches nothing.
+    if (view == ListView::Students) {
+        s.sql = QStringLiteral(
+                    "SELECT 1 FROM StudentRecord WHERE (' ' || LastName || ', ' || FirstName || "
+                    "' (' || MiddleName || ')' || char(10, 13) || '   Gender: ' || Gender)%1 "
+                    "OR (' ' || ParentName || char(10, 13) || '   Cell No.: ' || ContactNo)%1 "
+                    "LIMIT 1")
+                    .arg(matches);
+        s.params = {like, like};
+        return s;
+    }
+    // Words without a line break lie within one line of a period's text: one of its fields.
+    s.sql = QStringLiteral(
+                "SELECT 1 FROM StudentRecord WHERE (' ' || LastName || ', ' || FirstName || ' (' "
+                "|| MiddleName || ')  -  ' || Gender || char(10, 13) || ' Guardian: ' || "
+                "ParentName || char(10, 13) || ' Cell No.: ' || ContactNo)%1 UNION ALL "
+                "SELECT 1 FROM PeriodSummary WHERE (' ' || YearName)%1 OR (' ' || GradeName)%1 "
+                "OR (' ' || SectionName)%1 LIMIT 1")
+                .arg(matches);
+    s.params = {like, like, like, like};
+    return s;
+}
+
 Statement recordListStatement(const ListFilter& filter)
 {
     return filter.view == ListView::Students ? studentStatement(filter) : billingStatement(filter);
