@@ -32,6 +32,7 @@
 #include "browse/view_options.h"
 #include "data/database.h"
 #include "paperwork/reports.h"
+#include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/formats.h"
 #include "sms/automatic_sender.h"
@@ -72,6 +73,22 @@ void setFilterState(MainWindow& w, const ListFilter& f)
     const int gender = f.gender == GenderFilter::Both ? 0 : f.gender == GenderFilter::Male ? 1 : 2;
     const QSignalBlocker quiet(ui(w).Option3[gender]);
     ui(w).Option3[gender]->setChecked(true);
+}
+
+// Runs the events the action left, then paints the record list at once, as the first paint
+// after the click does: its count caption and the cells of the rows on screen.
+void settleAndPaint(MainWindow& w)
+{
+    settle();
+    ui(w).DBGrid1->repaint();
+}
+
+// The cashier has looked at the list for a while: whatever was still to load has loaded.
+void linger(MainWindow& w)
+{
+    settle();
+    ui(w).Data1->finishLoading();
+    settleAndPaint(w);
 }
 
 struct Schools {
@@ -158,17 +175,20 @@ void startupSqlite(benchmark::State& state, int n)
 
 // ---- record list rebuilds -------------------------------------------------------------
 
+// The same list rebuilt, as a click on the option already chosen does: the list shown before,
+// loaded whole, is let go inside the timed click, and the new one is painted.
 void refreshApp(benchmark::State& state, int n, ListFilter f)
 {
     BenchSchool& s = schools.get(n);
     MainWindow& w = s.window();
     setFilterState(w, f);
-    // Once untimed, so that the timing does not include letting go of the list shown before.
     w.RefreshRecordList();
-    settle();
     for (auto _ : state) {
+        state.PauseTiming();
+        linger(w);
+        state.ResumeTiming();
         w.RefreshRecordList();
-        settle();
+        settleAndPaint(w);
     }
     state.counters["rows"] = ui(w).Data1->rowCount();
     setFilterState(w, ListFilter{});
@@ -184,31 +204,60 @@ void refreshSqlite(benchmark::State& state, int n, ListFilter f)
     state.counters["rows"] = rows;
 }
 
+// ---- the two views, each clicked while the other is shown --------------------------------
+
+// A click on a view option while the other view's list is shown, loaded whole.
+void switchViewApp(benchmark::State& state, int n, ListView to)
+{
+    BenchSchool& s = schools.get(n);
+    MainWindow& w = s.window();
+    setFilterState(w, ListFilter{});
+    const int target = to == ListView::Billing ? 1 : 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ui(w).Option1[1 - target]->click();
+        linger(w);
+        state.ResumeTiming();
+        ui(w).Option1[target]->click();
+        settleAndPaint(w);
+    }
+    state.counters["rows"] = ui(w).Data1->rowCount();
+    setFilterState(w, ListFilter{});
+}
+
 // ---- search keystroke: a text found in no row, the longest pass over the list ----------
 
 // The list makes a row's texts when a row is first shown or searched and keeps them until
 // it is rebuilt: the first keystroke after a rebuild makes them for every row it passes.
-void searchApp(benchmark::State& state, int n, bool afterRebuild)
+// After a view change the keystroke comes right after the click on the billing view, with
+// the list's first rows shown and the rest still to load.
+void searchApp(benchmark::State& state, int n, bool afterViewChange, const QString& typed)
 {
     BenchSchool& s = schools.get(n);
     MainWindow& w = s.window();
-    ListFilter billing;
-    billing.view = ListView::Billing;
-    setFilterState(w, billing);
-    w.RefreshRecordList();
-    for (auto _ : state) {
-        state.PauseTiming();
+    setFilterState(w, ListFilter{});
+    ui(w).Option1[1]->click();
+    linger(w);
+    const auto type = [&w, &typed] {
         {
             const QSignalBlocker quiet(ui(w).Text3);
-            ui(w).Text3->setText(QStringLiteral("XQZ"));
+            ui(w).Text3->setText(typed.chopped(1));
         }
-        if (afterRebuild) {
-            w.RefreshRecordList();
-            settle();
+        QTest::keyClicks(ui(w).Text3, typed.right(1));
+        settleAndPaint(w);
+    };
+    if (!afterViewChange)
+        type();  // the texts of every row made once, untimed
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (afterViewChange) {
+            ui(w).Option1[0]->click();
+            linger(w);
+            ui(w).Option1[1]->click();
+            settleAndPaint(w);
         }
         state.ResumeTiming();
-        QTest::keyClick(ui(w).Text3, Qt::Key_W);
-        settle();
+        type();
     }
     state.counters["rows"] = ui(w).Data1->rowCount();
     setFilterState(w, ListFilter{});
@@ -630,11 +679,27 @@ void registerAll(int n)
             [f](benchmark::State& st, int size) { refreshSqlite(st, size, f); });
     }
     addPair(
-        QStringLiteral("search_keystroke"), n,
-        [](benchmark::State& st, int size) { searchApp(st, size, false); }, nullptr);
+        QStringLiteral("switch_to_billing_view"), n,
+        [](benchmark::State& st, int size) { switchViewApp(st, size, ListView::Billing); },
+        nullptr);
     addPair(
-        QStringLiteral("search_keystroke_after_rebuild"), n,
-        [](benchmark::State& st, int size) { searchApp(st, size, true); }, nullptr);
+        QStringLiteral("switch_to_student_view"), n,
+        [](benchmark::State& st, int size) { switchViewApp(st, size, ListView::Students); },
+        nullptr);
+    // A text in no row: the longest pass; and the name of the last student in the list, the
+    // longest way to a row that is found.
+    const QString nowhere = QStringLiteral("XQZW");
+    const QString last = QStringLiteral("VILLANUEVA, SOFIA 9931 (");
+    addPair(
+        QStringLiteral("search_keystroke"), n,
+        [nowhere](benchmark::State& st, int size) { searchApp(st, size, false, nowhere); },
+        nullptr);
+    addPair(
+        QStringLiteral("search_keystroke_after_view_change"), n,
+        [nowhere](benchmark::State& st, int size) { searchApp(st, size, true, nowhere); }, nullptr);
+    addPair(
+        QStringLiteral("search_last_row_after_view_change"), n,
+        [last](benchmark::State& st, int size) { searchApp(st, size, true, last); }, nullptr);
     addPair(QStringLiteral("show_billing"), n, showBillingApp, showBillingSqlite);
     addPair(QStringLiteral("payment_recompute"), n, paymentApp, paymentSqlite);
     addPair(QStringLiteral("create_billing"), n, creationApp, creationSqlite);
@@ -653,8 +718,10 @@ int measureMemory(const QString& cacheFile, const QString& work)
     billing.view = ListView::Billing;
     setFilterState(s.window(), billing);
     s.window().RefreshRecordList();
-    for (int i = 0; i < 5; ++i)
-        settle();
+    linger(s.window());
+    // A search for a text in no row makes the texts of every row.
+    QTest::keyClicks(ui(s.window()).Text3, QStringLiteral("XQZW"));
+    settleAndPaint(s.window());
     std::printf("largest list: %d rows, peak resident memory %.0f MB\n",
                 ui(s.window()).Data1->rowCount(), peakResidentMegabytes());
     return 0;
@@ -701,6 +768,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     schools.open.clear();
     reporter.printTable();
+    std::printf("peak resident memory of the run: %.0f MB\n", peakResidentMegabytes());
     benchmark::Shutdown();
     return 0;
 }

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-// The console report, and at the end one table: each action's median time in the window and
-// on the engine alone, side by side, with their ratio. Benchmark names are
+// The console report, and at the end one table: each action's median time in the window (and
+// the processor time of the window's thread in it) and on the engine alone, side by side, with
+// their ratio. Benchmark names are
 // "<action>/<students>/<app|sqlite>".
 class TableReporter : public benchmark::ConsoleReporter {
 public:
@@ -28,16 +29,22 @@ public:
             Row& row = rows_[{order(action), students}];
             row.action = action;
             const double ms = run.GetAdjustedRealTime();  // every benchmark is in milliseconds
-            (name.substr(second + 1) == "app" ? row.app : row.sqlite) = ms;
+            if (name.substr(second + 1) == "app") {
+                row.app = ms;
+                row.appCpu = run.GetAdjustedCPUTime();
+            } else {
+                row.sqlite = ms;
+            }
         }
     }
 
     void printTable() const
     {
-        std::printf("\n%-44s %9s %11s %11s %7s\n", "action (median)", "students", "window ms",
-                    "sqlite ms", "ratio");
+        std::printf("\n%-44s %9s %11s %11s %11s %7s\n", "action (median)", "students", "window ms",
+                    "its cpu ms", "sqlite ms", "ratio");
         for (const auto& [key, row] : rows_) {
-            std::printf("%-44s %9d %11.2f ", row.action.c_str(), key.second, row.app);
+            std::printf("%-44s %9d %11.2f %11.2f ", row.action.c_str(), key.second, row.app,
+                        row.appCpu);
             if (row.sqlite > 0)
                 std::printf("%11.2f %7.2f\n", row.sqlite, row.app / row.sqlite);
             else
@@ -49,6 +56,7 @@ private:
     struct Row {
         std::string action;
         double app = 0;
+        double appCpu = 0;  // of the window's thread alone: what a busy machine does not add
         double sqlite = 0;
     };
     int order(const std::string& action)

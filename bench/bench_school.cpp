@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 
 #include "app/main_window.h"
+#include "backup/backup_service.h"
 #include "data/database.h"
 
 BenchSchool::BenchSchool(int students, const QString& cacheFile, const QString& workFolder)
@@ -29,6 +30,16 @@ BenchSchool::BenchSchool(int students, const QString& cacheFile, const QString& 
     const QString error = database::ensureSchema(databasePath());
     if (!error.isEmpty())
         qFatal("%s", qPrintable(error));
+    // The first start of a day copies and checks the whole file on a worker thread for several
+    // seconds, which would share the two cores with the actions timed here; a backup of the
+    // day (its name is all the window looks at) is already there, as after the day's first
+    // start. bench_record_keeping times the backup itself.
+    const QString backups = backup::BackupSettings::load(folder_).folder;
+    QDir().mkpath(backups);
+    QFile dayBackup(backups + QLatin1Char('/') + backup::fileNameFor(benchNow().addSecs(-3600)));
+    if (!dayBackup.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(dayBackup.fileName()));
+    dayBackup.close();
     alone_ = database::openConnection(databasePath(), connection_);
     if (!alone_.isOpen())
         qFatal("cannot open %s", qPrintable(databasePath()));

@@ -2,6 +2,7 @@
 #include "browse/record_list_query.h"
 #include "data/database.h"
 #include "platform/data_source.h"
+#include "support/temp_database.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -124,6 +125,18 @@ struct Result {
     QList<QVariantList> rows;
 };
 
+// What the list's count statement says, read on its own: a list short enough to load with
+// its first rows would put the rows in place of a wrong count.
+int countOf(QSqlDatabase& db, const Statement& statement)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(statement.countSql))
+        return -1;
+    for (const QVariant& v : statement.countParams)
+        q.addBindValue(v);
+    return q.exec() && q.next() ? q.value(0).toInt() : -1;
+}
+
 const QVariant Null{};
 
 const QStringList CellNames = {"DataField1", "DataField2", "BillButton", "EditButton",
@@ -176,6 +189,9 @@ private slots:
     void aNullFieldEmptiesTheCellsThatShowIt_data();
     void aNullFieldEmptiesTheCellsThatShowIt();
     void lowerListsCountOnlyUnderUpperOnes();
+    void aSearchProbeFindsEveryTextTheListShows();
+    void theCountShownFirstIsTheRowsOfAFileWithoutTwins_data();
+    void theCountShownFirstIsTheRowsOfAFileWithoutTwins();
     void countMessage_data();
     void countMessage();
 
@@ -420,6 +436,8 @@ void TestBrowseQuery::sameRowsAndCellsAsTheStatementsThatMadeTheTexts()
     const Result actual = run(ours);
     QCOMPARE(expected.rows.size(), expectedRows);
     QCOMPARE(actual.rows.size(), expected.rows.size());
+    // The count shown at once is the number of rows the list ends up with.
+    QCOMPARE(countOf(db_, ours), expectedRows);
 
     // The fields alone, in the order the old statements gave them.
     QStringList fields = expected.fields;
@@ -658,6 +676,139 @@ void TestBrowseQuery::lowerListsCountOnlyUnderUpperOnes()
     yearStray.sectionName = QStringLiteral("SECTION 1");
     QCOMPARE(run(browse::recordListStatement(yearStray)).rows,
              run(browse::recordListStatement(year)).rows);
+}
+
+// Whatever words a search finds in a row's texts, the probe finds a row for; and for words no
+// row shows, it finds none, so that a search need not load the list to know.
+void TestBrowseQuery::aSearchProbeFindsEveryTextTheListShows()
+{
+    TempDatabase file;
+    QVERIFY(file.isReady());
+    const QString kelvin = QString(QChar(0x212A)) + "ate";
+    const QString longS = QString(QChar(0x017F)) + "am";
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QList<QVariantList> students = {
+        {"000001", QString::fromUtf8("PE\xC3\x91A"), QString::fromUtf8("Jos\xC3\xA9"), "K",
+         "MARK SANTOS", "0917", "MALE"},
+        {"000002", "AXB", kelvin, "100%", longS, "1_2", "FEMALE"},
+        {"000003", "NULLS", "N", Null, "P", "3", "MALE"},
+    };
+    for (const QVariantList& student : students) {
+        QSqlQuery q(file.db());
+        QVERIFY(
+            q.prepare("INSERT INTO StudentRecord(IDNo, LastName, FirstName, MiddleName, "
+                      "ParentName, ContactNo, Gender) VALUES(?,?,?,?,?,?,?)"));
+        for (const QVariant& v : student)
+            q.addBindValue(v);
+        QVERIFY(q.exec());
+    }
+    const QList<QVariantList> bills = {{"000001", "YEAR 2024-2025", "GRADE 1", "SECTION A"},
+                                       {"000002", "YR" + smile + "2024", "Grade k", "Sec b"},
+                                       {"000003", "Y3", Null, "S"}};
+    for (const QVariantList& bill : bills) {
+        QSqlQuery q(file.db());
+        QVERIFY(q.prepare(
+            "INSERT INTO TableOfBill(IDNo, YearName, GradeName, SectionName) VALUES(?,?,?,?)"));
+        for (const QVariant& v : bill)
+            q.addBindValue(v);
+        QVERIFY(q.exec());
+    }
+    const auto probeFinds = [&](ListView view, const QString& wanted) {
+        const Statement probe = browse::searchProbe(view, wanted);
+        if (probe.sql.isEmpty())
+            return true;  // the search looks at every row itself
+        QSqlQuery q(file.db());
+        if (!q.prepare(probe.sql))
+            return false;
+        for (const QVariant& v : probe.params)
+            q.addBindValue(v);
+        return q.exec() && q.next();
+    };
+
+    for (const ListView view : {ListView::Students, ListView::Billing}) {
+        ListFilter f;
+        f.view = view;
+        DataSource source;
+        QVERIFY(source.bindDatabase(file.path()));
+        source.setRecordSource(browse::recordListStatement(f));
+        QVERIFY(source.refresh());
+        source.finishLoading();
+        QCOMPARE(source.rowCount(), 3);
+        int tried = 0;
+        for (int row = 0; row < source.rowCount(); ++row) {
+            QVariantList fields;
+            for (const QString& name : browse::cellFieldNames())
+                fields << source.value(row, name);
+            for (const int column : {browse::DataField1Column, browse::DataField2Column}) {
+                // Every piece of the text, in the case the search box makes it.
+                const QString text = browse::recordListCell(view, column, fields);
+                for (qsizetype from = 0; from < text.size(); ++from) {
+                    for (const qsizetype length : {1, 3, 9, 40}) {
+                        const QString wanted = text.mid(from, length).toUpper();
+                        // Half a character is no text anyone types.
+                        if (wanted.front().isLowSurrogate() || wanted.back().isHighSurrogate())
+                            continue;
+                        QVERIFY(QStringMatcher(wanted, Qt::CaseInsensitive).indexIn(text) >= 0);
+                        QVERIFY2(probeFinds(view, wanted), qPrintable(wanted));
+                        ++tried;
+                    }
+                }
+            }
+        }
+        QVERIFY(tried > 100);
+        // Words in no text: the probe says so, wildcards in them taken as they are written.
+        for (const QString& wanted : {"XQZW", "A_B", "10%0", "1%2", "JOSEE", "YEAR 2024 "})
+            QVERIFY2(!probeFinds(view, wanted), qPrintable(wanted));
+    }
+    QVERIFY(browse::searchProbe(ListView::Billing, "A\n\rB").sql.isEmpty());
+}
+
+// Students without a number, in a file where no number is written twice: the count must
+// neither count them twice nor lose them, whatever else the file holds.
+void TestBrowseQuery::theCountShownFirstIsTheRowsOfAFileWithoutTwins_data()
+{
+    QTest::addColumn<QList<QVariantList>>("students");
+    QTest::addColumn<int>("rows");
+
+    const QVariantList numbered{"000001", "ONE", "A", "B", "P", "1", "MALE"};
+    const QVariantList unnumbered{Null, "NONE", "A", "B", "P", "2", "MALE"};
+    QVariantList otherUnnumbered = unnumbered;
+    otherUnnumbered[1] = "OTHER";
+    QTest::newRow("one without a number") << QList<QVariantList>{numbered, unnumbered} << 2;
+    QTest::newRow("two alike without a number")
+        << QList<QVariantList>{numbered, unnumbered, unnumbered} << 2;
+    QTest::newRow("two others without a number")
+        << QList<QVariantList>{numbered, unnumbered, otherUnnumbered} << 3;
+    QTest::newRow("numbers only") << QList<QVariantList>{numbered} << 1;
+}
+
+void TestBrowseQuery::theCountShownFirstIsTheRowsOfAFileWithoutTwins()
+{
+    QFETCH(QList<QVariantList>, students);
+    QFETCH(int, rows);
+    TempDatabase file;
+    QVERIFY(file.isReady());
+    for (const QVariantList& student : students) {
+        QSqlQuery q(file.db());
+        QVERIFY(
+            q.prepare("INSERT INTO StudentRecord(IDNo, LastName, FirstName, MiddleName, "
+                      "ParentName, ContactNo, Gender) VALUES(?,?,?,?,?,?,?)"));
+        for (const QVariant& v : student)
+            q.addBindValue(v);
+        QVERIFY(q.exec());
+    }
+    for (const GenderFilter gender : {GenderFilter::Both, GenderFilter::Male}) {
+        ListFilter f;
+        f.gender = gender;
+        const Statement statement = browse::recordListStatement(f);
+        DataSource source;
+        QVERIFY(source.bindDatabase(file.path()));
+        source.setRecordSource(statement);
+        QVERIFY(source.refresh());
+        source.finishLoading();
+        QCOMPARE(source.rowCount(), rows);
+        QCOMPARE(countOf(file.db(), statement), rows);
+    }
 }
 
 void TestBrowseQuery::countMessage_data()

@@ -28,6 +28,7 @@ private slots:
     void filterListsCascade();
     void listsInTheStudentViewDoNotFilter();
     void searchMovesTheCurrentRow();
+    void aSearchRightAfterAViewChangeFindsWhatTheWholeListWould();
     void apostrophesInNames();
     void aNullFieldEmptiesItsCells();
 };
@@ -300,6 +301,50 @@ void TestBrowseWindow::searchMovesTheCurrentRow()
     QCOMPARE(look::background(box), look::White);
     QCOMPARE(currentId(w), QString("000003"));
     QCOMPARE(ui(w).Data1->rowCount(), 3);
+}
+
+// A list longer than its first screen: the search typed before the rest has loaded moves to
+// the row the whole list would, loading only when a row may lie in the rest.
+void TestBrowseWindow::aSearchRightAfterAViewChangeFindsWhatTheWholeListWould()
+{
+    WindowFixture f;
+    {
+        QSqlDatabase db = f.db();
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare(
+            "INSERT INTO StudentRecord(IDNo, LastName, FirstName, MiddleName, ParentName, "
+            "ContactNo, Gender) VALUES(?, ?, 'ANA', 'A', 'PARENT', '0917', 'MALE')");
+        for (int i = 0; i < 600; ++i) {
+            q.addBindValue(QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')));
+            q.addBindValue(QStringLiteral("NAME %1").arg(i, 4, 10, QLatin1Char('0')));
+            QVERIFY(q.exec());
+        }
+        QVERIFY(db.commit());
+    }
+    MainWindow& w = f.open();
+    struct Case {
+        const char* typed;
+        const char* found;  // the student number of the row the last keystroke leaves
+        bool loads;         // whether the rest of the list had to be loaded to know
+    };
+    const Case cases[] = {
+        {"name 0003", "000003", false},  // among the first rows
+        {"name 0598", "000598", true},   // only in the rest
+        // In no row of the file: the row found by "name 0" stays.
+        {"name 06", "000000", false},
+    };
+    for (const Case& c : cases) {
+        clickOption(ui(w).Option1[1]);
+        clickOption(ui(w).Option1[0]);
+        QVERIFY(ui(w).Data1->isLoading());
+        QTest::mouseClick(ui(w).Text3, Qt::LeftButton);
+        QTest::keyClicks(ui(w).Text3, c.typed);
+        QCOMPARE(currentId(w), QString(c.found));
+        QCOMPARE(ui(w).Data1->isLoading(), !c.loads);
+        QCOMPARE(ui(w).Data1->rowCount(), 600);
+        ui(w).DBGrid1->setFocus();
+    }
 }
 
 void TestBrowseWindow::apostrophesInNames()

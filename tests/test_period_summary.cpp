@@ -50,6 +50,40 @@ QStringList periodsOfBills(QSqlDatabase& db)
                            "GradeName COLLATE BINARY, SectionName COLLATE BINARY"));
 }
 
+// The students with one period in two spellings: as the summary keeps them, and as the bills
+// say they must be (upper() folds the letters the file's columns ignore the case of).
+QStringList numbersOf(QSqlDatabase& db, const QString& sql)
+{
+    QStringList numbers;
+    QSqlQuery q(db);
+    if (!q.exec(sql)) {
+        qWarning("%s", qPrintable(q.lastError().text()));
+        return {QStringLiteral("<error>")};
+    }
+    while (q.next())
+        numbers << q.value(0).toString();
+    numbers.sort();
+    return numbers;
+}
+
+QStringList spellingsOf(QSqlDatabase& db)
+{
+    return numbersOf(db, QStringLiteral("SELECT upper(IDNo) FROM PeriodSpellings"));
+}
+
+QStringList spellingsOfBills(QSqlDatabase& db)
+{
+    return numbersOf(
+        db, QStringLiteral(
+                "SELECT DISTINCT upper(One.IDNo) FROM TableOfBill AS One JOIN TableOfBill AS "
+                "Other ON upper(One.IDNo) = upper(Other.IDNo) AND upper(One.YearName) IS "
+                "upper(Other.YearName) AND upper(One.GradeName) IS upper(Other.GradeName) AND "
+                "upper(One.SectionName) IS upper(Other.SectionName) AND NOT (One.IDNo IS "
+                "Other.IDNo COLLATE BINARY AND One.YearName IS Other.YearName COLLATE BINARY "
+                "AND One.GradeName IS Other.GradeName COLLATE BINARY AND One.SectionName IS "
+                "Other.SectionName COLLATE BINARY)"));
+}
+
 // Bills of several periods, two of them in spellings alike without regard to case, and
 // periods with nulls.
 const char* const SeedBills =
@@ -86,6 +120,7 @@ private slots:
     void keptExactByEveryWrite();
     void aFileMadeBeforeGetsItFilledOnceAtTheNextStart();
     void aSummaryThatLostATriggerIsFilledAgainNotTwice();
+    void aSummaryMadeWithoutItsSpellingsGetsThemAtTheNextStart();
 };
 
 void TestPeriodSummary::keptExactByEveryWrite_data()
@@ -130,8 +165,10 @@ void TestPeriodSummary::keptExactByEveryWrite()
     QVERIFY(file.isReady());
     QVERIFY(exec(file.db(), QLatin1String(SeedBills)));
     QCOMPARE(summaryOf(file.db()), periodsOfBills(file.db()));
+    QCOMPARE(spellingsOf(file.db()), (QStringList{"000001", "A00002"}));
     QVERIFY(exec(file.db(), write));
     QCOMPARE(summaryOf(file.db()), periodsOfBills(file.db()));
+    QCOMPARE(spellingsOf(file.db()), spellingsOfBills(file.db()));
 }
 
 void TestPeriodSummary::aFileMadeBeforeGetsItFilledOnceAtTheNextStart()
@@ -148,6 +185,7 @@ void TestPeriodSummary::aFileMadeBeforeGetsItFilledOnceAtTheNextStart()
     QCOMPARE(database::ensureSchema(file.path()), QString());
     QVERIFY(!period_summary::needsFilling(file.db()));
     QCOMPARE(summaryOf(file.db()), periodsOfBills(file.db()));
+    QCOMPARE(spellingsOf(file.db()), (QStringList{"000001", "A00002"}));
     QVERIFY(told.isEmpty());  // a few bills: filled at once, nobody need wait
 
     // The next start changes nothing, and the summary keeps up with the bills.
@@ -175,6 +213,24 @@ void TestPeriodSummary::aSummaryThatLostATriggerIsFilledAgainNotTwice()
     QVERIFY(summaryOf(file.db()) != periodsOfBills(file.db()));
     QCOMPARE(database::ensureSchema(file.path()), QString());
     QCOMPARE(summaryOf(file.db()), periodsOfBills(file.db()));
+    QCOMPARE(spellingsOf(file.db()), QStringList{"A00002"});
+}
+
+void TestPeriodSummary::aSummaryMadeWithoutItsSpellingsGetsThemAtTheNextStart()
+{
+    // A summary as first made: its table and the bills' triggers, no spellings kept.
+    TempDatabase file;
+    QVERIFY(file.isReady());
+    for (const char* sql : {"DROP TABLE PeriodSpellings", "DROP TRIGGER PeriodSummary_SpellingIn",
+                            "DROP TRIGGER PeriodSummary_SpellingOut"})
+        QVERIFY(exec(file.db(), QLatin1String(sql)));
+    QVERIFY(exec(file.db(), QLatin1String(SeedBills)));
+    QVERIFY(period_summary::needsFilling(file.db()));
+    QCOMPARE(database::ensureSchema(file.path()), QString());
+    QCOMPARE(summaryOf(file.db()), periodsOfBills(file.db()));
+    QCOMPARE(spellingsOf(file.db()), (QStringList{"000001", "A00002"}));
+    QVERIFY(exec(file.db(), QStringLiteral("DELETE FROM TableOfBill WHERE IDNo = 'a00002'")));
+    QCOMPARE(spellingsOf(file.db()), QStringList{"000001"});
 }
 
 QTEST_GUILESS_MAIN(TestPeriodSummary)

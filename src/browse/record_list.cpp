@@ -189,11 +189,25 @@ void RecordList::findText(const QString& wanted)
         const QString text = cell.toString();
         return !text.isEmpty() && matcher.indexIn(text) >= 0;
     };
-    // No row contains the text: the current row stays where it was.
-    rows_->findFirst([&](const DataSource&, int row) {
+    const auto matches = [&](const DataSource&, int row) {
         return contains(grid_->cellValue(row, browse::DataField1Column)) ||
                contains(grid_->cellValue(row, browse::DataField2Column));
-    });
+    };
+    // Right after the list was rebuilt most of it is still to load. The rows loaded lead the
+    // list, so a row of theirs that matches is the first that does; and when no row of the
+    // file can show the words, no row of the rest does either, and nothing need be loaded.
+    if (rows_->isLoading()) {
+        const int found = rows_->findFirstLoadedRow(matches);
+        if (found >= 0) {
+            rows_->setCurrentRow(found);
+            return;
+        }
+        const Statement probe = browse::searchProbe(filter_.view, wanted);
+        if (!probe.sql.isEmpty() && !rows_->anyRow(probe))
+            return;
+    }
+    // No row contains the text: the current row stays where it was.
+    rows_->findFirst(matches);
 }
 
 void RecordList::deleteStudent()

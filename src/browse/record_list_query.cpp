@@ -49,21 +49,6 @@ const QString BillingGroups = QStringLiteral(
     "COLLATE BINARY, "
     "substr(TableOfBill.YearName, -9) COLLATE BINARY");
 
-// Grouped and ordered by the same terms, which the engine sorts once for both. The names
-// come first: that is the list's order.
-Statement studentStatement(const ListFilter& filter)
-{
-    Statement s;
-    s.sql = QStringLiteral("SELECT ") + StudentColumns + QStringLiteral(" FROM StudentRecord");
-    if (filter.gender != GenderFilter::Both) {
-        s.sql += QStringLiteral(" WHERE StudentRecord.Gender = ?");
-        s.params << genderValue(filter.gender);
-    }
-    s.sql +=
-        QStringLiteral(" GROUP BY ") + StudentGroups + QStringLiteral(" ORDER BY ") + StudentGroups;
-    return s;
-}
-
 // Text equality as the NOCASE columns compare: ASCII letters without regard to case, every
 // other character exactly; a null equals a null, as grouping takes them.
 bool sameNoCase(const QVariant& a, const QVariant& b)
@@ -130,6 +115,68 @@ bool sameBillingRow(const QVariantList& a, const QVariantList& b)
            lastNine(a.at(Year).toString()) == lastNine(b.at(Year).toString());
 }
 
+// Fields of a student-view row, in the order the statement selects them.
+enum StudentField { SId, SLast, SFirst, SMiddle, SParent, SContact, SGender };
+
+// Whether two student-view rows fall into one group of StudentGroups, term for term, as
+// sameBillingRow does for the billing view.
+bool sameStudentRow(const QVariantList& a, const QVariantList& b)
+{
+    if (a.size() <= SGender || b.size() <= SGender)
+        return false;
+    for (int field = SId; field <= SGender; ++field) {
+        if (!sameNoCase(a.at(field), b.at(field)))
+            return false;
+    }
+    const auto joinedAlike = [&](std::initializer_list<int> fields) {
+        for (int field : fields) {
+            if (a.at(field).isNull())
+                return true;
+        }
+        for (int field : fields) {
+            if (a.at(field).toString() != b.at(field).toString())
+                return false;
+        }
+        return true;
+    };
+    return joinedAlike({SLast, SFirst, SMiddle, SGender}) && joinedAlike({SParent, SContact});
+}
+
+// The students in name order, read from their name index; the rest of the order is sorted
+// one name at a time, so the first rows come before the last are read. Ordered by the
+// grouping terms rather than grouped by them (grouping sorts every row first): rows of one
+// group come side by side and the list keeps the first of them. The count groups only the
+// students whose number is written more than once (or not at all): every other student is
+// a row of their own.
+Statement studentStatement(const ListFilter& filter)
+{
+    Statement s;
+    QString where;
+    if (filter.gender != GenderFilter::Both) {
+        where = QStringLiteral(" AND StudentRecord.Gender = ?");
+        s.params << genderValue(filter.gender);
+    }
+    s.sql = QStringLiteral("SELECT ") + StudentColumns + QStringLiteral(" FROM StudentRecord") +
+            (where.isEmpty() ? QString() : QStringLiteral(" WHERE 1") + where) +
+            QStringLiteral(" ORDER BY ") + StudentGroups;
+    s.sameRow = sameStudentRow;
+    // Every row counted, less the rows that may merge, plus those counted as they merge: the
+    // first count is a plain pass over the index, the other two read the few students found
+    // through it.
+    s.countSql =
+        QStringLiteral(
+            "WITH Twin(IDNo) AS (SELECT IDNo FROM StudentRecord WHERE IDNo IS NOT NULL "
+            "GROUP BY IDNo HAVING count(*) > 1) "
+            "SELECT (SELECT count(*) FROM StudentRecord WHERE 1%1) - (SELECT count(*) FROM "
+            "StudentRecord WHERE (StudentRecord.IDNo IS NULL OR StudentRecord.IDNo IN (SELECT "
+            "IDNo FROM Twin))%1) + (SELECT count(*) FROM (SELECT 1 FROM StudentRecord "
+            "WHERE (StudentRecord.IDNo IS NULL OR StudentRecord.IDNo IN (SELECT IDNo FROM Twin))"
+            "%1 GROUP BY %2))")
+            .arg(where, StudentGroups);
+    s.countParams = s.params + s.params + s.params;
+    return s;
+}
+
 // One row per student and billing period: the students in name order, each joined to their
 // periods in the period summary, which the engine keeps beside the bills (one row per period
 // as the bills spell it). The students lead, read from their name index, so the engine sorts
@@ -141,7 +188,9 @@ bool sameBillingRow(const QVariantList& a, const QVariantList& b)
 // grouping would sort every row before giving the first. Rows of one group come side by
 // side, and the list keeps the first of them (sameBillingRow). The count groups only the
 // rows of students who can have such twins: a student number written twice, or a period
-// written twice in spellings alike without regard to case; every other row is a row.
+// written twice in spellings alike without regard to case (the summary keeps those students
+// in PeriodSpellings); every other row is a row. The count of every row is a plain pass over
+// the join, and the students who may have twins are found through their index.
 Statement billingStatement(const ListFilter& filter)
 {
     Statement s;
@@ -177,18 +226,78 @@ Statement billingStatement(const ListFilter& filter)
     s.countSql = QStringLiteral(
                      "WITH Twin(IDNo) AS ("
                      "SELECT IDNo FROM StudentRecord WHERE IDNo IS NOT NULL GROUP BY IDNo "
-                     "HAVING count(*) > 1 UNION "
-                     "SELECT IDNo FROM PeriodSummary WHERE IDNo IS NOT NULL "
-                     "GROUP BY IDNo, YearName, GradeName, SectionName HAVING count(*) > 1) "
-                     "SELECT (SELECT count(*)%1%2 AND StudentRecord.IDNo NOT IN "
-                     "(SELECT IDNo FROM Twin)) + (SELECT count(*) FROM (SELECT 1%1%2 AND "
-                     "StudentRecord.IDNo IN (SELECT IDNo FROM Twin) GROUP BY %3))")
+                     "HAVING count(*) > 1 UNION SELECT IDNo FROM PeriodSpellings) "
+                     "SELECT (SELECT count(*)%1%2) - (SELECT count(*)%1%2 AND "
+                     "StudentRecord.IDNo IN (SELECT IDNo FROM Twin)) + (SELECT count(*) FROM "
+                     "(SELECT 1%1%2 AND StudentRecord.IDNo IN (SELECT IDNo FROM Twin) "
+                     "GROUP BY %3))")
                      .arg(from, where, BillingGroups);
-    s.countParams = params + params;
+    s.countParams = params + params + params;
     return s;
 }
 
 }  // namespace
+
+namespace {
+
+// A LIKE pattern that every text containing the words matches, as the search compares them
+// (case folded letter by letter, in UTF-16 units). LIKE ignores the case of the ASCII letters
+// alone, so those stand for themselves; a character that folds to the same as another one
+// (K and the Kelvin sign, S and the long s, every letter beyond ASCII) is any one character.
+QString likePattern(const QString& wanted)
+{
+    QString pattern = QStringLiteral("%");
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        const char16_t c = wanted.at(i).unicode();
+        if (c == u'%' || c == u'_' || c == u'\\') {
+            pattern += QLatin1Char('\\');
+            pattern += QChar(c);
+        } else if (c < 0x80 && c != u'k' && c != u'K' && c != u's' && c != u'S') {
+            pattern += QChar(c);
+        } else {
+            pattern += QLatin1Char('_');
+            // A character outside the basic plane is one character to LIKE.
+            if (QChar::isHighSurrogate(c) && i + 1 < wanted.size() &&
+                wanted.at(i + 1).isLowSurrogate())
+                ++i;
+        }
+    }
+    return pattern + QLatin1Char('%');
+}
+
+}  // namespace
+
+Statement searchProbe(ListView view, const QString& wanted)
+{
+    Statement s;
+    if (wanted.isEmpty() || wanted.contains(QLatin1Char('\n')) ||
+        wanted.contains(QLatin1Char('\r')))
+        return s;
+    const QString like = likePattern(wanted);
+    const QString matches = QStringLiteral(" LIKE ? ESCAPE '\\'");
+    // The texts as record_list_cells.cpp makes them; a null field makes a text null, which
+    // matches nothing.
+    if (view == ListView::Students) {
+        s.sql = QStringLiteral(
+                    "SELECT 1 FROM StudentRecord WHERE (' ' || LastName || ', ' || FirstName || "
+                    "' (' || MiddleName || ')' || char(10, 13) || '   Gender: ' || Gender)%1 "
+                    "OR (' ' || ParentName || char(10, 13) || '   Cell No.: ' || ContactNo)%1 "
+                    "LIMIT 1")
+                    .arg(matches);
+        s.params = {like, like};
+        return s;
+    }
+    // Words without a line break lie within one line of a period's text: one of its fields.
+    s.sql = QStringLiteral(
+                "SELECT 1 FROM StudentRecord WHERE (' ' || LastName || ', ' || FirstName || ' (' "
+                "|| MiddleName || ')  -  ' || Gender || char(10, 13) || ' Guardian: ' || "
+                "ParentName || char(10, 13) || ' Cell No.: ' || ContactNo)%1 UNION ALL "
+                "SELECT 1 FROM PeriodSummary WHERE (' ' || YearName)%1 OR (' ' || GradeName)%1 "
+                "OR (' ' || SectionName)%1 LIMIT 1")
+                .arg(matches);
+    s.params = {like, like, like, like};
+    return s;
+}
 
 Statement recordListStatement(const ListFilter& filter)
 {

@@ -27,6 +27,13 @@ struct ListFilter {
 // the cells are made from these (record_list_cells.h).
 Statement recordListStatement(const ListFilter& filter);
 
+// A statement that gives a row when a row of the file could show the words in one of the two
+// texts a search looks through (DataField1, DataField2), and none when no row can: no row of
+// the list, then, contains them. It may give a row for words that no row of the list contains,
+// since it ignores the filters and looks at a period's fields one by one. Its sql is empty
+// when the words cannot be looked for this way (a line break among them, or no words).
+Statement searchProbe(ListView view, const QString& wanted);
+
 // Captions of the list's columns 0 and 1, lines joined by CR LF.
 QString columnCaption(ListView view, int column);
 

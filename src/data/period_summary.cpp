@@ -6,9 +6,10 @@ namespace period_summary {
 
 namespace {
 
-const QStringList TriggerNames = {QStringLiteral("PeriodSummary_Insert"),
-                                  QStringLiteral("PeriodSummary_Delete"),
-                                  QStringLiteral("PeriodSummary_Update")};
+const QStringList TriggerNames = {
+    QStringLiteral("PeriodSummary_Insert"), QStringLiteral("PeriodSummary_Delete"),
+    QStringLiteral("PeriodSummary_Update"), QStringLiteral("PeriodSummary_SpellingIn"),
+    QStringLiteral("PeriodSummary_SpellingOut")};
 
 std::function<void(const QString&)>& fillingNotice()
 {
@@ -58,6 +59,18 @@ QString countOut(const char* bill)
         .arg(periodOf(bill));
 }
 
+// Whether the student (by number, without regard to case) still has one period in two
+// spellings among the summary's rows.
+QString hasTwoSpellings(const char* idNo)
+{
+    return QStringLiteral(
+               "EXISTS (SELECT 1 FROM PeriodSummary AS One JOIN PeriodSummary AS Other "
+               "ON Other.IDNo = One.IDNo AND Other.YearName IS One.YearName AND "
+               "Other.GradeName IS One.GradeName AND Other.SectionName IS One.SectionName AND "
+               "Other.rowid <> One.rowid WHERE One.IDNo = %1)")
+        .arg(QLatin1String(idNo));
+}
+
 }  // namespace
 
 QStringList schemaStatements()
@@ -67,7 +80,12 @@ QStringList schemaStatements()
         QStringLiteral("CREATE TABLE IF NOT EXISTS PeriodSummary (IDNo TEXT COLLATE NOCASE, "
                        "YearName TEXT COLLATE NOCASE, GradeName TEXT COLLATE NOCASE, "
                        "SectionName TEXT COLLATE NOCASE, Bills INTEGER NOT NULL)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS ") + SpellingsTable +
+            QStringLiteral(" (IDNo TEXT COLLATE NOCASE NOT NULL)"),
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS PeriodSpellings_IDNo ON ") +
+            SpellingsTable + QStringLiteral("(IDNo)"),
         QStringLiteral("DELETE FROM PeriodSummary WHERE ") + lacking,
+        QStringLiteral("DELETE FROM ") + SpellingsTable + QStringLiteral(" WHERE ") + lacking,
         // Filled from the bills' index in one pass, grouped as the index orders them
         // (without regard to case); a period written in more than one spelling is marked
         // and then counted spelling by spelling, since the list shows each as it is written.
@@ -89,6 +107,10 @@ QStringList schemaStatements()
             QStringLiteral(" GROUP BY Bill.IDNo COLLATE BINARY, Bill.YearName COLLATE BINARY, "
                            "Bill.GradeName COLLATE BINARY, Bill.SectionName COLLATE BINARY"),
         QStringLiteral("DELETE FROM PeriodSummary WHERE Bills < 0 AND ") + lacking,
+        QStringLiteral("INSERT OR IGNORE INTO ") + SpellingsTable +
+            QStringLiteral("(IDNo) SELECT IDNo FROM PeriodSummary WHERE IDNo IS NOT NULL AND ") +
+            lacking +
+            QStringLiteral(" GROUP BY IDNo, YearName, GradeName, SectionName HAVING count(*) > 1"),
         // The one index: a student's periods in order. An index led by the year period would
         // tempt the engine to search the summary once per student for a period's rows.
         QStringLiteral("CREATE INDEX IF NOT EXISTS PeriodSummary_Billing ON PeriodSummary"
@@ -102,6 +124,18 @@ QStringList schemaStatements()
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS PeriodSummary_Update AFTER UPDATE OF "
                        "IDNo, YearName, GradeName, SectionName ON TableOfBill BEGIN ") +
             countOut("old") + countIn("new") + QStringLiteral(" END"),
+        // The students with a period in two spellings, kept as the summary's rows come and go
+        // (its rows are never updated but in their number of bills).
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS PeriodSummary_SpellingIn AFTER INSERT ON "
+                       "PeriodSummary WHEN new.IDNo IS NOT NULL AND EXISTS (SELECT 1 FROM "
+                       "PeriodSummary WHERE IDNo = new.IDNo AND YearName IS new.YearName AND "
+                       "GradeName IS new.GradeName AND SectionName IS new.SectionName AND "
+                       "rowid <> new.rowid) BEGIN INSERT OR IGNORE INTO ") +
+            SpellingsTable + QStringLiteral("(IDNo) VALUES (new.IDNo); END"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS PeriodSummary_SpellingOut AFTER DELETE ON "
+                       "PeriodSummary WHEN old.IDNo IS NOT NULL BEGIN DELETE FROM ") +
+            SpellingsTable + QStringLiteral(" WHERE IDNo = old.IDNo AND NOT ") +
+            hasTwoSpellings("old.IDNo") + QStringLiteral("; END"),
     };
 }
 

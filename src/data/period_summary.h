@@ -12,6 +12,11 @@
 namespace period_summary {
 
 inline const QString Table = QStringLiteral("PeriodSummary");
+// The student numbers (one row each, without regard to case) of the students who have a
+// period in two spellings alike without regard to case: the only students whose summary rows
+// the list may merge. Kept by triggers on the summary, so that the list's count finds them
+// without grouping the whole summary.
+inline const QString SpellingsTable = QStringLiteral("PeriodSpellings");
 
 // The statements that make the summary, fill it from the bills when it is new (or when its
 // triggers went missing) and keep it: run in the transaction of the schema step, they change

@@ -39,6 +39,8 @@ constexpr int FirstRows = 200;
 constexpr qint64 BatchMilliseconds = 8;
 // A caller that waits for more rows than this hears that it waits.
 constexpr int BusyRows = 5000;
+// The page cache of a source's connection: the indexes a list of 10,000 students reads.
+constexpr int CacheKibibytes = 32 * 1024;
 
 bool prepareAndRun(QSqlQuery& query, const QString& sql, const QVariantList& params)
 {
@@ -79,6 +81,9 @@ bool DataSource::bindDatabase(const QString& path)
             lastError_ = QStringLiteral("The database file could not be opened: %1").arg(path);
         return false;
     }
+    // A list's count and rows read the same indexes on every click; with room for them in
+    // this connection's own cache they are read from the file once, not once a click.
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -%1").arg(CacheKibibytes));
     return true;
 }
 
@@ -332,6 +337,24 @@ int DataSource::findFirstRow(const Predicate& predicate) const
             return row;
     }
     return -1;
+}
+
+int DataSource::findFirstLoadedRow(const Predicate& predicate) const
+{
+    for (int row = 0; row < rows_.size(); ++row) {
+        if (predicate(*this, row))
+            return row;
+    }
+    return -1;
+}
+
+bool DataSource::anyRow(const Statement& statement) const
+{
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!prepareAndRun(query, statement.sql, statement.params))
+        return true;
+    return query.next() || query.lastError().isValid();
 }
 
 bool DataSource::findFirst(const Predicate& predicate)

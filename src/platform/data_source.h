@@ -95,6 +95,12 @@ public:
     using Predicate = std::function<bool(const DataSource&, int row)>;
     bool findFirst(const Predicate& predicate);
     int findFirstRow(const Predicate& predicate) const;
+    // The same among the rows loaded so far, which lead the list; -1 when none of them does.
+    int findFirstLoadedRow(const Predicate& predicate) const;
+    // Whether the statement gives a row, read as the list is: while the rest of the list is
+    // still to come, in the state of the file that its count was taken in. True when the
+    // statement fails, so that a caller falls back on looking at every row.
+    bool anyRow(const Statement& statement) const;
 
     // Writes fields of the current row to the file by its rowid and into the loaded row.
     bool writeCurrent(const QVariantMap& values);
