@@ -688,8 +688,10 @@ void TestBrowseQuery::aSearchProbeFindsEveryTextTheListShows()
     const QString longS = QString(QChar(0x017F)) + "am";
     const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
     const QList<QVariantList> students = {
-        {"000001", QString::fromUtf8("PE\xC3\x91A"), QString::fromUtf8("Jos\xC3\xA9"), "K",
-         "MARK SANTOS", "0917", "MALE"},
+        {"000001",
+         QString::fromUtf8("PE\xC3\x91"
+                           "A"),
+         QString::fromUtf8("Jos\xC3\xA9"), "K", "MARK SANTOS", "0917", "MALE"},
         {"000002", "AXB", kelvin, "100%", longS, "1_2", "FEMALE"},
         {"000003", "NULLS", "N", Null, "P", "3", "MALE"},
     };
@@ -757,7 +759,7 @@ void TestBrowseQuery::aSearchProbeFindsEveryTextTheListShows()
         }
         QVERIFY(tried > 100);
         // Words in no text: the probe says so, wildcards in them taken as they are written.
-        for (const QString& wanted : {"XQZW", "A_B", "10%0", "1%2", "JOSEE", "YEAR 2024 "})
+        for (const char* wanted : {"XQZW", "A_B", "10%0", "1%2", "JOSEE", "YEAR 2024 "})
             QVERIFY2(!probeFinds(view, wanted), qPrintable(wanted));
     }
     QVERIFY(browse::searchProbe(ListView::Billing, "A\n\rB").sql.isEmpty());

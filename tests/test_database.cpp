@@ -46,9 +46,10 @@ QStringList tablesOf(QSqlDatabase& db)
 {
     QStringList names;
     // The period summary is an addition of its own, tested with its triggers.
-    QSqlQuery query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
-                                   "AND name <> 'PeriodSummary' ORDER BY name"),
-                    db);
+    QSqlQuery query(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
+                       "AND name NOT IN ('PeriodSummary', 'PeriodSpellings') ORDER BY name"),
+        db);
     while (query.next())
         names << query.value(0).toString();
     return names;
@@ -430,10 +431,10 @@ void TestDatabase::ensureSchemaOnACompleteFileChangesNothing()
     database::WorkConnection work(path_);
     QCOMPARE(scalar(work.db(), QStringLiteral("SELECT sum(AmountFee) FROM TableOfBill")).toDouble(),
              1500.0);
-    // two tables, five indexes, the period summary with its index and three triggers, the
-    // payment journal with its two indexes and its receipt counter, and the reminder log with
-    // its two indexes
-    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 19);
+    // two tables, five indexes, the period summary with its index and five triggers and its
+    // table of spellings with its index, the payment journal with its two indexes and its
+    // receipt counter, and the reminder log with its two indexes
+    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 23);
 }
 
 void TestDatabase::connectionHasTheSharedSettings()

@@ -10,10 +10,14 @@ const QString Table = QStringLiteral("TableOfBill");
 
 QString head()
 {
+    // The columns by name: on a server the table has its key column among them.
     const Dialect& dialect = Dialect::sqlite();
     return QStringLiteral(
-               "SELECT TableOfBill.%1 AS %2, TableOfBill.*, '<Add>' AS Adds, "
-               "'<DELETE>' AS DeleteButton FROM TableOfBill ")
+               "SELECT TableOfBill.%1 AS %2, TableOfBill.IDNo, TableOfBill.Months, "
+               "TableOfBill.AmountFee, TableOfBill.SMSDate, TableOfBill.BalanceBill, "
+               "TableOfBill.CurrentBill, TableOfBill.PaidAmount, TableOfBill.YearName, "
+               "TableOfBill.GradeName, TableOfBill.SectionName, TableOfBill.SMSCount, "
+               "'<Add>' AS Adds, '<DELETE>' AS DeleteButton FROM TableOfBill ")
         .arg(dialect.rowId(), dialect.rowIdAlias());
 }
 

@@ -117,7 +117,7 @@ void RecordList::refresh(const browse::ListFilter& filter)
                                      return QVariant(browse::recordListCell(view, column, fields));
                                  });
     }
-    rows_->setRecordSource(browse::recordListStatement(filter));
+    rows_->setRecordSource(browse::recordListStatement(filter, Dialect::of(rows_->database())));
     // A statement the file refuses leaves the list empty; the steps after it run all the same.
     rows_->refresh();
     grid_->setCaption(browse::countMessage(searchBoxWidth_, rows_->rowCount()));
@@ -202,7 +202,8 @@ void RecordList::findText(const QString& wanted)
             rows_->setCurrentRow(found);
             return;
         }
-        const Statement probe = browse::searchProbe(filter_.view, wanted);
+        const Statement probe =
+            browse::searchProbe(filter_.view, wanted, Dialect::of(rows_->database()));
         if (!probe.sql.isEmpty() && !rows_->anyRow(probe))
             return;
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "data/dialect.h"
 #include "platform/formats.h"
 
 namespace browse {
@@ -25,29 +26,35 @@ QString genderValue(GenderFilter gender)
 // that no text shows (the student number), and two rows otherwise; of rows that are one, the
 // list shows the fields of any of them. The fields joined, compared exactly, give the same
 // answer as the texts do: the fields' lengths already agree.
-const QString StudentGroups = QStringLiteral(
-    "StudentRecord.LastName, StudentRecord.FirstName, StudentRecord.MiddleName, "
-    "StudentRecord.IDNo, StudentRecord.ParentName, StudentRecord.ContactNo, "
-    "StudentRecord.Gender, "
-    "(StudentRecord.LastName || StudentRecord.FirstName || StudentRecord.MiddleName || "
-    "StudentRecord.Gender) COLLATE BINARY, "
-    "(StudentRecord.ParentName || StudentRecord.ContactNo) COLLATE BINARY");
+QString studentGroups(const Dialect& d)
+{
+    return QStringLiteral(
+               "StudentRecord.LastName, StudentRecord.FirstName, StudentRecord.MiddleName, "
+               "StudentRecord.IDNo, StudentRecord.ParentName, StudentRecord.ContactNo, "
+               "StudentRecord.Gender, %1, %2")
+        .arg(d.exact(QStringLiteral("StudentRecord.LastName || StudentRecord.FirstName || "
+                                    "StudentRecord.MiddleName || StudentRecord.Gender")),
+             d.exact(QStringLiteral("StudentRecord.ParentName || StudentRecord.ContactNo")));
+}
 
 // The same for a student's billing period. Its first text shows all the student's fields;
 // the second the period's three, and the button texts the year period's last nine
 // characters, which still tell two spellings apart when the second text is null.
-const QString BillingGroups = QStringLiteral(
-    "StudentRecord.LastName, StudentRecord.FirstName, StudentRecord.MiddleName, "
-    "TableOfBill.YearName COLLATE NOCASE, TableOfBill.GradeName COLLATE NOCASE, "
-    "TableOfBill.SectionName COLLATE NOCASE, "
-    "StudentRecord.IDNo, StudentRecord.ParentName, StudentRecord.ContactNo, "
-    "StudentRecord.Gender, "
-    "(StudentRecord.LastName || StudentRecord.FirstName || StudentRecord.MiddleName || "
-    "StudentRecord.Gender || StudentRecord.ParentName || StudentRecord.ContactNo) "
-    "COLLATE BINARY, "
-    "(TableOfBill.YearName || TableOfBill.GradeName || TableOfBill.SectionName) "
-    "COLLATE BINARY, "
-    "substr(TableOfBill.YearName, -9) COLLATE BINARY");
+QString billingGroups(const Dialect& d)
+{
+    return QStringLiteral(
+               "StudentRecord.LastName, StudentRecord.FirstName, StudentRecord.MiddleName, "
+               "TableOfBill.YearName%1, TableOfBill.GradeName%1, TableOfBill.SectionName%1, "
+               "StudentRecord.IDNo, StudentRecord.ParentName, StudentRecord.ContactNo, "
+               "StudentRecord.Gender, %2, %3, %4")
+        .arg(d.noCase(),
+             d.exact(QStringLiteral(
+                 "StudentRecord.LastName || StudentRecord.FirstName || StudentRecord.MiddleName "
+                 "|| StudentRecord.Gender || StudentRecord.ParentName || StudentRecord.ContactNo")),
+             d.exact(QStringLiteral(
+                 "TableOfBill.YearName || TableOfBill.GradeName || TableOfBill.SectionName")),
+             d.exact(d.lastCharacters(QStringLiteral("TableOfBill.YearName"), 9)));
+}
 
 // Text equality as the NOCASE columns compare: ASCII letters without regard to case, every
 // other character exactly; a null equals a null, as grouping takes them.
@@ -85,7 +92,7 @@ QString lastNine(const QString& text)
 // Fields of a billing-view row, in the order the statement selects them.
 enum BillingField { Id, Last, First, Middle, Parent, Contact, Gender, Year, Grade, Section };
 
-// Whether two billing-view rows fall into one group of BillingGroups, term for term. The
+// Whether two billing-view rows fall into one group of billingGroups(), term for term. The
 // fields of a joined text already agree without regard to case, so they have the same
 // lengths, and the text joined compares exactly when each field does; it is null, and equal
 // to the other's null, when one of them is null.
@@ -118,7 +125,7 @@ bool sameBillingRow(const QVariantList& a, const QVariantList& b)
 // Fields of a student-view row, in the order the statement selects them.
 enum StudentField { SId, SLast, SFirst, SMiddle, SParent, SContact, SGender };
 
-// Whether two student-view rows fall into one group of StudentGroups, term for term, as
+// Whether two student-view rows fall into one group of studentGroups(), term for term, as
 // sameBillingRow does for the billing view.
 bool sameStudentRow(const QVariantList& a, const QVariantList& b)
 {
@@ -148,8 +155,9 @@ bool sameStudentRow(const QVariantList& a, const QVariantList& b)
 // group come side by side and the list keeps the first of them. The count groups only the
 // students whose number is written more than once (or not at all): every other student is
 // a row of their own.
-Statement studentStatement(const ListFilter& filter)
+Statement studentStatement(const ListFilter& filter, const Dialect& dialect)
 {
+    const QString groups = studentGroups(dialect);
     Statement s;
     QString where;
     if (filter.gender != GenderFilter::Both) {
@@ -157,8 +165,8 @@ Statement studentStatement(const ListFilter& filter)
         s.params << genderValue(filter.gender);
     }
     s.sql = QStringLiteral("SELECT ") + StudentColumns + QStringLiteral(" FROM StudentRecord") +
-            (where.isEmpty() ? QString() : QStringLiteral(" WHERE 1") + where) +
-            QStringLiteral(" ORDER BY ") + StudentGroups;
+            (where.isEmpty() ? QString() : QStringLiteral(" WHERE true") + where) +
+            QStringLiteral(" ORDER BY ") + groups;
     s.sameRow = sameStudentRow;
     // Every row counted, less the rows that may merge, plus those counted as they merge: the
     // first count is a plain pass over the index, the other two read the few students found
@@ -167,12 +175,12 @@ Statement studentStatement(const ListFilter& filter)
         QStringLiteral(
             "WITH Twin(IDNo) AS (SELECT IDNo FROM StudentRecord WHERE IDNo IS NOT NULL "
             "GROUP BY IDNo HAVING count(*) > 1) "
-            "SELECT (SELECT count(*) FROM StudentRecord WHERE 1%1) - (SELECT count(*) FROM "
+            "SELECT (SELECT count(*) FROM StudentRecord WHERE true%1) - (SELECT count(*) FROM "
             "StudentRecord WHERE (StudentRecord.IDNo IS NULL OR StudentRecord.IDNo IN (SELECT "
             "IDNo FROM Twin))%1) + (SELECT count(*) FROM (SELECT 1 FROM StudentRecord "
             "WHERE (StudentRecord.IDNo IS NULL OR StudentRecord.IDNo IN (SELECT IDNo FROM Twin))"
-            "%1 GROUP BY %2))")
-            .arg(where, StudentGroups);
+            "%1 GROUP BY %2) AS Merged)")
+            .arg(where, groups);
     s.countParams = s.params + s.params + s.params;
     return s;
 }
@@ -191,12 +199,14 @@ Statement studentStatement(const ListFilter& filter)
 // written twice in spellings alike without regard to case (the summary keeps those students
 // in PeriodSpellings); every other row is a row. The count of every row is a plain pass over
 // the join, and the students who may have twins are found through their index.
-Statement billingStatement(const ListFilter& filter)
+Statement billingStatement(const ListFilter& filter, const Dialect& dialect)
 {
     Statement s;
+    const QString groups = billingGroups(dialect);
     QString from = QStringLiteral(
-        " FROM StudentRecord CROSS JOIN PeriodSummary AS TableOfBill"
-        " ON TableOfBill.IDNo = StudentRecord.IDNo");
+                       " FROM StudentRecord %1 PeriodSummary AS TableOfBill"
+                       " ON TableOfBill.IDNo = StudentRecord.IDNo")
+                       .arg(dialect.joinInThisOrder());
     QVariantList params;
     if (!filter.yearName.isEmpty()) {
         from += QStringLiteral(" AND TableOfBill.YearName = ?");
@@ -210,7 +220,7 @@ Statement billingStatement(const ListFilter& filter)
             }
         }
     }
-    QString where = QStringLiteral(" WHERE 1");
+    QString where = QStringLiteral(" WHERE true");
     if (filter.gender != GenderFilter::Both) {
         where = QStringLiteral(" WHERE StudentRecord.Gender = ?");
         params << genderValue(filter.gender);
@@ -219,7 +229,7 @@ Statement billingStatement(const ListFilter& filter)
         QStringLiteral("SELECT ") + StudentColumns +
         QStringLiteral(", TableOfBill.YearName, TableOfBill.GradeName, TableOfBill.SectionName") +
         from + (filter.gender != GenderFilter::Both ? where : QString()) +
-        QStringLiteral(" ORDER BY ") + BillingGroups;
+        QStringLiteral(" ORDER BY ") + groups;
     s.params = params;
     s.sameRow = sameBillingRow;
 
@@ -230,8 +240,8 @@ Statement billingStatement(const ListFilter& filter)
                      "SELECT (SELECT count(*)%1%2) - (SELECT count(*)%1%2 AND "
                      "StudentRecord.IDNo IN (SELECT IDNo FROM Twin)) + (SELECT count(*) FROM "
                      "(SELECT 1%1%2 AND StudentRecord.IDNo IN (SELECT IDNo FROM Twin) "
-                     "GROUP BY %3))")
-                     .arg(from, where, BillingGroups);
+                     "GROUP BY %3) AS Merged)")
+                     .arg(from, where, groups);
     s.countParams = params + params + params;
     return s;
 }
@@ -267,41 +277,43 @@ QString likePattern(const QString& wanted)
 
 }  // namespace
 
-Statement searchProbe(ListView view, const QString& wanted)
+Statement searchProbe(ListView view, const QString& wanted, const Dialect& dialect)
 {
     Statement s;
     if (wanted.isEmpty() || wanted.contains(QLatin1Char('\n')) ||
         wanted.contains(QLatin1Char('\r')))
         return s;
     const QString like = likePattern(wanted);
-    const QString matches = QStringLiteral(" LIKE ? ESCAPE '\\'");
+    const QString matches = dialect.likeWithoutCase() + QStringLiteral(" ? ESCAPE '\\'");
+    const QString lineBreak = dialect.characters({10, 13});
     // The texts as record_list_cells.cpp makes them; a null field makes a text null, which
     // matches nothing.
     if (view == ListView::Students) {
         s.sql = QStringLiteral(
                     "SELECT 1 FROM StudentRecord WHERE (' ' || LastName || ', ' || FirstName || "
-                    "' (' || MiddleName || ')' || char(10, 13) || '   Gender: ' || Gender)%1 "
-                    "OR (' ' || ParentName || char(10, 13) || '   Cell No.: ' || ContactNo)%1 "
+                    "' (' || MiddleName || ')' || %2 || '   Gender: ' || Gender)%1 "
+                    "OR (' ' || ParentName || %2 || '   Cell No.: ' || ContactNo)%1 "
                     "LIMIT 1")
-                    .arg(matches);
+                    .arg(matches, lineBreak);
         s.params = {like, like};
         return s;
     }
     // Words without a line break lie within one line of a period's text: one of its fields.
     s.sql = QStringLiteral(
                 "SELECT 1 FROM StudentRecord WHERE (' ' || LastName || ', ' || FirstName || ' (' "
-                "|| MiddleName || ')  -  ' || Gender || char(10, 13) || ' Guardian: ' || "
-                "ParentName || char(10, 13) || ' Cell No.: ' || ContactNo)%1 UNION ALL "
+                "|| MiddleName || ')  -  ' || Gender || %2 || ' Guardian: ' || "
+                "ParentName || %2 || ' Cell No.: ' || ContactNo)%1 UNION ALL "
                 "SELECT 1 FROM PeriodSummary WHERE (' ' || YearName)%1 OR (' ' || GradeName)%1 "
                 "OR (' ' || SectionName)%1 LIMIT 1")
-                .arg(matches);
+                .arg(matches, lineBreak);
     s.params = {like, like, like, like};
     return s;
 }
 
-Statement recordListStatement(const ListFilter& filter)
+Statement recordListStatement(const ListFilter& filter, const Dialect& dialect)
 {
-    return filter.view == ListView::Students ? studentStatement(filter) : billingStatement(filter);
+    return filter.view == ListView::Students ? studentStatement(filter, dialect)
+                                             : billingStatement(filter, dialect);
 }
 
 QString columnCaption(ListView view, int column)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "data/dialect.h"
 #include "platform/data_source.h"
 
 // The record list's statement, captions and count message, built from the state of the view
@@ -25,14 +26,16 @@ struct ListFilter {
 // The list's statement; every value is a bound parameter. It selects the rows' fields: the
 // student's columns and, in the billing view, YearName, GradeName and SectionName. The texts of
 // the cells are made from these (record_list_cells.h).
-Statement recordListStatement(const ListFilter& filter);
+// In the file's words unless the engine is named.
+Statement recordListStatement(const ListFilter& filter, const Dialect& dialect = Dialect::sqlite());
 
 // A statement that gives a row when a row of the file could show the words in one of the two
 // texts a search looks through (DataField1, DataField2), and none when no row can: no row of
 // the list, then, contains them. It may give a row for words that no row of the list contains,
 // since it ignores the filters and looks at a period's fields one by one. Its sql is empty
 // when the words cannot be looked for this way (a line break among them, or no words).
-Statement searchProbe(ListView view, const QString& wanted);
+Statement searchProbe(ListView view, const QString& wanted,
+                      const Dialect& dialect = Dialect::sqlite());
 
 // Captions of the list's columns 0 and 1, lines joined by CR LF.
 QString columnCaption(ListView view, int column);

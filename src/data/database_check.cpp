@@ -18,7 +18,7 @@ struct Table {
     const char* words;  // what its count is called in the report
 };
 const Table Tables[] = {
-    {"StudentRecord", "Students"},       {"TableOfBill", "Bills"},
+    {"StudentRecord", "Students"},        {"TableOfBill", "Bills"},
     {"PeriodSummary", "Billing periods"}, {"PaymentJournal", "Receipts"},
     {"ReceiptCounter", nullptr},          {"ReminderLog", "Reminders logged"},
 };
@@ -27,13 +27,12 @@ const Table Tables[] = {
 QStringList missingTriggers(const QSqlDatabase& db)
 {
     const bool server = Dialect::of(db).isServer();
-    const QStringList wanted =
-        server ? QStringList{QStringLiteral("periodsummary_change"),
-                             QStringLiteral("studentrecord_changed"),
-                             QStringLiteral("tableofbill_changed")}
-               : QStringList{QStringLiteral("PeriodSummary_Insert"),
-                             QStringLiteral("PeriodSummary_Delete"),
-                             QStringLiteral("PeriodSummary_Update")};
+    const QStringList wanted = server ? QStringList{QStringLiteral("periodsummary_change"),
+                                                    QStringLiteral("studentrecord_changed"),
+                                                    QStringLiteral("tableofbill_changed")}
+                                      : QStringList{QStringLiteral("PeriodSummary_Insert"),
+                                                    QStringLiteral("PeriodSummary_Delete"),
+                                                    QStringLiteral("PeriodSummary_Update")};
     const QString statement =
         server ? QStringLiteral("SELECT 1 FROM pg_trigger WHERE tgname = ? AND NOT tgisinternal")
                : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?");
@@ -47,7 +46,8 @@ QStringList missingTriggers(const QSqlDatabase& db)
 bool hasTable(const QSqlDatabase& db, const QString& table)
 {
     if (Dialect::of(db).isServer())
-        return !sql::scalar(db, QStringLiteral("SELECT to_regclass(?)"), {table.toLower()}).isNull();
+        return !sql::scalar(db, QStringLiteral("SELECT to_regclass(?)"), {table.toLower()})
+                    .isNull();
     return !sql::scalar(db,
                         QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
                                        "name = ? COLLATE NOCASE"),
@@ -97,10 +97,12 @@ Report check(const QString& address)
             const qint64 rows =
                 sql::scalar(db, QStringLiteral("SELECT count(*) FROM %1").arg(name)).toLongLong();
             QString line = QStringLiteral("%1: %2").arg(QLatin1String(table.words)).arg(rows);
-            if (name == QLatin1String("PaymentJournal") && hasTable(db, QStringLiteral("ReceiptCounter")))
-                line += QStringLiteral(" (last receipt number %1)")
-                            .arg(sql::scalar(db, QStringLiteral("SELECT LastNo FROM ReceiptCounter"))
-                                     .toLongLong());
+            if (name == QLatin1String("PaymentJournal") &&
+                hasTable(db, QStringLiteral("ReceiptCounter")))
+                line +=
+                    QStringLiteral(" (last receipt number %1)")
+                        .arg(sql::scalar(db, QStringLiteral("SELECT LastNo FROM ReceiptCounter"))
+                                 .toLongLong());
             counts << line;
         }
         const QStringList triggers = missingTriggers(db);
@@ -108,8 +110,9 @@ Report check(const QString& address)
         if (report.complete)
             lines << QStringLiteral("Schema: complete");
         else
-            lines << QStringLiteral("Schema: incomplete, lacking %1 (the program adds them at its "
-                                    "next start)")
+            lines << QStringLiteral(
+                         "Schema: incomplete, lacking %1 (the program adds them at its "
+                         "next start)")
                          .arg((missing + triggers).join(QStringLiteral(", ")));
         lines << counts;
     } catch (const DataError& error) {

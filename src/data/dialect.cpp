@@ -108,6 +108,38 @@ QString Dialect::sameOrBothNull(const QString& left, const QString& right) const
     return QStringLiteral("%1 IS %2").arg(left, right);
 }
 
+QString Dialect::joinInThisOrder() const
+{
+    return isServer() ? QStringLiteral("JOIN") : QStringLiteral("CROSS JOIN");
+}
+
+QString Dialect::likeWithoutCase() const
+{
+    // The file's LIKE ignores ASCII case by the connection's setting; the server's LIKE on
+    // texts joined together (plain text, no longer the case-blind type) needs ILIKE.
+    return isServer() ? QStringLiteral(" ILIKE") : QStringLiteral(" LIKE");
+}
+
+QString Dialect::characters(std::initializer_list<int> codes) const
+{
+    QStringList parts;
+    for (int code : codes)
+        parts << QString::number(code);
+    if (isServer()) {
+        for (QString& part : parts)
+            part = QStringLiteral("chr(%1)").arg(part);
+        return QLatin1Char('(') + parts.join(QStringLiteral(" || ")) + QLatin1Char(')');
+    }
+    return QStringLiteral("char(%1)").arg(parts.join(QStringLiteral(", ")));
+}
+
+QString Dialect::quotedName(const QString& name) const
+{
+    // The server folds unquoted names to lower case when it makes a table, so a quoted name
+    // must be written so too.
+    return QLatin1Char('"') + (isServer() ? name.toLower() : name) + QLatin1Char('"');
+}
+
 QString Dialect::insertGivingRowId(const QString& insert) const
 {
     return insert + QStringLiteral(" RETURNING ") + rowId();

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 
 // What the SQL of this program says differently from one engine to another. Services and
 // queries ask this object instead of writing an engine's own words, so that the engines differ
@@ -51,6 +52,15 @@ public:
     QString lastCharacters(const QString& expression, int count) const;
     // Equal, with a null equal to a null.
     QString sameOrBothNull(const QString& left, const QString& right) const;
+    // The join that keeps its tables in the order written, where the engine would otherwise
+    // choose (the file's engine takes CROSS JOIN so).
+    QString joinInThisOrder() const;
+    // LIKE that ignores the case of ASCII letters, also on texts joined together.
+    QString likeWithoutCase() const;
+    // A text of the given character codes, as an expression.
+    QString characters(std::initializer_list<int> codes) const;
+    // A table's or column's name written so that the engine takes it as it is meant.
+    QString quotedName(const QString& name) const;
     // An insert that gives the new row's identity as its one result column.
     QString insertGivingRowId(const QString& insert) const;
     // What every connection runs when it opens.

@@ -66,8 +66,20 @@ QString countIn()
 // True while the summary has no trigger yet: then it is filled from the bills in the same
 // transaction that makes the trigger.
 const QString LacksTrigger = QStringLiteral(
-    "NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'periodsummary_change' "
-    "AND NOT tgisinternal)");
+    "(SELECT count(*) FROM pg_trigger WHERE tgname IN ('periodsummary_change', "
+    "'periodsummary_spellings') AND NOT tgisinternal) < 2");
+
+// Whether the student still has one period in two spellings among the summary's rows.
+QString hasTwoSpellings(const char* idNo)
+{
+    return QStringLiteral(
+               "EXISTS (SELECT 1 FROM PeriodSummary AS One JOIN PeriodSummary AS Other "
+               "ON Other.IDNo = One.IDNo AND Other.YearName IS NOT DISTINCT FROM One.YearName "
+               "AND Other.GradeName IS NOT DISTINCT FROM One.GradeName AND Other.SectionName "
+               "IS NOT DISTINCT FROM One.SectionName AND Other.rowid <> One.rowid "
+               "WHERE One.IDNo = %1)")
+        .arg(QLatin1String(idNo));
+}
 
 }  // namespace
 
@@ -80,14 +92,21 @@ QStringList preamble()
 QStringList periodSummaryStatements()
 {
     return {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS PeriodSummary (IDNo CITEXT, YearName CITEXT, "
-                       "GradeName CITEXT, SectionName CITEXT, Bills INTEGER NOT NULL)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS PeriodSummary (rowid BIGINT GENERATED ALWAYS "
+                       "AS IDENTITY PRIMARY KEY, IDNo CITEXT, YearName CITEXT, GradeName CITEXT, "
+                       "SectionName CITEXT, Bills INTEGER NOT NULL)"),
+        // The students with one period in two spellings that differ in case alone, whose list
+        // rows may merge; the list's count looks at them alone.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS PeriodSpellings (IDNo CITEXT NOT NULL)"),
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS PeriodSpellings_IDNo ON "
+                       "PeriodSpellings(IDNo)"),
         QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS PeriodSummary_Exact ON PeriodSummary "
                        "(%1) NULLS NOT DISTINCT")
             .arg(ExactKey),
         QStringLiteral("CREATE INDEX IF NOT EXISTS PeriodSummary_Billing ON PeriodSummary"
                        "(IDNo, YearName, GradeName, SectionName)"),
         QStringLiteral("DELETE FROM PeriodSummary WHERE ") + LacksTrigger,
+        QStringLiteral("DELETE FROM PeriodSpellings WHERE ") + LacksTrigger,
         // Each exact spelling of a period is a row, as the list shows each as it is written;
         // within one group every spelling is the same text, which min() gives back.
         QStringLiteral("INSERT INTO PeriodSummary(IDNo, YearName, GradeName, SectionName, Bills) "
@@ -96,6 +115,11 @@ QStringList periodSummaryStatements()
             LacksTrigger +
             QStringLiteral(" GROUP BY IDNo::text, YearName::text, GradeName::text, "
                            "SectionName::text"),
+        QStringLiteral("INSERT INTO PeriodSpellings(IDNo) SELECT min(IDNo) FROM PeriodSummary "
+                       "WHERE IDNo IS NOT NULL AND ") +
+            LacksTrigger +
+            QStringLiteral(" GROUP BY IDNo, YearName, GradeName, SectionName HAVING count(*) > 1 "
+                           "ON CONFLICT DO NOTHING"),
         QStringLiteral("CREATE OR REPLACE FUNCTION PeriodSummary_Count() RETURNS trigger "
                        "LANGUAGE plpgsql AS $$ BEGIN "
                        "IF TG_OP IN ('DELETE', 'UPDATE') THEN ") +
@@ -104,6 +128,20 @@ QStringList periodSummaryStatements()
         QStringLiteral("CREATE OR REPLACE TRIGGER PeriodSummary_Change AFTER INSERT OR DELETE OR "
                        "UPDATE OF IDNo, YearName, GradeName, SectionName ON TableOfBill "
                        "FOR EACH ROW EXECUTE FUNCTION PeriodSummary_Count()"),
+        // The summary's rows come and go; only their number of bills is ever updated.
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION PeriodSummary_Spellings() RETURNS trigger "
+            "LANGUAGE plpgsql AS $$ BEGIN "
+            "IF TG_OP = 'INSERT' THEN "
+            "IF NEW.IDNo IS NOT NULL AND %1 THEN "
+            "INSERT INTO PeriodSpellings(IDNo) VALUES (NEW.IDNo) ON CONFLICT DO NOTHING; "
+            "END IF; "
+            "ELSIF OLD.IDNo IS NOT NULL AND NOT %2 THEN "
+            "DELETE FROM PeriodSpellings WHERE IDNo = OLD.IDNo; "
+            "END IF; RETURN NULL; END $$")
+            .arg(hasTwoSpellings("NEW.IDNo"), hasTwoSpellings("OLD.IDNo")),
+        QStringLiteral("CREATE OR REPLACE TRIGGER PeriodSummary_Spellings AFTER INSERT OR DELETE "
+                       "ON PeriodSummary FOR EACH ROW EXECUTE FUNCTION PeriodSummary_Spellings()"),
     };
 }
 

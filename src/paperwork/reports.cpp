@@ -493,7 +493,7 @@ QByteArray recordListCsv(const QSqlDatabase& db, const browse::ListFilter& filte
         header << QStringLiteral("Year Period") << QStringLiteral("Grade")
                << QStringLiteral("Section");
     }
-    const ::Statement statement = browse::recordListStatement(filter);
+    const ::Statement statement = browse::recordListStatement(filter, Dialect::of(db));
     QSqlQuery q = sql::run(db, statement.sql, statement.params);
     QList<int> columns;
     for (const QString& f : fields)

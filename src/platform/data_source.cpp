@@ -28,9 +28,10 @@ bool isPlainIdentifier(const QString& name)
     return plain.match(name).hasMatch();
 }
 
-QString quoted(const QString& identifier)
+// A table's or column's name as the connection's engine takes it.
+QString quotedIn(const QSqlDatabase& db, const QString& identifier)
 {
-    return QLatin1Char('"') + identifier + QLatin1Char('"');
+    return Dialect::of(db).quotedName(identifier);
 }
 
 // Rows read with the count: a screenful and some.
@@ -83,7 +84,8 @@ bool DataSource::bindDatabase(const QString& path)
     }
     // A list's count and rows read the same indexes on every click; with room for them in
     // this connection's own cache they are read from the file once, not once a click.
-    QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -%1").arg(CacheKibibytes));
+    if (!Dialect::of(db).isServer())
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -%1").arg(CacheKibibytes));
     return true;
 }
 
@@ -400,13 +402,14 @@ bool DataSource::writeCurrent(const QVariantMap& values)
     QStringList assignments;
     QVariantList bound;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        assignments.append(quoted(it.key()) + QStringLiteral("=?"));
+        assignments.append(quotedIn(database(), it.key()) + QStringLiteral("=?"));
         bound.append(it.value());
     }
     bound.append(rowId);
-    if (!executeChange(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
-                           .arg(quoted(statement_.table), assignments.join(QLatin1Char(','))),
-                       bound, true))
+    if (!executeChange(
+            QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
+                .arg(quotedIn(database(), statement_.table), assignments.join(QLatin1Char(','))),
+            bound, true))
         return false;
 
     QVariantList& row = rows_[current_];
@@ -428,16 +431,17 @@ bool DataSource::addRow(const QVariantMap& values)
 
     QString sql;
     if (values.isEmpty()) {
-        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(statement_.table));
+        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES")
+                  .arg(quotedIn(database(), statement_.table));
     } else {
         QStringList columns;
         QStringList marks;
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            columns.append(quoted(it.key()));
+            columns.append(quotedIn(database(), it.key()));
             marks.append(QStringLiteral("?"));
         }
         sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
-                  .arg(quoted(statement_.table), columns.join(QLatin1Char(',')),
+                  .arg(quotedIn(database(), statement_.table), columns.join(QLatin1Char(',')),
                        marks.join(QLatin1Char(',')));
     }
     return executeChange(sql, values.values(), false);
@@ -453,8 +457,8 @@ bool DataSource::deleteCurrent()
     if (rowId.isNull())
         return false;
     return executeChange(
-        QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoted(statement_.table)), {rowId},
-        true);
+        QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quotedIn(database(), statement_.table)),
+        {rowId}, true);
 }
 
 QVariant DataSource::currentRowId(const QString& action)
