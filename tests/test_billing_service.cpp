@@ -594,14 +594,14 @@ void TestBillingService::aFileLockedByAnotherConnectionRefusesTheChange()
     addFixtureBillings();
     const QStringList before = allRows();
     // No wait for the lock: the refusal is what is tested, not the patience.
-    database::setConnectionStatementsForTests({QStringLiteral("PRAGMA busy_timeout = 0")});
+    database::setConnectionStatementsForTests({engine_fixtures::lockWait(0)});
     database::WorkConnection cashier(file_->path());
     QVERIFY(cashier.isOpen());
     BillingService bills(cashier.db());
 
-    sql::run(db(), QStringLiteral("BEGIN IMMEDIATE"));
+    QVERIFY(engine_fixtures::holdWrites(db()));
     QVERIFY_THROWS_EXCEPTION(DataError, bills.changePayment(fixture_[0], Money::cents(25000)));
-    sql::run(db(), QStringLiteral("ROLLBACK"));
+    QVERIFY(QSqlQuery(db()).exec(QStringLiteral("ROLLBACK")));
     QCOMPARE(allRows(), before);
 
     bills.changePayment(fixture_[0], Money::cents(25000));

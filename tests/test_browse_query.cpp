@@ -716,7 +716,7 @@ void TestBrowseQuery::aSearchProbeFindsEveryTextTheListShows()
         QVERIFY(q.exec());
     }
     const auto probeFinds = [&](ListView view, const QString& wanted) {
-        const Statement probe = browse::searchProbe(view, wanted);
+        const Statement probe = browse::searchProbe(view, wanted, Dialect::of(file.db()));
         if (probe.sql.isEmpty())
             return true;  // the search looks at every row itself
         QSqlQuery q(file.db());
@@ -732,7 +732,7 @@ void TestBrowseQuery::aSearchProbeFindsEveryTextTheListShows()
         f.view = view;
         DataSource source;
         QVERIFY(source.bindDatabase(file.path()));
-        source.setRecordSource(browse::recordListStatement(f));
+        source.setRecordSource(browse::recordListStatement(f, Dialect::of(file.db())));
         QVERIFY(source.refresh());
         source.finishLoading();
         QCOMPARE(source.rowCount(), 3);
@@ -802,7 +802,7 @@ void TestBrowseQuery::theCountShownFirstIsTheRowsOfAFileWithoutTwins()
     for (const GenderFilter gender : {GenderFilter::Both, GenderFilter::Male}) {
         ListFilter f;
         f.gender = gender;
-        const Statement statement = browse::recordListStatement(f);
+        const Statement statement = browse::recordListStatement(f, Dialect::of(file.db()));
         DataSource source;
         QVERIFY(source.bindDatabase(file.path()));
         source.setRecordSource(statement);

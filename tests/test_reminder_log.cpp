@@ -215,6 +215,8 @@ void TestReminderLog::logRowRefusedWithItsCountGoesInWithIt()
 
 void TestReminderLog::logAndCountAgreeAfterKillsDuringSends()
 {
+    if (test_server::active())
+        QSKIP("the child process works on a file; kills on a server are tested with the server");
     TempDatabase t;
     QVERIFY(t.isReady());
     for (int month = 7; month <= 11; ++month)
@@ -334,6 +336,8 @@ void TestReminderLog::csvQuotesWhatNeedsIt()
 
 void TestReminderLog::fileWithoutTheLogGetsItAndKeepsItsRows()
 {
+    if (test_server::active())
+        QSKIP("a file made before the log; a server's database is made whole by the program");
     TempDatabase t;
     QVERIFY(t.isReady());
     sql::run(t.db(), "DROP TABLE ReminderLog");

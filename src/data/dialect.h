@@ -63,6 +63,10 @@ public:
     QString quotedName(const QString& name) const;
     // An insert that gives the new row's identity as its one result column.
     QString insertGivingRowId(const QString& insert) const;
+    // Whether a query may stream its rows (forward only) while other statements run on its
+    // connection. The server's driver streams one query per connection and drops the rest of
+    // an earlier one when another runs, so there every result is fetched whole at once.
+    bool streamsBesideOthers() const { return !isServer(); }
     // What every connection runs when it opens.
     QStringList connectionSettings() const;
 

@@ -3,13 +3,14 @@
 #include <QSqlError>
 
 #include "data/data_error.h"
+#include "data/dialect.h"
 
 namespace sql {
 
 QSqlQuery run(const QSqlDatabase& db, const QString& statement, const QVariantList& values)
 {
     QSqlQuery query(db);
-    query.setForwardOnly(true);
+    query.setForwardOnly(Dialect::of(db).streamsBesideOthers());
     if (!query.prepare(statement))
         throw DataError::from(query.lastError());
     for (const QVariant& value : values)

@@ -132,7 +132,7 @@ bool DataSource::refresh()
         // come are the ones counted whatever is written meanwhile.
         const bool inTransaction = staged && db.transaction();
         pending_ = std::make_unique<QSqlQuery>(db);
-        pending_->setForwardOnly(true);
+        pending_->setForwardOnly(Dialect::of(db).streamsBesideOthers());
         if (staged) {
             QSqlQuery count(db);
             ok = prepareAndRun(count, statement_.countSql, statement_.countParams) && count.next();

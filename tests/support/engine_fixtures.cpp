@@ -6,6 +6,7 @@
 
 #include "data/dialect.h"
 #include "data/sql.h"
+#include "test_server.h"
 
 namespace engine_fixtures {
 
@@ -45,6 +46,28 @@ void allowWrites(const QSqlDatabase& db, const QString& name)
         exec(db, QStringLiteral("DROP FUNCTION %1_refusal() CASCADE").arg(name));
     else
         exec(db, QStringLiteral("DROP TRIGGER %1").arg(name));
+}
+
+QString lockWait(int milliseconds)
+{
+    // Zero is "never give up" to the server.
+    if (test_server::active())
+        return QStringLiteral("SET lock_timeout = %1").arg(qMax(1, milliseconds));
+    return QStringLiteral("PRAGMA busy_timeout = %1").arg(milliseconds);
+}
+
+bool holdWrites(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    const bool held =
+        Dialect::of(db).isServer()
+            ? q.exec(QStringLiteral("BEGIN")) &&
+                  q.exec(QStringLiteral("LOCK TABLE StudentRecord, TableOfBill, PaymentJournal, "
+                                        "ReceiptCounter, ReminderLog IN EXCLUSIVE MODE"))
+            : q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    if (!held)
+        qWarning("cannot hold the writes back: %s", qPrintable(q.lastError().text()));
+    return held;
 }
 
 QString joined(const QSqlDatabase& db, const QString& column, const QString& table)

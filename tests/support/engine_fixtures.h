@@ -15,6 +15,14 @@ void refuseWrites(const QSqlDatabase& db, const QString& name, const QString& he
 // Takes a refusal away again.
 void allowWrites(const QSqlDatabase& db, const QString& name);
 
+// The statement that makes a connection give up on a write another connection holds back
+// after the given time, rather than waiting.
+QString lockWait(int milliseconds);
+
+// Begins a transaction on the connection that holds back every other connection's writes
+// (reads go on) until it is rolled back. Gives false, with a warning, when it cannot.
+bool holdWrites(const QSqlDatabase& db);
+
 // The values of a column in insertion order, joined by commas (null for no rows).
 QString joined(const QSqlDatabase& db, const QString& column, const QString& table);
 

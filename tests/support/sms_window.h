@@ -15,6 +15,7 @@
 
 #include "app/main_window.h"
 #include "data/database.h"
+#include "engine_fixtures.h"
 #include "https_gateway.h"
 #include "platform/look.h"
 #include "sms/reminder_poster.h"
@@ -92,18 +93,14 @@ struct ConnectionStatements {
     ~ConnectionStatements() { database::setConnectionStatementsForTests({}); }
 };
 
-inline const QString ShortLockWait = QStringLiteral("PRAGMA busy_timeout = 100");
+inline const QString ShortLockWait = engine_fixtures::lockWait(100);
 
 // Another program's connection that holds the file for writing until it is released.
 class OtherWriter {
 public:
     explicit OtherWriter(const QString& path)
     {
-        QSqlDatabase db = database::openConnection(path, Name);
-        QSqlQuery q(db);
-        locked_ = q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-        if (!locked_)
-            qWarning("the other writer cannot lock the file: %s", qPrintable(q.lastError().text()));
+        locked_ = engine_fixtures::holdWrites(database::openConnection(path, Name));
     }
     ~OtherWriter() { release(); }
     OtherWriter(const OtherWriter&) = delete;
