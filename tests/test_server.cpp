@@ -2,16 +2,19 @@
 // on an empty database, and a server that cannot be reached. The cases that need a server are
 // skipped on the run without one; the test command runs this file on its own cluster too.
 #include <QFile>
+#include <QPushButton>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "browse/record_list.h"
 #include "data/database.h"
 #include "data/database_settings.h"
 #include "data/dialect.h"
 #include "data/sql.h"
+#include "platform/data_source.h"
 #include "temp_database.h"
 #include "window_fixture.h"
 
@@ -29,6 +32,7 @@ private slots:
     void schemaStepTwiceChangesNothing();
     void textComparesWithoutCaseAndMoneyIsExact();
     void summaryKeepsSpellingsApart();
+    void anotherWindowsChangesReachTheListWhenIdle();
 };
 
 #define NEED_SERVER()           \
@@ -286,6 +290,58 @@ void TestServer::summaryKeepsSpellingsApart()
     sql::run(t.db(), QStringLiteral("UPDATE PeriodSummary SET Bills = 99"));
     QCOMPARE(database::ensureSchema(t.path()), QString());
     QCOMPARE(summary(), (QStringList{"Y:3"}));
+}
+
+namespace {
+
+QStringList listed(const MainWindow& w)
+{
+    QStringList ids;
+    const DataSource& rows = w.recordList().rows();
+    for (int r = 0; r < rows.rowCount(); ++r)
+        ids << rows.value(r, QStringLiteral("IDNo")).toString();
+    return ids;
+}
+
+}  // namespace
+
+void TestServer::anotherWindowsChangesReachTheListWhenIdle()
+{
+    NEED_SERVER();
+    WindowFixture f;
+    f.addStudent(QStringLiteral("000001"), QStringLiteral("ABAD"), QStringLiteral("ANA"),
+                 QStringLiteral("CRUZ"));
+    f.addStudent(QStringLiteral("000002"), QStringLiteral("BAUTISTA"), QStringLiteral("BEN"),
+                 QStringLiteral("DIAZ"));
+    MainWindow& w = f.open();
+    QCOMPARE(listed(w), (QStringList{"000001", "000002"}));
+    w.recordList().position(QStringLiteral("000002"));
+
+    // Another cashier's window: a connection that calls itself something else.
+    const QString other = QStringLiteral("another-window");
+    {
+        QSqlDatabase db = database::openConnection(f.databasePath(), other);
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("SET application_name = 'cashier-2'")));
+        sql::run(db,
+                 QStringLiteral("INSERT INTO StudentRecord(IDNo, LastName, FirstName, MiddleName) "
+                                "VALUES ('000003', 'AQUINO', 'CARLO', 'EMO')"));
+    }
+    // The cashier is busy with the student panel: the list stays as it is.
+    QTest::mouseClick(ui(w).Command1[0], Qt::LeftButton);
+    QVERIFY(w.studentPanel().isOpen());
+    QTest::qWait(2500);
+    QCOMPARE(listed(w), (QStringList{"000001", "000002"}));
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(!w.studentPanel().isOpen());
+    // Idle again: the list is read again and stands on the same student.
+    QTRY_COMPARE_WITH_TIMEOUT(listed(w), (QStringList{"000001", "000003", "000002"}), 10000);
+    QCOMPARE(w.recordList().currentRow().IDNo, QStringLiteral("000002"));
+
+    // This window's own changes come back as no news.
+    sql::run(f.db(), QStringLiteral("DELETE FROM StudentRecord WHERE IDNo = '000001'"));
+    QTest::qWait(2500);
+    QCOMPARE(listed(w).size(), 3);
+    database::closeConnection(other);
 }
 
 QTEST_MAIN(TestServer)

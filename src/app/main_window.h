@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QKeyCombination>
 #include <QString>
 #include <QWidget>
@@ -13,6 +14,7 @@
 
 class AutomaticSender;
 class BackupRunner;
+class ChangeNotices;
 class ReminderLogView;
 class BillingCreator;
 class BillingGrid;
@@ -23,6 +25,7 @@ class ManualSender;
 class PaperworkCommands;
 class QAction;
 class QPushButton;
+class QTimer;
 class RecordList;
 class ReminderPoster;
 class SearchBox;
@@ -177,6 +180,15 @@ private:
     BackupRunner* backups_ = nullptr;
     // The reminder log, backups and restore (app/window_records.cpp).
     void buildRecordKeeping();
+    // The other windows' changes on a server (app/others_changes.cpp).
+    void watchOthersChanges();
+    void noteInput();
+    bool idleForOthersChanges() const;
+    void takeOthersChanges();
+    ChangeNotices* changeNotices_ = nullptr;
+    QTimer* othersReload_ = nullptr;
+    bool othersChanged_ = false;
+    QElapsedTimer lastInput_;
     void runRecordCommand(Command which);
     // On a server, says that backups are the server's and gives true.
     bool tellServerKeepsBackups();

@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QSysInfo>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -219,7 +220,8 @@ QSqlDatabase openServer(const QString& address, const QString& name, QString* er
         QMutexLocker lock(&serverPasswords().mutex);
         db.setPassword(serverPasswords().byAddress.value(address));
     }
-    QStringList options = {QStringLiteral("connect_timeout=10")};
+    QStringList options = {QStringLiteral("connect_timeout=10"),
+                           QStringLiteral("application_name=") + processTag()};
     if (!server.sslMode.isEmpty())
         options << QStringLiteral("sslmode=") + server.sslMode;
     db.setConnectOptions(options.join(QLatin1Char(';')));
@@ -309,6 +311,16 @@ QString registerServer(const ServerAddress& server, const QString& password)
     QMutexLocker lock(&serverPasswords().mutex);
     serverPasswords().byAddress.insert(address, password);
     return address;
+}
+
+QString processTag()
+{
+    // Host names may hold characters the connection string would take apart.
+    static const QString tag =
+        QStringLiteral("duepost-%1-%2")
+            .arg(QString::fromLatin1(QSysInfo::machineHostName().toUtf8().toHex().left(16)))
+            .arg(QCoreApplication::applicationPid());
+    return tag;
 }
 
 bool isServerAddress(const QString& address)

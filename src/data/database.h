@@ -26,6 +26,9 @@ struct ServerAddress {
 QString registerServer(const ServerAddress& server, const QString& password);
 bool isServerAddress(const QString& address);
 ServerAddress serverOf(const QString& address);
+// What this process calls itself to the server (its connections' application name), so that
+// it can tell its own changes from the other windows'.
+QString processTag();
 // The database in words, for messages: the file's path, or the database and its server.
 QString describe(const QString& address);
 

@@ -151,7 +151,8 @@ QStringList changeNoticeStatements()
     // are delivered at commit, so a rolled-back change tells no one.
     QStringList statements = {
         QStringLiteral("CREATE OR REPLACE FUNCTION Duepost_Changed() RETURNS trigger "
-                       "LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_notify('%1', TG_TABLE_NAME); "
+                       "LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_notify('%1', TG_TABLE_NAME || ' ' || "
+                       "current_setting('application_name')); "
                        "RETURN NULL; END $$")
             .arg(ChangeChannel),
     };

@@ -7,7 +7,8 @@
 // periods kept by a trigger function, and the notices that tell the other windows of a change.
 namespace server_schema {
 
-// The channel the change notices travel on; the payload is the changed table's name.
+// The channel the change notices travel on; the payload is the changed table's name and, after
+// a blank, the application name of the connection that changed it (database::processTag()).
 inline const QString ChangeChannel = QStringLiteral("duepost_changes");
 
 // Run before the tables are made.
