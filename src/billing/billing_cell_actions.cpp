@@ -43,6 +43,13 @@ std::optional<QDateTime> storedDateTime(const DataSource& bills, const QString& 
     return formats::fromStorage(bills.value(field));
 }
 
+BillAsShown shownBill(const DataSource& bills, const QVariant& billId)
+{
+    const auto field = [&bills](const char* name) { return bills.value(QLatin1String(name)); };
+    return {billId.toLongLong(),  field("Months"),     field("AmountFee"), field("BalanceBill"),
+            field("CurrentBill"), field("PaidAmount"), field("SMSDate")};
+}
+
 QString cellDate(const DataSource& bills, const QString& field)
 {
     const auto value = storedDateTime(bills, field);
@@ -60,6 +67,7 @@ void BillingGrid::cellButtonClicked(int column)
     if (bills_->atEnd())
         return;
     const QVariant billId = billing::currentBillId(*bills_);
+    shown_ = shownBill(*bills_, billId);
     switch (column) {
         case DueColumn:
             editDueDate(billId);
@@ -91,16 +99,28 @@ void BillingGrid::changeBill(const QVariant& billId, int column, const QDate& an
         return;
     try {
         BillingService bills(bills_->database());
+        if (shown_)
+            bills.requireAsShown(*shown_);
         change(bills, billId.toLongLong());
     } catch (const DataError& error) {
-        bills_->refresh();
-        billing::standOnBill(*bills_, billId);
-        reportDatabaseError(dialogs_, error.text());
+        tellRefusal(billId, error);
         grid_->setCurrentColumn(column);
         return;
     }
     billing::reloadFrom(*bills_, anchor);
     grid_->setCurrentColumn(column);
+}
+
+void BillingGrid::tellRefusal(const QVariant& billId, const DataError& error)
+{
+    bills_->refresh();
+    billing::standOnBill(*bills_, billId);
+    // Nothing is wrong with the database when another window was first: the cashier needs
+    // the sentence alone.
+    if (error.text() == BillChangedMeanwhileText)
+        dialogs_.warn(error.text());
+    else
+        reportDatabaseError(dialogs_, error.text());
 }
 
 // The anchor of a change that keeps the bill's due date: that date as stored.
@@ -177,9 +197,13 @@ void BillingGrid::editReminder(const QVariant& billId)
     if (!billing::standOnBill(*bills_, billId))
         return;
     try {
-        BillingService(bills_->database()).changeReminder(billId.toLongLong(), {day, whole});
+        BillingService bills(bills_->database());
+        if (shown_)
+            bills.requireAsShown(*shown_);
+        bills.changeReminder(billId.toLongLong(), {day, whole});
     } catch (const DataError& error) {
-        reportDatabaseError(dialogs_, error.text());
+        tellRefusal(billId, error);
+        grid_->setCurrentColumn(ReminderColumn);
         return;
     }
     // The balances do not depend on the reminder: the grid stays on the bill.
@@ -197,10 +221,12 @@ void BillingGrid::deleteBill(const QVariant& billId)
     if (!billing::standOnBill(*bills_, billId))
         return;
     try {
-        BillingService(bills_->database()).deleteBill(billId.toLongLong());
+        BillingService bills(bills_->database());
+        if (shown_)
+            bills.requireAsShown(*shown_);
+        bills.deleteBill(billId.toLongLong());
     } catch (const DataError& error) {
-        bills_->refresh();
-        reportDatabaseError(dialogs_, error.text());
+        tellRefusal(billId, error);
         return;
     }
     billing::reloadFrom(*bills_, clock_.today());

@@ -340,10 +340,8 @@ void BillingCreator::create()
 
     std::optional<BillingKey> existing;
     const bool written = runReportedWrite(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
-        BillingService bills(db);
-        existing = bills.findExisting(period.idNo, period.year);
-        if (!existing)
-            bills.create(period, check.fee, billing::billingDueDates(firstDue, check.months));
+        existing = BillingService(db).createUnlessExisting(
+            period, check.fee, billing::billingDueDates(firstDue, check.months));
     });
     if (!written)
         return;

@@ -4,11 +4,13 @@
 #include <QObject>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
+#include "billing/billing_service.h"
 #include "browse/list_row.h"
 
-class BillingService;
 class Clock;
+class DataError;
 class DataGrid;
 class DataSource;
 class Dialogs;
@@ -73,6 +75,9 @@ private:
     void changeBill(const QVariant& billId, int column, const QDate& anchor,
                     const std::function<void(BillingService&, qint64)>& change);
     QDate storedDue(const QVariant& billId);
+    // A refused change of the clicked bill: the grid shows the bills as stored now, on that
+    // bill, and the cashier reads why.
+    void tellRefusal(const QVariant& billId, const DataError& error);
 
     Dialogs& dialogs_;
     Clock& clock_;
@@ -81,4 +86,7 @@ private:
     QPushButton* addButton_ = nullptr;
     QPushButton* hideButton_ = nullptr;
     ListRow student_;
+    // The clicked bill as the cashier saw it when clicking: its change goes through only if
+    // the bill still holds these values.
+    std::optional<BillAsShown> shown_;
 };

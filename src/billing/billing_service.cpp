@@ -39,6 +39,16 @@ QString reminderText(const QDate& due)
     return formats::toStorage(billing::reminderOf(due));
 }
 
+bool sameDate(const QVariant& shown, const QVariant& stored)
+{
+    return formats::fromStorage(shown) == formats::fromStorage(stored);
+}
+
+bool sameAmount(const QVariant& shown, const QVariant& stored)
+{
+    return Money::fromStored(shown) == Money::fromStored(stored);
+}
+
 }  // namespace
 
 BillingService::BillingService(const QSqlDatabase& db) : db_(db) {}
@@ -58,9 +68,23 @@ std::optional<BillingKey> BillingService::findExisting(const QString& idNo, cons
                       query.value(2).toString()};
 }
 
+std::optional<BillingKey> BillingService::createUnlessExisting(const BillingKey& billing, Money fee,
+                                                               const QVector<QDate>& dueDates)
+{
+    Transaction change(db_);
+    oneChangeAtATime();
+    std::optional<BillingKey> existing = findExisting(billing.idNo, billing.year);
+    if (existing)
+        return existing;
+    create(billing, fee, dueDates);
+    change.commit();
+    return std::nullopt;
+}
+
 void BillingService::create(const BillingKey& billing, Money fee, const QVector<QDate>& dueDates)
 {
     Transaction change(db_);
+    oneChangeAtATime();
     {
         QSqlQuery insert(db_);
         if (!insert.prepare(QStringLiteral(
@@ -87,6 +111,7 @@ qint64 BillingService::addDueDate(const BillingKey& billing, const QDateTime& du
 {
     const Dialect& dialect = Dialect::of(db_);
     Transaction change(db_);
+    oneChangeAtATime();
     // The last bill in due order, not the last one entered, hands on its period and fee. A
     // billing without bills keeps the texts it was asked for, so the bill lands in it.
     BillingKey period = billing;
@@ -136,6 +161,7 @@ void BillingService::changeFee(qint64 billId, Money fee)
 qint64 BillingService::changePayment(qint64 billId, Money paid, const QDateTime& receivedAt)
 {
     Transaction change(db_);
+    oneChangeAtATime();
     paperwork::PaymentJournal journal(db_);
     const Money before = journal.paidOf(billId);
     changeAndRecompute(billId, QStringLiteral("PaidAmount"), paid.toStored());
@@ -147,6 +173,8 @@ qint64 BillingService::changePayment(qint64 billId, Money paid, const QDateTime&
 void BillingService::changeAndRecompute(qint64 billId, const QString& column, const QVariant& value)
 {
     Transaction change(db_);
+    oneChangeAtATime();
+    checkAsShown(billId);
     const BillingKey billing = billingOf(billId);
     sql::run(db_,
              QStringLiteral("UPDATE TableOfBill SET %1 = ? WHERE %2 = ?")
@@ -159,6 +187,8 @@ void BillingService::changeAndRecompute(qint64 billId, const QString& column, co
 void BillingService::deleteBill(qint64 billId)
 {
     Transaction change(db_);
+    oneChangeAtATime();
+    checkAsShown(billId);
     const BillingKey billing = billingOf(billId);
     sql::run(db_,
              QStringLiteral("DELETE FROM TableOfBill WHERE %1 = ?").arg(Dialect::of(db_).rowId()),
@@ -170,6 +200,8 @@ void BillingService::deleteBill(qint64 billId)
 void BillingService::changeReminder(qint64 billId, const QDateTime& at)
 {
     Transaction change(db_);
+    oneChangeAtATime();
+    checkAsShown(billId);
     billingOf(billId);
     sql::run(db_,
              QStringLiteral("UPDATE TableOfBill SET SMSDate = ? WHERE %1 = ?")
@@ -181,6 +213,7 @@ void BillingService::changeReminder(qint64 billId, const QDateTime& at)
 void BillingService::deletePeriod(const BillingKey& billing)
 {
     Transaction change(db_);
+    oneChangeAtATime();
     sql::run(
         db_,
         QStringLiteral("DELETE FROM TableOfBill WHERE %1").arg(billingCondition(Dialect::of(db_))),
@@ -192,6 +225,7 @@ void BillingService::recompute(const BillingKey& billing)
 {
     const Dialect& dialect = Dialect::of(db_);
     Transaction change(db_);
+    oneChangeAtATime();
     QVector<qint64> rowIds;
     QVector<ChainInput> inputs;
     {
@@ -226,6 +260,35 @@ void BillingService::recompute(const BillingKey& billing)
         }
     }
     change.commit();
+}
+
+void BillingService::oneChangeAtATime()
+{
+    const QString statement = Dialect::of(db_).serialiseStatements(Dialect::Serialised::Bills);
+    if (!statement.isEmpty())
+        sql::run(db_, statement);
+}
+
+void BillingService::checkAsShown(qint64 billId)
+{
+    if (!shown_ || shown_->billId != billId)
+        return;
+    const Dialect& dialect = Dialect::of(db_);
+    QSqlQuery bill = sql::run(db_,
+                              QStringLiteral("SELECT Months, AmountFee, BalanceBill, CurrentBill, "
+                                             "PaidAmount, SMSDate FROM TableOfBill WHERE %1 = ?%2")
+                                  .arg(dialect.rowId(), dialect.lockedRead()),
+                              {billId});
+    if (!bill.next())
+        throw DataError(QStringLiteral("The bill is no longer in the database."));
+    // Compared as the grid shows them: dates as dates, amounts to the cent.
+    const bool same =
+        sameDate(shown_->months, bill.value(0)) && sameAmount(shown_->amountFee, bill.value(1)) &&
+        sameAmount(shown_->balanceBill, bill.value(2)) &&
+        sameAmount(shown_->currentBill, bill.value(3)) &&
+        sameAmount(shown_->paidAmount, bill.value(4)) && sameDate(shown_->smsDate, bill.value(5));
+    if (!same)
+        throw DataError(BillChangedMeanwhileText);
 }
 
 BillingKey BillingService::billingOf(qint64 billId)

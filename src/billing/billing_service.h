@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 #include <optional>
 
@@ -18,6 +19,23 @@ struct BillingKey {
     QString section;
 };
 
+// A bill as a cashier saw it when choosing to change it: its stored values as the billing
+// grid read them.
+struct BillAsShown {
+    qint64 billId = 0;
+    QVariant months;
+    QVariant amountFee;
+    QVariant balanceBill;
+    QVariant currentBill;
+    QVariant paidAmount;
+    QVariant smsDate;
+};
+
+// What a cashier is told when a bill was changed by someone else since it was shown.
+inline const QString BillChangedMeanwhileText = QStringLiteral(
+    "Another cashier changed this bill meanwhile; the billing now shows their values. Enter "
+    "the change again if it is still needed.");
+
 // Every write of the bills. Each call is one change of the file: the change and the
 // recomputation of the billing's balance chain that follows it are stored together or not at
 // all. Calls throw DataError with the engine's text when the file refuses; nothing of the
@@ -29,6 +47,11 @@ public:
     // The student's first billing of a year period (in the order bills were entered), whatever
     // its grade and section.
     std::optional<BillingKey> findExisting(const QString& idNo, const QString& year);
+    // Creates the billing as create() does unless the student has a billing of the year
+    // period already; gives that one then, and writes nothing. The check and the bills are one
+    // change: two windows creating the same billing at once make it once.
+    std::optional<BillingKey> createUnlessExisting(const BillingKey& billing, Money fee,
+                                                   const QVector<QDate>& dueDates);
 
     // One bill per due date with the same fee, each reminded at 09:00 on its due date, stored
     // with their balances.
@@ -38,6 +61,12 @@ public:
     // (the key's texts and 0 when the billing has none), reminded at 09:00 on its due date.
     // Gives the new bill's row id.
     qint64 addDueDate(const BillingKey& billing, const QDateTime& due);
+
+    // From now on a change of the shown bill (due date, fee, payment, reminder, deletion) is
+    // refused with BillChangedMeanwhileText when the bill no longer holds the shown values
+    // (the reminder count aside, which the senders keep): the cashier decided on what was
+    // shown, and another window's change is never silently overwritten.
+    void requireAsShown(const BillAsShown& shown) { shown_ = shown; }
 
     // Changes of one bill, by its row id, each followed by the recomputation of its billing.
     // A bill that is no longer in the file throws.
@@ -65,9 +94,16 @@ public:
     BillingKey billingOf(qint64 billId);
 
 private:
+    // Every change of the bills runs first this, inside its transaction: the windows change
+    // bills one after another, so that a billing's balance chain is recomputed from what the
+    // other window stored, and a check reads what no one changes before the write.
+    void oneChangeAtATime();
+    // Throws when a shown bill required by requireAsShown() changed since it was shown.
+    void checkAsShown(qint64 billId);
     // One column of one bill (a name of this class's own, never outside input), then the
     // recomputation of the bill's billing.
     void changeAndRecompute(qint64 billId, const QString& column, const QVariant& value);
 
     QSqlDatabase db_;
+    std::optional<BillAsShown> shown_;
 };

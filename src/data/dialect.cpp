@@ -166,3 +166,31 @@ QStringList Dialect::connectionSettings() const
         QStringLiteral("PRAGMA case_sensitive_like=OFF"),
     };
 }
+
+QString Dialect::serialiseStatements(Serialised work) const
+{
+    // A transaction-level lock ends with the transaction, also when the window's process dies.
+    if (isServer())
+        return QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(static_cast<qint64>(work));
+    return {};
+}
+
+QString Dialect::lockedRead() const
+{
+    return isServer() ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
+QString Dialect::holdStatement(Serialised work) const
+{
+    // A session-level lock: the server lets go of it when the connection ends, however it ends.
+    if (isServer())
+        return QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(static_cast<qint64>(work));
+    return {};
+}
+
+QString Dialect::releaseStatement(Serialised work) const
+{
+    if (isServer())
+        return QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(static_cast<qint64>(work));
+    return {};
+}

@@ -70,6 +70,26 @@ public:
     // What every connection runs when it opens.
     QStringList connectionSettings() const;
 
+    // The work that windows on several computers must do one after another. The embedded
+    // engine has one window per file and needs none of this.
+    enum class Serialised : qint64 {
+        StudentNumbers = 0x4475655374644e6f,  // "DueStdNo": checks and numbers of a new student
+        Bills = 0x44756542696c6c73,           // "DueBills": every change of the bills
+        AutomaticSender = 0x447565534d536572  // "DueSMSer": the one window that sends reminders
+    };
+    // Run first in a transaction: the rest of the transaction waits until no other one that ran
+    // it for the same work is open, and then reads what that one stored. Empty where the
+    // engine's own writer lock does that already.
+    QString serialiseStatements(Serialised work) const;
+    // Appended to a select of rows to be changed: nobody else changes them until the
+    // transaction ends.
+    QString lockedRead() const;
+    // A statement giving true when this connection now holds the work's lock for as long as it
+    // stays open (or until released), false when another connection holds it. Empty where no
+    // other connection can do the work.
+    QString holdStatement(Serialised work) const;
+    QString releaseStatement(Serialised work) const;
+
 private:
     explicit Dialect(Engine engine) : engine_(engine) {}
     Engine engine_;

@@ -8,10 +8,11 @@
 
 namespace {
 
-// Open guards per connection; all of them live on the user-interface thread.
+// Open guards per connection. A connection belongs to the thread that opened it, and so do its
+// guards.
 QHash<QString, int>& depths()
 {
-    static QHash<QString, int> open;
+    static thread_local QHash<QString, int> open;
     return open;
 }
 

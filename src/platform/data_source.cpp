@@ -406,11 +406,28 @@ bool DataSource::writeCurrent(const QVariantMap& values)
         bound.append(it.value());
     }
     bound.append(rowId);
-    if (!executeChange(
-            QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
-                .arg(quotedIn(database(), statement_.table), assignments.join(QLatin1Char(','))),
-            bound, true))
+    // A field is written only over the value this list shows: what another window stored
+    // meanwhile is not overwritten unseen.
+    QString unchanged;
+    const Dialect& dialect = Dialect::of(database());
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const int field = fieldIndex(it.key());
+        if (field < 0)
+            continue;
+        unchanged += QStringLiteral(" AND ") +
+                     dialect.sameOrBothNull(quotedIn(database(), it.key()), QStringLiteral("?"));
+        bound.append(value(current_, field));
+    }
+    if (!executeChange(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3")
+                           .arg(quotedIn(database(), statement_.table),
+                                assignments.join(QLatin1Char(',')), unchanged),
+                       bound, true)) {
+        if (!unchanged.isEmpty() &&
+            lastError_ == QLatin1String("The row is no longer in the file."))
+            lastError_ = QStringLiteral(
+                "The row was changed or deleted meanwhile; nothing was written. Read it again.");
         return false;
+    }
 
     QVariantList& row = rows_[current_];
     for (auto it = values.cbegin(); it != values.cend(); ++it) {

@@ -3,13 +3,17 @@
 #include <QAtomicInteger>
 #include <QCheckBox>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QTimer>
 #include <optional>
 
 #include "data/data_error.h"
 #include "data/database.h"
+#include "data/dialect.h"
 #include "platform/clock.h"
 #include "platform/look.h"
 #include "sms/due_bills.h"
@@ -27,6 +31,9 @@ const QString SwitchedOffCaption = QStringLiteral("Automate Sending of SMS");
 const QString ConnectingCaption = QStringLiteral("Connecting to SMS Server...");
 // The switch is narrow: its notes keep short and say the rest in its tip.
 const QString NotRecordedCaption = QStringLiteral("Activated - sent SMS not saved!");
+const QString SentElsewhereCaption = QStringLiteral("Another computer is sending SMS");
+const QString SentElsewhereNote =
+    QStringLiteral("The reminders are being sent by another computer.");
 constexpr int TickMilliseconds = 10000;
 // A bill whose send was refused, or whose student is missing, is not tried again before this.
 constexpr qint64 RetryWaitSeconds = 15 * 60;
@@ -99,6 +106,7 @@ AutomaticSender::AutomaticSender(QWidget* window, const QString& databasePath, C
 AutomaticSender::~AutomaticSender()
 {
     timer_->stop();
+    releaseSendingLock();
     database::closeConnection(connection_);
 }
 
@@ -119,12 +127,51 @@ void AutomaticSender::setInterval(int milliseconds)
 void AutomaticSender::switchToggled()
 {
     if (switch_->isChecked()) {
+        QString refusal;
+        if (!holdSendingLock(&refusal)) {
+            // The switch stays off: two windows sending would remind each bill twice.
+            const QSignalBlocker quiet(switch_);
+            switch_->setChecked(false);
+            switch_->setText(refusal.isEmpty() ? SentElsewhereCaption : SwitchedOffCaption);
+            switch_->setToolTip(refusal.isEmpty() ? SentElsewhereNote : refusal);
+            return;
+        }
         setInterval(TickMilliseconds);
         switch_->setText(activatedCaption(sentNotStored_, withoutStudent_));
+        switch_->setToolTip(notesTip(sentNotStored_, withoutStudent_));
     } else {
         setInterval(0);
+        releaseSendingLock();
         switch_->setText(SwitchedOffCaption);
     }
+}
+
+bool AutomaticSender::holdSendingLock(QString* refusal)
+{
+    if (holdsLock_)
+        return true;
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    const QString statement = Dialect::of(db).holdStatement(Dialect::Serialised::AutomaticSender);
+    if (statement.isEmpty())
+        return true;
+    QSqlQuery query(db);
+    if (!query.exec(statement) || !query.next()) {
+        *refusal = engineText(query.lastError());
+        return false;
+    }
+    holdsLock_ = query.value(0).toBool();
+    return holdsLock_;
+}
+
+void AutomaticSender::releaseSendingLock()
+{
+    if (!holdsLock_)
+        return;
+    holdsLock_ = false;
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    QSqlQuery query(db);
+    // Should the statement fail, the server lets go of the lock with the connection.
+    query.exec(Dialect::of(db).releaseStatement(Dialect::Serialised::AutomaticSender));
 }
 
 void AutomaticSender::tick()
@@ -232,7 +279,7 @@ void AutomaticSender::tick()
         retryAfter_.remove(rowId);
         bool marked = true;
         try {
-            reminders.markSent(rowId, 1, &logged);
+            reminders.markSent(rowId, 1, &logged, chosen->due.smsCount.toInt());
         } catch (const DataError&) {
             marked = false;
         }

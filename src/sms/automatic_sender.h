@@ -46,6 +46,12 @@ signals:
 private:
     void switchToggled();
     void setInterval(int milliseconds);
+    // Takes the school's one sending lock for this window, on the sender's own connection, for
+    // as long as the switch is on. False when another window holds it; refusal then gets the
+    // engine's text when the lock could not be asked for at all (empty when it is held
+    // elsewhere).
+    bool holdSendingLock(QString* refusal);
+    void releaseSendingLock();
 
     Clock& clock_;
     sms::SentMemory& sentNotStored_;
@@ -54,6 +60,7 @@ private:
     QTimer* timer_ = nullptr;
     int interval_ = 0;
     QString connection_;
+    bool holdsLock_ = false;
     // Bills whose last send got a refusal, or whose student is missing, with the time before
     // which they are not tried again.
     QHash<qint64, QDateTime> retryAfter_;

@@ -56,13 +56,25 @@ std::optional<Recipient> ReminderService::recipientOf(const QString& idNo)
     return Recipient{query.value(0).toString(), query.value(1).toString()};
 }
 
-void ReminderService::markSent(qint64 billId, int count, const LogEntry* logged)
+void ReminderService::markSent(qint64 billId, int count, const LogEntry* logged,
+                               std::optional<int> countSeen)
 {
     Transaction change(db_);
-    const int rows = sql::changed(db_,
-                                  QStringLiteral("UPDATE TableOfBill SET SMSCount = ? WHERE %1 = ?")
-                                      .arg(Dialect::of(db_).rowId()),
-                                  {count, billId});
+    const QString rowId = Dialect::of(db_).rowId();
+    // One statement decides on the count as it stands when the row is written, whatever another
+    // window stored after this sender read it.
+    const int rows =
+        countSeen
+            ? sql::changed(db_,
+                           QStringLiteral("UPDATE TableOfBill SET SMSCount = CASE WHEN "
+                                          "COALESCE(SMSCount, 0) = ? THEN ? ELSE "
+                                          "COALESCE(SMSCount, 0) + ? END WHERE %1 = ?")
+                               .arg(rowId),
+                           {*countSeen, count, count - *countSeen, billId})
+            : sql::changed(
+                  db_,
+                  QStringLiteral("UPDATE TableOfBill SET SMSCount = ? WHERE %1 = ?").arg(rowId),
+                  {count, billId});
     if (rows == 0)
         throw DataError(QStringLiteral("The bill is no longer in the database."));
     if (logged)

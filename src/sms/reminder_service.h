@@ -42,7 +42,11 @@ public:
     // The bill's reminder count becomes count. A bill no longer in the file throws, so that a
     // count is never taken for stored when it is not. The log row, when given, is written in
     // the same transaction: the log and the count never tell two stories.
-    void markSent(qint64 billId, int count, const LogEntry* logged = nullptr);
+    // With countSeen, the count read before sending: when the bill holds another count now (a
+    // window sent it meanwhile), that count is kept and the reminders sent since countSeen are
+    // added to it, so that neither send is lost from the count.
+    void markSent(qint64 billId, int count, const LogEntry* logged = nullptr,
+                  std::optional<int> countSeen = std::nullopt);
 
     // Writes every bill's count, all of them or none. A bill deleted in the meantime needs no
     // count and is passed over.

@@ -1,6 +1,7 @@
 #include "students/student_register.h"
 
 #include "data/data_error.h"
+#include "data/dialect.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "students/number_allocation.h"
@@ -20,6 +21,16 @@ int studentsUnderKey(QSqlDatabase& db, const QString& key)
     return check.matches;
 }
 
+// Two windows saving at the same moment take their turns: the second one's name check and
+// highest number see the first one's student.
+void oneSaveAtATime(QSqlDatabase& db)
+{
+    const QString statement =
+        Dialect::of(db).serialiseStatements(Dialect::Serialised::StudentNumbers);
+    if (!statement.isEmpty())
+        sql::run(db, statement);
+}
+
 }  // namespace
 
 StudentRegister::StudentRegister(const QSqlDatabase& db) : db_(db) {}
@@ -28,6 +39,7 @@ StudentRegister::SaveResult StudentRegister::add(const StudentFields& fields)
 {
     // The check, the highest number and the insert read and write one state of the file.
     Transaction change(db_);
+    oneSaveAtATime(db_);
     if (studentsUnderKey(db_, keyOf(fields)) > 0)
         return {Outcome::DuplicateName, {}};
     const students::Allocation allocation = students::allocateStudentNumber(db_);
@@ -49,6 +61,7 @@ StudentRegister::SaveResult StudentRegister::update(const QString& idNo,
                                                     const StudentFields& fields)
 {
     Transaction change(db_);
+    oneSaveAtATime(db_);
     const QString key = keyOf(fields);
     // Under the key it was opened with, the student finds itself: not a duplicate.
     if (key != keyWhenOpened && studentsUnderKey(db_, key) > 0)
