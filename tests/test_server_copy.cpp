@@ -54,7 +54,7 @@ void fillAwkwardSchool(const QString& path)
                99999999.99, -12.35, QStringLiteral("Año 1"), "Grade 2", "Bonifacio", 1});
     // Enough bills for two full inserts and a part of one.
     QVERIFY(db.transaction());
-    for (int i = 0; i < 1203; ++i)
+    for (int i = 0; i < 4503; ++i)
         run(bill, {100 + i, "000005",
                    QStringLiteral("2025-%1-05 00:00:00").arg(i % 12 + 1, 2, 10, QChar('0')),
                    1234.56 + i, "2025-01-01 00:00:00", 0.0, 1234.56 + i, (i % 3) * 0.01,
@@ -241,7 +241,7 @@ void TestServerCopy::everyRowArrivesWithItsIdentity()
                  .toInt(),
              1);
 
-    const qint64 rows = 3 + 1207 + 2 + 1 + 2;
+    const qint64 rows = 3 + 4507 + 2 + 1 + 2;
     QCOMPARE(progress.first(), std::pair(qint64(0), rows));
     QCOMPARE(progress.last(), std::pair(rows, rows));
     for (qsizetype i = 1; i < progress.size(); ++i)
@@ -252,9 +252,9 @@ void TestServerCopy::everyRowArrivesWithItsIdentity()
         QVERIFY2(figure.equal(), qPrintable(figure.what));
         figures << figure.what + QStringLiteral(": ") + figure.inFile;
     }
-    QVERIFY2(figures.contains(QStringLiteral("Bills: 1207")), qPrintable(figures.join('\n')));
-    // 1,000.10 + 0.07 - 12.35, and 0.03 for every three of the 1203 bills
-    QVERIFY2(figures.contains(QStringLiteral("Bills: PaidAmount total: 999.85")),
+    QVERIFY2(figures.contains(QStringLiteral("Bills: 4507")), qPrintable(figures.join('\n')));
+    // 1,000.10 + 0.07 - 12.35, and 0.03 for every three of the 4503 bills
+    QVERIFY2(figures.contains(QStringLiteral("Bills: PaidAmount total: 1,032.85")),
              qPrintable(figures.join('\n')));
     QVERIFY2(figures.contains(QStringLiteral("Receipts: Received total: 1,000.17")),
              qPrintable(figures.join('\n')));
@@ -279,7 +279,7 @@ void TestServerCopy::newRowsFollowTheCopiedOnes()
                                                          "GradeName, SectionName) VALUES (?, ?, "
                                                          "?, ?)"),
                                           {"000001", "2024-2025", "GRADE 1", "Rizal"}),
-             qint64(1303));
+             qint64(4603));
     QCOMPARE(sql::scalar(db, QStringLiteral("SELECT Bills FROM PeriodSummary WHERE "
                                             "GradeName::text = 'GRADE 1'"))
                  .toInt(),
@@ -296,7 +296,7 @@ void TestServerCopy::databaseWithDataIsRefused()
 
     const server_copy::Outcome again = server_copy::copy(schoolFile(), server_->address());
     QVERIFY(!again.copied);
-    QVERIFY2(again.error.contains(QStringLiteral("already holds data (Students: 3, Bills: 1207, "
+    QVERIFY2(again.error.contains(QStringLiteral("already holds data (Students: 3, Bills: 4507, "
                                                  "Receipts: 2, Reminders logged: 2)")),
              qPrintable(again.error));
     QStringList after;
@@ -312,14 +312,14 @@ void TestServerCopy::failedCopyLeavesNothing_data()
     QTest::addColumn<QString>("errorHas");
 
     QTest::newRow("a bill refused midway")
-        << "IF NEW.rowid = 700 THEN RAISE EXCEPTION 'bill 700 refused'; END IF;" << false
-        << "bill 700 refused";
+        << "IF NEW.rowid = 2500 THEN RAISE EXCEPTION 'bill 2500 refused'; END IF;" << false
+        << "bill 2500 refused";
     QTest::newRow("a bill lost on the way")
-        << "IF NEW.rowid = 700 THEN RETURN NULL; END IF;" << false
-        << "Bills: 1207 in the file, 1206 on the server";
+        << "IF NEW.rowid = 2500 THEN RETURN NULL; END IF;" << false
+        << "Bills: 4507 in the file, 4506 on the server";
     QTest::newRow("a payment changed on the way")
         << "IF NEW.rowid = 7 THEN NEW.PaidAmount := NEW.PaidAmount + 1; END IF;" << false
-        << "Bills: PaidAmount total: 999.85 in the file, 1,000.85 on the server";
+        << "Bills: PaidAmount total: 1,032.85 in the file, 1,033.85 on the server";
     QTest::newRow("stopped by the user") << "" << true << "the copy was stopped";
 }
 
@@ -424,9 +424,9 @@ void TestServerCopy::commandCopiesTheFoldersFile()
     const QString out = QString::fromLocal8Bit(copy.readAllStandardOutput());
     const QString err = QString::fromLocal8Bit(copy.readAllStandardError());
     QVERIFY2(copy.exitCode() == 0, qPrintable(err));
-    QVERIFY2(out.contains(QStringLiteral("Bills: 1207 in the file, 1207 on the server\n")),
+    QVERIFY2(out.contains(QStringLiteral("Bills: 4507 in the file, 4507 on the server\n")),
              qPrintable(out));
-    QVERIFY2(err.contains(QStringLiteral("\n100% (1215 of 1215 rows)\n")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("\n100% (4515 of 4515 rows)\n")), qPrintable(err));
     const QString password = server_->settings().password;
     QVERIFY(!password.isEmpty());
     QVERIFY2(!out.contains(password) && !err.contains(password), "the password is never shown");

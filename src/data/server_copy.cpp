@@ -117,7 +117,7 @@ bool isChecked(const Table& table, const Column& column)
 
 // Rows per insert: large enough that the statements' round trips cost little next to the
 // rows, small enough for the server's limit of bound values per statement.
-constexpr int BatchRows = 500;
+constexpr int BatchRows = 2000;
 
 // Lets a window that holds a table a moment finish, and a stuck one give a message.
 const QString LockTimeout = QStringLiteral("SET LOCAL lock_timeout = '15s'");
@@ -137,6 +137,32 @@ QString decimalText(Money amount)
         .arg(cents < 0 ? QStringLiteral("-") : QString())
         .arg(magnitude / 100)
         .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
+// A value in the words of JSON: whole numbers bare, every other value a string.
+void appendJson(QString& json, const QVariant& value)
+{
+    if (value.isNull()) {
+        json += QStringLiteral("null");
+        return;
+    }
+    if (value.typeId() == QMetaType::LongLong) {
+        json += QString::number(value.toLongLong());
+        return;
+    }
+    const QString text = value.toString();
+    json += QLatin1Char('"');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+            json += QLatin1Char('\\');
+            json += c;
+        } else if (c.unicode() < 0x20) {
+            json += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            json += c;
+        }
+    }
+    json += QLatin1Char('"');
 }
 
 void execute(QSqlDatabase& db, const QString& statement)
@@ -207,22 +233,6 @@ QString columnList(const Table& table, bool withKey)
     return names.join(QStringLiteral(", "));
 }
 
-QString insertStatement(const Table& table, int rows)
-{
-    const int width = int(table.columns.size()) + (table.keyed ? 1 : 0);
-    QString row = QStringLiteral("(?");
-    for (int i = 1; i < width; ++i)
-        row += QStringLiteral(", ?");
-    row += QLatin1Char(')');
-    QStringList values;
-    values.reserve(rows);
-    for (int i = 0; i < rows; ++i)
-        values << row;
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-        .arg(QLatin1String(table.name), columnList(table, table.keyed),
-             values.join(QStringLiteral(", ")));
-}
-
 // The file's value as the server's column takes it, added to the column's total.
 QVariant forServer(const QVariant& stored, Kind kind, Money& total, const Table& table,
                    const Column& column, qint64 rowId)
@@ -258,7 +268,7 @@ public:
     // Made before the transaction and ended after it, so that the server's prepared inserts
     // are let go when it is over, also after a failure.
     Copier(FileSide& file, QSqlDatabase& server, const Progress& progress)
-        : file_(file), server_(server), progress_(progress), fullBatch_(server), rest_(server)
+        : file_(file), server_(server), progress_(progress), insert_(server)
     {
     }
 
@@ -394,17 +404,28 @@ private:
                            .arg(columnList(table, true), QLatin1String(table.name))))
             throw DataError::from(read.lastError());
 
-        const int width = int(table.columns.size()) + (table.keyed ? 1 : 0);
-        std::vector<QVariant> values;
-        values.reserve(size_t(BatchRows) * width);
-        bool prepared = false;
-        const auto send = [&](QSqlQuery& insert) {
-            for (size_t i = 0; i < values.size(); ++i)
-                insert.bindValue(int(i), values[i]);
-            if (!insert.exec())
-                throw DataError::from(insert.lastError());
-            done_ += qint64(values.size() / width);
-            values.clear();
+        // The server's names of the columns, as the rows' keys.
+        QStringList keys;
+        if (table.keyed)
+            keys << QStringLiteral("\"rowid\":");
+        for (const Column& column : table.columns)
+            keys << QLatin1Char('"') + QString::fromLatin1(column.name).toLower() +
+                        QStringLiteral("\":");
+        if (!insert_.prepare(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM "
+                                            "json_populate_recordset(NULL::%1, ?::json)")
+                                 .arg(QLatin1String(table.name), columnList(table, table.keyed))))
+            throw DataError::from(insert_.lastError());
+
+        QString batch;
+        int rowsInBatch = 0;
+        const auto send = [&] {
+            batch += QLatin1Char(']');
+            insert_.bindValue(0, batch);
+            if (!insert_.exec())
+                throw DataError::from(insert_.lastError());
+            done_ += rowsInBatch;
+            rowsInBatch = 0;
+            batch.clear();
             report();
         };
 
@@ -412,30 +433,29 @@ private:
         seen.totals.resize(table.columns.size());
         while (read.next()) {
             const qint64 rowId = read.value(0).toLongLong();
-            if (table.keyed)
-                values.push_back(rowId);
+            batch += rowsInBatch == 0 ? QStringLiteral("[{") : QStringLiteral(",{");
+            int key = 0;
+            if (table.keyed) {
+                batch += keys[key++];
+                batch += QString::number(rowId);
+            }
             for (size_t c = 0; c < table.columns.size(); ++c) {
                 const Column& column = table.columns[c];
-                values.push_back(forServer(read.value(int(c) + 1), column.kind, seen.totals[c],
-                                           table, column, rowId));
+                if (key > 0)
+                    batch += QLatin1Char(',');
+                batch += keys[key++];
+                appendJson(batch, forServer(read.value(int(c) + 1), column.kind, seen.totals[c],
+                                            table, column, rowId));
             }
+            batch += QLatin1Char('}');
             ++seen.rows;
-            if (values.size() == size_t(BatchRows) * width) {
-                if (!prepared) {
-                    if (!fullBatch_.prepare(insertStatement(table, BatchRows)))
-                        throw DataError::from(fullBatch_.lastError());
-                    prepared = true;
-                }
-                send(fullBatch_);
-            }
+            if (++rowsInBatch == BatchRows)
+                send();
         }
         if (read.lastError().isValid())
             throw DataError::from(read.lastError());
-        if (!values.empty()) {
-            if (!rest_.prepare(insertStatement(table, int(values.size() / width))))
-                throw DataError::from(rest_.lastError());
-            send(rest_);
-        }
+        if (rowsInBatch > 0)
+            send();
         // The rows read are those counted; the totals are what the file's rows hold.
         expected.totals = seen.totals;
         if (seen.rows != expected.rows)
@@ -448,8 +468,7 @@ private:
     FileSide& file_;
     QSqlDatabase& server_;
     const Progress& progress_;
-    QSqlQuery fullBatch_;
-    QSqlQuery rest_;
+    QSqlQuery insert_;
     std::vector<Tally> tallies_;
     qint64 total_ = 0;
     qint64 done_ = 0;
