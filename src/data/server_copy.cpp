@@ -115,8 +115,8 @@ bool isChecked(const Table& table, const Column& column)
            (t == QLatin1String("PaymentJournal") && c == QLatin1String("Received"));
 }
 
-// Rows per insert: large enough that the statements' round trips cost little next to the
-// rows, small enough for the server's limit of bound values per statement.
+// Rows per insert: enough that the statements' round trips cost little next to the rows, few
+// enough that one statement's text stays within a megabyte.
 constexpr int BatchRows = 2000;
 
 // Lets a window that holds a table a moment finish, and a stuck one give a message.
@@ -184,7 +184,7 @@ public:
         db_.setConnectOptions(
             QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db_.open())
-            throw DataError(QStringLiteral("Cannot open the database file %1: %2")
+            throw DataError(QStringLiteral("cannot open the database file %1: %2")
                                 .arg(path, engineText(db_.lastError())));
         // One read transaction: the counts and the rows are of the same moment even if the
         // program is writing to the file meanwhile.
@@ -249,10 +249,10 @@ QVariant forServer(const QVariant& stored, Kind kind, Money& total, const Table&
         }
         case Kind::Text: {
             const QString text = stored.toString();
-            // The server's texts cannot hold the character of code 0, and its driver would
-            // cut the text short there without a word.
+            // The server's texts cannot hold the character of code 0; the row is named here,
+            // where the engine would only refuse the batch.
             if (text.contains(QChar(0)))
-                throw DataError(QStringLiteral("The file's %1 row %2 holds in %3 a character "
+                throw DataError(QStringLiteral("the file's %1 row %2 holds in %3 a character "
                                                "of code 0, which the server cannot keep.")
                                     .arg(QLatin1String(table.name))
                                     .arg(rowId)
@@ -285,7 +285,7 @@ public:
                         QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table.name)))
                         .toLongLong();
             else if (table.required)
-                throw DataError(QStringLiteral("The file lacks the table %1; it is not this "
+                throw DataError(QStringLiteral("the file lacks the table %1; it is not this "
                                                "program's database.")
                                     .arg(QLatin1String(table.name)));
             total_ += tally.rows;
