@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "app/command_line.h"
-#include "app/database_commands.h"
 #include "app/data_folder.h"
+#include "app/database_commands.h"
 #include "app/main_window.h"
 #include "app/restore_command.h"
 #include "app/startup.h"
@@ -26,12 +26,16 @@ int main(int argc, char* argv[])
             std::fputs(request.text.toLocal8Bit().constData(), stderr);
             return command_line::UsageErrorExitCode;
         case command_line::Action::Restore:
-        case command_line::Action::CheckDatabase: {
+        case command_line::Action::CheckDatabase:
+        case command_line::Action::CopyToServer: {
             QCoreApplication core(argc, argv);
             // The user's data folder is named after the application, as for the window.
             QCoreApplication::setApplicationName(QStringLiteral("Duepost"));
-            return request.action == command_line::Action::Restore ? runRestoreCommand(request)
-                                                                   : runCheckDatabase(request);
+            if (request.action == command_line::Action::Restore)
+                return runRestoreCommand(request);
+            if (request.action == command_line::Action::CheckDatabase)
+                return runCheckDatabase(request);
+            return runCopyToServer(request);
         }
     }
 

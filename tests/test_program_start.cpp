@@ -161,6 +161,15 @@ void TestProgramStart::commandLine_data()
         << "--data-folder needs a folder.\n" + tryHelp;
     QTest::newRow("stray argument") << QStringList{"MainData.MDB"} << Action::Error << ""
                                     << "Unexpected argument 'MainData.MDB'.";
+    QTest::newRow("copy to the server")
+        << QStringList{"--copy-to-server", "--data-folder", "d"} << Action::CopyToServer << "d"
+        << "";
+    QTest::newRow("copy to the server is in the help")
+        << QStringList{"--help"} << Action::Help << ""
+        << "--copy-to-server";
+    QTest::newRow("copy to the server with another action")
+        << QStringList{"--check-database", "--copy-to-server"} << Action::Error << ""
+        << "--copy-to-server goes alone";
 }
 
 void TestProgramStart::commandLine()

@@ -58,7 +58,13 @@ Request parse(const QStringList& arguments)
         QStringLiteral("Reports which engine keeps the data (the file, or the server named in "
                        "Duepost.ini under [Database]), whether its tables are complete, and "
                        "how many students, bills and receipts it holds; changes nothing."));
-    parser.addOptions({help, version, dataFolder, restore, checkDatabase});
+    const QCommandLineOption copyToServer(
+        QStringLiteral("copy-to-server"),
+        QStringLiteral("Copies MainData.MDB into the empty database on the server named in "
+                       "Duepost.ini under [Database] (Driver=QPSQL), all of it or nothing, and "
+                       "compares the counts and money totals of both sides; the file is only "
+                       "read."));
+    parser.addOptions({help, version, dataFolder, restore, checkDatabase, copyToServer});
     for (const char* name : WindowSystemOptionsWithValue) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -113,6 +119,13 @@ Request parse(const QStringList& arguments)
         if (request.action == Action::Restore)
             return mistake(QStringLiteral("--check-database and --restore go one at a time."));
         request.action = Action::CheckDatabase;
+    }
+    if (parser.isSet(copyToServer)) {
+        if (request.action != Action::Run)
+            return mistake(
+                QStringLiteral("--copy-to-server goes alone, without --restore or "
+                               "--check-database."));
+        request.action = Action::CopyToServer;
     }
     return request;
 }

@@ -8,12 +8,13 @@
 namespace command_line {
 
 enum class Action {
-    Run,      // start the program
-    Help,     // print text to standard output and end with exit code 0
-    Version,  // the same, with the version line as text
-    Error,    // print text to standard error and end with exit code 2
-    Restore,  // put the backup restoreFile in the place of the database file, and end
+    Run,            // start the program
+    Help,           // print text to standard output and end with exit code 0
+    Version,        // the same, with the version line as text
+    Error,          // print text to standard error and end with exit code 2
+    Restore,        // put the backup restoreFile in the place of the database file, and end
     CheckDatabase,  // report the engine, the schema and the counts, and end
+    CopyToServer,   // copy the folder's file into the server named in its settings, and end
 };
 
 struct Request {
