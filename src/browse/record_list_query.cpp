@@ -92,6 +92,21 @@ QString lastNine(const QString& text)
 // Fields of a billing-view row, in the order the statement selects them.
 enum BillingField { Id, Last, First, Middle, Parent, Contact, Gender, Year, Grade, Section };
 
+// Whether the texts joined from the fields are alike: exactly equal, or both null (a null field
+// makes the whole text null).
+bool joinedAlike(const QVariantList& a, const QVariantList& b, std::initializer_list<int> fields)
+{
+    for (int field : fields) {
+        if (a.at(field).isNull())
+            return true;
+    }
+    for (int field : fields) {
+        if (a.at(field).toString() != b.at(field).toString())
+            return false;
+    }
+    return true;
+}
+
 // Whether two billing-view rows fall into one group of billingGroups(), term for term. The
 // fields of a joined text already agree without regard to case, so they have the same
 // lengths, and the text joined compares exactly when each field does; it is null, and equal
@@ -104,19 +119,8 @@ bool sameBillingRow(const QVariantList& a, const QVariantList& b)
         if (!sameNoCase(a.at(field), b.at(field)))
             return false;
     }
-    const auto joinedAlike = [&](std::initializer_list<int> fields) {
-        for (int field : fields) {
-            if (a.at(field).isNull())
-                return true;
-        }
-        for (int field : fields) {
-            if (a.at(field).toString() != b.at(field).toString())
-                return false;
-        }
-        return true;
-    };
-    if (!joinedAlike({Last, First, Middle, Gender, Parent, Contact}) ||
-        !joinedAlike({Year, Grade, Section}))
+    if (!joinedAlike(a, b, {Last, First, Middle, Gender, Parent, Contact}) ||
+        !joinedAlike(a, b, {Year, Grade, Section}))
         return false;
     return a.at(Year).isNull() ||
            lastNine(a.at(Year).toString()) == lastNine(b.at(Year).toString());
@@ -135,18 +139,8 @@ bool sameStudentRow(const QVariantList& a, const QVariantList& b)
         if (!sameNoCase(a.at(field), b.at(field)))
             return false;
     }
-    const auto joinedAlike = [&](std::initializer_list<int> fields) {
-        for (int field : fields) {
-            if (a.at(field).isNull())
-                return true;
-        }
-        for (int field : fields) {
-            if (a.at(field).toString() != b.at(field).toString())
-                return false;
-        }
-        return true;
-    };
-    return joinedAlike({SLast, SFirst, SMiddle, SGender}) && joinedAlike({SParent, SContact});
+    return joinedAlike(a, b, {SLast, SFirst, SMiddle, SGender}) &&
+           joinedAlike(a, b, {SParent, SContact});
 }
 
 // The students in name order, read from their name index; the rest of the order is sorted
