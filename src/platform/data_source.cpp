@@ -74,6 +74,7 @@ bool DataSource::bindDatabase(const QString& path)
 {
     close();
     lastError_.clear();
+    address_ = path;
     QString error;
     QSqlDatabase db = database::openConnection(path, connectionName_, &error);
     if (!db.isOpen()) {
@@ -131,8 +132,12 @@ bool DataSource::refresh()
         // The count and the rows are read in one read transaction, so that the rows still to
         // come are the ones counted whatever is written meanwhile.
         const bool inTransaction = staged && db.transaction();
+        // The rows stream in as they are read, also from a server, whose driver would drop
+        // the rest of a streamed result when another statement ran on the connection: this
+        // connection is the list's own, its count runs before the rows, every write finishes
+        // the loading first, and a question asked meanwhile goes through another connection.
         pending_ = std::make_unique<QSqlQuery>(db);
-        pending_->setForwardOnly(Dialect::of(db).streamsBesideOthers());
+        pending_->setForwardOnly(true);
         if (staged) {
             QSqlQuery count(db);
             ok = prepareAndRun(count, statement_.countSql, statement_.countParams) && count.next();
@@ -352,11 +357,17 @@ int DataSource::findFirstLoadedRow(const Predicate& predicate) const
 
 bool DataSource::anyRow(const Statement& statement) const
 {
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
-    if (!prepareAndRun(query, statement.sql, statement.params))
-        return true;
-    return query.next() || query.lastError().isValid();
+    const auto ask = [&statement](const QSqlDatabase& db) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!prepareAndRun(query, statement.sql, statement.params))
+            return true;
+        return query.next() || query.lastError().isValid();
+    };
+    if (!pending_ || Dialect::of(database()).streamsBesideOthers())
+        return ask(database());
+    database::WorkConnection other(address_);
+    return !other.isOpen() || ask(other.db());
 }
 
 bool DataSource::findFirst(const Predicate& predicate)

@@ -133,6 +133,7 @@ private:
     bool executeChange(const QString& sql, const QVariantList& values, bool onOneRow);
 
     QString connectionName_;
+    QString address_;  // of the bound database
     Statement statement_;
     QStringList fields_;
     QHash<QString, int> fieldIndex_;
