@@ -41,9 +41,9 @@
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/formats.h"
+#include "server_school.h"
 #include "sms/automatic_sender.h"
 #include "sms/reminder_service.h"
-#include "server_school.h"
 #include "window_controls.h"
 
 namespace {
@@ -113,8 +113,8 @@ struct Schools {
         open.clear();
         const QString cache = database::pathIn(dataFolder + QStringLiteral("/%1").arg(students));
         const QString work = dataFolder + QStringLiteral("/work-%1").arg(students);
-        auto school = std::make_unique<BenchSchool>(students, cache, work,
-                                                    cluster ? &*cluster : nullptr);
+        auto school =
+            std::make_unique<BenchSchool>(students, cache, work, cluster ? &*cluster : nullptr);
         school->start();
         settle();
         return *open.emplace(students, std::move(school)).first->second;
@@ -176,7 +176,7 @@ void startupSqlite(benchmark::State& state, int n)
         }
         QSqlDatabase db = QSqlDatabase::database(names[0], false);
         runStatement(db, billing::emptyBillingStatement());
-        runStatement(db, browse::recordListStatement(ListFilter{}));
+        runStatement(db, browse::recordListStatement(ListFilter{}, Dialect::of(db)));
         db = QSqlDatabase();
         for (const QString& name : names)
             database::closeConnection(name);
@@ -207,7 +207,7 @@ void refreshApp(benchmark::State& state, int n, ListFilter f)
 void refreshSqlite(benchmark::State& state, int n, ListFilter f)
 {
     BenchSchool& s = schools.get(n);
-    const Statement statement = browse::recordListStatement(f);
+    const Statement statement = browse::recordListStatement(f, Dialect::of(s.alone()));
     int rows = 0;
     for (auto _ : state)
         rows = runStatement(s.alone(), statement);
@@ -351,12 +351,11 @@ void paymentSqlite(benchmark::State& state, int n)
     QSqlDatabase& db = s.alone();
     const Statement statement = sampleBilling(s);
     const qint64 rowId = scalarOf(db, statement.sql, statement.params).toLongLong();
-    const QString update = QStringLiteral(
-        "UPDATE TableOfBill SET BalanceBill = ?, CurrentBill = ? WHERE rowid = ?");
+    const QString update =
+        QStringLiteral("UPDATE TableOfBill SET BalanceBill = ?, CurrentBill = ? WHERE rowid = ?");
     int round = 0;
     for (auto _ : state) {
-        runStatement(db,
-                     QStringLiteral("UPDATE TableOfBill SET PaidAmount=? WHERE rowid=?"),
+        runStatement(db, QStringLiteral("UPDATE TableOfBill SET PaidAmount=? WHERE rowid=?"),
                      {++round % 2 ? 1234.5 : 750.0, rowId});
         const int rows = runStatement(db, statement);
         runInTransaction(db, [&] {
@@ -448,7 +447,7 @@ void creationSqlite(benchmark::State& state, int n)
                              {1500.0 * k, 1500.0 * (k + 1), first + k});
         });
         runStatement(db, grid);
-        runStatement(db, browse::recordListStatement(period));
+        runStatement(db, browse::recordListStatement(period, Dialect::of(db)));
         runStatement(db, grid);
         state.PauseTiming();
         removeStudent(s, idNo);
@@ -546,7 +545,7 @@ void saveSqlite(benchmark::State& state, int n)
                      {QStringLiteral("999999"), QStringLiteral("BENCH SAVE"), QStringLiteral("NO"),
                       QStringLiteral("BENCH"), QStringLiteral("GUARDIAN BENCH"),
                       QStringLiteral("09170000000"), QStringLiteral("FEMALE")});
-        runStatement(db, browse::recordListStatement(ListFilter{}));
+        runStatement(db, browse::recordListStatement(ListFilter{}, Dialect::of(db)));
         state.PauseTiming();
         removeStudent(s, QStringLiteral("999999"));
         state.ResumeTiming();
@@ -584,7 +583,7 @@ void deleteSqlite(benchmark::State& state, int n)
             runStatement(db, QStringLiteral("DELETE FROM TableOfBill WHERE IDNo = ?"), {idNo});
             runStatement(db, QStringLiteral("DELETE FROM StudentRecord WHERE IDNo = ?"), {idNo});
         });
-        runStatement(db, browse::recordListStatement(ListFilter{}));
+        runStatement(db, browse::recordListStatement(ListFilter{}, Dialect::of(db)));
     }
 }
 

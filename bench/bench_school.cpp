@@ -33,8 +33,7 @@ BenchSchool::BenchSchool(int students, const QString& cacheFile, const QString& 
         workDatabase_ = QStringLiteral("duepost_bench_work_%1").arg(students);
         const DatabaseSettings work =
             server_school::makeWorkingCopy(cluster_, school, workDatabase_);
-        QSettings ini(QDir(folder_).filePath(QStringLiteral("Duepost.ini")),
-                      QSettings::IniFormat);
+        QSettings ini(QDir(folder_).filePath(QStringLiteral("Duepost.ini")), QSettings::IniFormat);
         ini.beginGroup(QStringLiteral("Database"));
         ini.setValue(QStringLiteral("Driver"), work.driver);
         ini.setValue(QStringLiteral("Host"), work.host);

@@ -62,8 +62,8 @@ bool exists(const DatabaseSettings& cluster, const QString& name)
         QSqlDatabase db = database::openConnection(cluster.addressIn(QString()), connection);
         if (!db.isOpen())
             qFatal("cannot reach the cluster at %s:%d", qPrintable(cluster.host), cluster.port);
-        QSqlQuery q = must(db, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"),
-                           {name});
+        QSqlQuery q =
+            must(db, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {name});
         found = q.next();
     }
     database::closeConnection(connection);
@@ -71,7 +71,7 @@ bool exists(const DatabaseSettings& cluster, const QString& name)
 }
 
 struct Table {
-    QString name;      // as the file spells it
+    QString name;         // as the file spells it
     QStringList columns;  // the columns both have, the file's rowid first where the server keeps it
     QStringList money;    // the numeric columns, whose sums are compared after the copy
     bool keepsRowId = false;
@@ -173,8 +173,8 @@ QString totals(QSqlDatabase& db, const Table& t)
     QStringList parts = {QStringLiteral("count(*)")};
     for (const QString& m : t.money)
         parts << QStringLiteral("coalesce(sum(%1), 0)").arg(m);
-    QSqlQuery q = must(db, QStringLiteral("SELECT %1 FROM %2").arg(parts.join(QLatin1Char(',')),
-                                                                    t.name));
+    QSqlQuery q =
+        must(db, QStringLiteral("SELECT %1 FROM %2").arg(parts.join(QLatin1Char(',')), t.name));
     q.next();
     QStringList values = {q.value(0).toString()};
     for (int i = 1; i < parts.size(); ++i)
@@ -205,7 +205,8 @@ void onCluster(const DatabaseSettings& cluster, const QString& statement)
     const QString connection = QStringLiteral("bench-cluster");
     {
         QString error;
-        QSqlDatabase db = database::openConnection(cluster.addressIn(QString()), connection, &error);
+        QSqlDatabase db =
+            database::openConnection(cluster.addressIn(QString()), connection, &error);
         if (!db.isOpen())
             qFatal("cannot reach the cluster: %s", qPrintable(error));
         must(db, statement);
