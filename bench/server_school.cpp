@@ -119,6 +119,25 @@ QVector<Table> sharedTables(QSqlDatabase& file, QSqlDatabase& server)
     return tables;
 }
 
+// The indexes of the tables to fill that no constraint owns: the program's schema step makes
+// each of them when it is missing.
+QStringList droppableIndexes(QSqlDatabase& server, const QVector<Table>& tables)
+{
+    QStringList names;
+    for (const Table& t : tables)
+        names << t.name.toLower();
+    QStringList indexes;
+    QSqlQuery q = must(server, QStringLiteral("SELECT i.indexname, i.tablename FROM pg_indexes i "
+                                              "WHERE i.schemaname = 'public' AND NOT EXISTS "
+                                              "(SELECT 1 FROM pg_constraint c "
+                                              "WHERE c.conname = i.indexname)"));
+    while (q.next()) {
+        if (names.contains(q.value(1).toString()))
+            indexes << q.value(0).toString();
+    }
+    return indexes;
+}
+
 QString insertOf(const Table& t, int rows)
 {
     const QString one = QLatin1Char('(') +
@@ -232,6 +251,7 @@ void ensureLoaded(const DatabaseSettings& cluster, const QString& file, const QS
     if (!error.isEmpty())
         qFatal("%s", qPrintable(error));
 
+    QStringList indexes;
     const QString fileConnection = QStringLiteral("bench-copy-file");
     const QString serverConnection = QStringLiteral("bench-copy-server");
     {
@@ -249,6 +269,11 @@ void ensureLoaded(const DatabaseSettings& cluster, const QString& file, const QS
         must(server,
              QStringLiteral("DROP TRIGGER IF EXISTS PeriodSummary_Spellings ON PeriodSummary"));
         const QVector<Table> tables = sharedTables(source, server);
+        // Each index is built once from the whole table, by the schema step below, instead of
+        // being kept row by row through 1.2 million inserts of case-insensitive texts.
+        indexes = droppableIndexes(server, tables);
+        for (const QString& index : indexes)
+            must(server, QStringLiteral("DROP INDEX %1").arg(index));
         server.transaction();
         for (const Table& t : tables)
             copyRows(t, source, server);
@@ -268,9 +293,16 @@ void ensureLoaded(const DatabaseSettings& cluster, const QString& file, const QS
     if (!error.isEmpty())
         qFatal("%s", qPrintable(error));
     {
+        QSqlDatabase server = database::openConnection(address, serverConnection, &error);
+        const QStringList present = column(
+            must(server,
+                 QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = 'public'")));
+        for (const QString& index : indexes) {
+            if (!present.contains(index))
+                qFatal("the schema step did not make the index %s again", qPrintable(index));
+        }
         // The planner's statistics and the visibility map, as a school's server has them after
         // its routine vacuum.
-        QSqlDatabase server = database::openConnection(address, serverConnection, &error);
         must(server, QStringLiteral("VACUUM ANALYZE"));
     }
     database::closeConnection(serverConnection);
