@@ -4,7 +4,11 @@
 //
 //   bench_actions --data=<folder with <students>/MainData.MDB> [--sizes=1000,10000]
 //                 [benchmark options]
+//                 [--server=<cluster folder>/server.ini]
 //   bench_actions --memory=<MainData.MDB> --work=<folder>
+//
+// With --server each school is copied once into a database on that cluster (as
+// `tests/server/cluster start` leaves it) and the window and the engine alone work there.
 #include <benchmark/benchmark.h>
 
 #include <QAction>
@@ -19,6 +23,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "app/main_window.h"
 #include "bench_report.h"
@@ -31,10 +36,12 @@
 #include "browse/record_list.h"
 #include "browse/view_options.h"
 #include "data/database.h"
+#include "data/dialect.h"
 #include "paperwork/reports.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/formats.h"
+#include "server_school.h"
 #include "sms/automatic_sender.h"
 #include "sms/reminder_service.h"
 #include "window_controls.h"
@@ -93,6 +100,8 @@ void linger(MainWindow& w)
 
 struct Schools {
     QString dataFolder;
+    // The cluster the schools are copied to, or none for the files themselves.
+    std::optional<DatabaseSettings> cluster;
     std::map<int, std::unique_ptr<BenchSchool>> open;
 
     // Opens the school of that size on its first use, and closes the other: one window at a time.
@@ -104,7 +113,8 @@ struct Schools {
         open.clear();
         const QString cache = database::pathIn(dataFolder + QStringLiteral("/%1").arg(students));
         const QString work = dataFolder + QStringLiteral("/work-%1").arg(students);
-        auto school = std::make_unique<BenchSchool>(students, cache, work);
+        auto school =
+            std::make_unique<BenchSchool>(students, cache, work, cluster ? &*cluster : nullptr);
         school->start();
         settle();
         return *open.emplace(students, std::move(school)).first->second;
@@ -158,15 +168,15 @@ void startupSqlite(benchmark::State& state, int n)
 {
     BenchSchool& s = schools.get(n);
     for (auto _ : state) {
-        database::ensureSchema(s.databasePath());
+        database::ensureSchema(s.address());
         std::vector<QString> names;
         for (int i = 0; i < 4; ++i) {
             names.push_back(QStringLiteral("bench-start-%1").arg(i));
-            database::openConnection(s.databasePath(), names.back());
+            database::openConnection(s.address(), names.back());
         }
         QSqlDatabase db = QSqlDatabase::database(names[0], false);
         runStatement(db, billing::emptyBillingStatement());
-        runStatement(db, browse::recordListStatement(ListFilter{}));
+        runStatement(db, browse::recordListStatement(ListFilter{}, Dialect::of(db)));
         db = QSqlDatabase();
         for (const QString& name : names)
             database::closeConnection(name);
@@ -197,7 +207,7 @@ void refreshApp(benchmark::State& state, int n, ListFilter f)
 void refreshSqlite(benchmark::State& state, int n, ListFilter f)
 {
     BenchSchool& s = schools.get(n);
-    const Statement statement = browse::recordListStatement(f);
+    const Statement statement = browse::recordListStatement(f, Dialect::of(s.alone()));
     int rows = 0;
     for (auto _ : state)
         rows = runStatement(s.alone(), statement);
@@ -341,12 +351,11 @@ void paymentSqlite(benchmark::State& state, int n)
     QSqlDatabase& db = s.alone();
     const Statement statement = sampleBilling(s);
     const qint64 rowId = scalarOf(db, statement.sql, statement.params).toLongLong();
-    const QString update = QStringLiteral(
-        "UPDATE \"TableOfBill\" SET BalanceBill = ?, CurrentBill = ? WHERE rowid = ?");
+    const QString update =
+        QStringLiteral("UPDATE TableOfBill SET BalanceBill = ?, CurrentBill = ? WHERE rowid = ?");
     int round = 0;
     for (auto _ : state) {
-        runStatement(db,
-                     QStringLiteral("UPDATE \"TableOfBill\" SET \"PaidAmount\"=? WHERE rowid=?"),
+        runStatement(db, QStringLiteral("UPDATE TableOfBill SET PaidAmount=? WHERE rowid=?"),
                      {++round % 2 ? 1234.5 : 750.0, rowId});
         const int rows = runStatement(db, statement);
         runInTransaction(db, [&] {
@@ -433,12 +442,12 @@ void creationSqlite(benchmark::State& state, int n)
         runInTransaction(db, [&] {
             for (int k = 0; k < 12; ++k)
                 runStatement(db,
-                             QStringLiteral("UPDATE \"TableOfBill\" SET BalanceBill = ?, "
+                             QStringLiteral("UPDATE TableOfBill SET BalanceBill = ?, "
                                             "CurrentBill = ? WHERE rowid = ?"),
                              {1500.0 * k, 1500.0 * (k + 1), first + k});
         });
         runStatement(db, grid);
-        runStatement(db, browse::recordListStatement(period));
+        runStatement(db, browse::recordListStatement(period, Dialect::of(db)));
         runStatement(db, grid);
         state.PauseTiming();
         removeStudent(s, idNo);
@@ -523,12 +532,11 @@ void saveSqlite(benchmark::State& state, int n)
 {
     BenchSchool& s = schools.get(n);
     QSqlDatabase& db = s.alone();
+    const QString sameName =
+        QStringLiteral("SELECT COUNT(*) FROM StudentRecord WHERE %1 = ?")
+            .arg(Dialect::of(db).caseless(QStringLiteral("LastName || FirstName || MiddleName")));
     for (auto _ : state) {
-        runStatement(
-            db,
-            QStringLiteral("SELECT COUNT(*) FROM StudentRecord "
-                           "WHERE (LastName || FirstName || MiddleName) = ? COLLATE NOCASE"),
-            {QStringLiteral("BENCH SAVENO 1BENCH")});
+        runStatement(db, sameName, {QStringLiteral("BENCH SAVENO 1BENCH")});
         runStatement(db, QStringLiteral("SELECT IDNo FROM StudentRecord WHERE IDNo IS NOT NULL"));
         runStatement(db,
                      QStringLiteral("INSERT INTO StudentRecord(IDNo, LastName, FirstName, "
@@ -537,7 +545,7 @@ void saveSqlite(benchmark::State& state, int n)
                      {QStringLiteral("999999"), QStringLiteral("BENCH SAVE"), QStringLiteral("NO"),
                       QStringLiteral("BENCH"), QStringLiteral("GUARDIAN BENCH"),
                       QStringLiteral("09170000000"), QStringLiteral("FEMALE")});
-        runStatement(db, browse::recordListStatement(ListFilter{}));
+        runStatement(db, browse::recordListStatement(ListFilter{}, Dialect::of(db)));
         state.PauseTiming();
         removeStudent(s, QStringLiteral("999999"));
         state.ResumeTiming();
@@ -575,7 +583,7 @@ void deleteSqlite(benchmark::State& state, int n)
             runStatement(db, QStringLiteral("DELETE FROM TableOfBill WHERE IDNo = ?"), {idNo});
             runStatement(db, QStringLiteral("DELETE FROM StudentRecord WHERE IDNo = ?"), {idNo});
         });
-        runStatement(db, browse::recordListStatement(ListFilter{}));
+        runStatement(db, browse::recordListStatement(ListFilter{}, Dialect::of(db)));
     }
 }
 
@@ -621,9 +629,10 @@ void collectionsApp(benchmark::State& state, int n)
 
 using Action = std::function<void(benchmark::State&, int)>;
 
-void addPair(const QString& action, int n, const Action& app, const Action& sqlite)
+void addPair(const QString& action, int n, const Action& app, const Action& engine)
 {
-    for (const auto& [side, body] : {std::pair{"app", app}, std::pair{"sqlite", sqlite}}) {
+    const char* engineSide = schools.cluster ? "postgresql" : "sqlite";
+    for (const auto& [side, body] : {std::pair{"app", app}, std::pair{engineSide, engine}}) {
         if (!body)
             continue;
         const std::string name =
@@ -751,6 +760,7 @@ int main(int argc, char** argv)
     const QString work = option(argc, argv, "work");
     const QString data = option(argc, argv, "data");
     QString sizes = option(argc, argv, "sizes");
+    const QString server = option(argc, argv, "server");
     QApplication app(argc, argv);
     if (!memoryFile.isEmpty())
         return measureMemory(memoryFile, work);
@@ -759,12 +769,14 @@ int main(int argc, char** argv)
         return 2;
     }
     schools.dataFolder = data;
+    if (!server.isEmpty())
+        schools.cluster = server_school::clusterOf(server);
     if (sizes.isEmpty())
         sizes = QStringLiteral("1000,10000");
     for (const QString& size : sizes.split(QLatin1Char(',')))
         registerAll(size.toInt());
     benchmark::Initialize(&argc, argv);
-    TableReporter reporter;
+    TableReporter reporter(schools.cluster ? "postgresql" : "sqlite");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     schools.open.clear();
     reporter.printTable();

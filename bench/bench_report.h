@@ -5,14 +5,17 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The console report, and at the end one table: each action's median time in the window (and
 // the processor time of the window's thread in it) and on the engine alone, side by side, with
 // their ratio. Benchmark names are
-// "<action>/<students>/<app|sqlite>".
+// "<action>/<students>/<app|sqlite|postgresql>" (the engine alone is the last).
 class TableReporter : public benchmark::ConsoleReporter {
 public:
+    explicit TableReporter(std::string engine = "sqlite") : engine_(std::move(engine)) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -33,7 +36,7 @@ public:
                 row.app = ms;
                 row.appCpu = run.GetAdjustedCPUTime();
             } else {
-                row.sqlite = ms;
+                row.engine = ms;
             }
         }
     }
@@ -41,12 +44,12 @@ public:
     void printTable() const
     {
         std::printf("\n%-44s %9s %11s %11s %11s %7s\n", "action (median)", "students", "window ms",
-                    "its cpu ms", "sqlite ms", "ratio");
+                    "its cpu ms", (engine_ + " ms").c_str(), "ratio");
         for (const auto& [key, row] : rows_) {
             std::printf("%-44s %9d %11.2f %11.2f ", row.action.c_str(), key.second, row.app,
                         row.appCpu);
-            if (row.sqlite > 0)
-                std::printf("%11.2f %7.2f\n", row.sqlite, row.app / row.sqlite);
+            if (row.engine > 0)
+                std::printf("%11.2f %7.2f\n", row.engine, row.app / row.engine);
             else
                 std::printf("%11s %7s\n", "-", "-");
         }
@@ -57,7 +60,7 @@ private:
         std::string action;
         double app = 0;
         double appCpu = 0;  // of the window's thread alone: what a busy machine does not add
-        double sqlite = 0;
+        double engine = 0;
     };
     int order(const std::string& action)
     {
@@ -68,6 +71,7 @@ private:
         actions_.push_back(action);
         return static_cast<int>(actions_.size()) - 1;
     }
+    std::string engine_;
     std::vector<std::string> actions_;
     std::map<std::pair<int, int>, Row> rows_;
 };

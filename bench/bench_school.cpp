@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -12,22 +13,45 @@
 #include "app/main_window.h"
 #include "backup/backup_service.h"
 #include "data/database.h"
+#include "server_school.h"
 
-BenchSchool::BenchSchool(int students, const QString& cacheFile, const QString& workFolder)
+BenchSchool::BenchSchool(int students, const QString& cacheFile, const QString& workFolder,
+                         const DatabaseSettings* cluster)
     : clock(benchNow()),
       students_(students),
       folder_(workFolder),
       lockFolder_(workFolder + QStringLiteral("/lock")),
       connection_(QStringLiteral("bench-alone-%1").arg(students))
 {
-    // A fresh copy each run, so that the writes of a run never pile up in the cached file.
+    // A fresh copy each run, so that the writes of a run never pile up in the cached school.
     QDir(folder_).removeRecursively();
     QDir().mkpath(lockFolder_);
-    if (!QFile::copy(cacheFile, databasePath()))
-        qFatal("cannot copy %s to %s", qPrintable(cacheFile), qPrintable(databasePath()));
+    if (cluster) {
+        cluster_ = *cluster;
+        const QString school = QStringLiteral("duepost_bench_school_%1").arg(students);
+        server_school::ensureLoaded(cluster_, cacheFile, school);
+        workDatabase_ = QStringLiteral("duepost_bench_work_%1").arg(students);
+        const DatabaseSettings work =
+            server_school::makeWorkingCopy(cluster_, school, workDatabase_);
+        QSettings ini(QDir(folder_).filePath(QStringLiteral("Duepost.ini")), QSettings::IniFormat);
+        ini.beginGroup(QStringLiteral("Database"));
+        ini.setValue(QStringLiteral("Driver"), work.driver);
+        ini.setValue(QStringLiteral("Host"), work.host);
+        ini.setValue(QStringLiteral("Port"), work.port);
+        ini.setValue(QStringLiteral("Name"), work.name);
+        ini.setValue(QStringLiteral("User"), work.user);
+        ini.setValue(QStringLiteral("Password"), work.password);
+        ini.endGroup();
+        ini.sync();
+        address_ = work.addressIn(folder_);
+    } else {
+        address_ = database::pathIn(folder_);
+        if (!QFile::copy(cacheFile, address_))
+            qFatal("cannot copy %s to %s", qPrintable(cacheFile), qPrintable(address_));
+    }
     // The indexes of this version of the program are made here, once, and not in the first
     // timed start-up.
-    const QString error = database::ensureSchema(databasePath());
+    const QString error = database::ensureSchema(address_);
     if (!error.isEmpty())
         qFatal("%s", qPrintable(error));
     // The first start of a day copies and checks the whole file on a worker thread for several
@@ -40,9 +64,10 @@ BenchSchool::BenchSchool(int students, const QString& cacheFile, const QString& 
     if (!dayBackup.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(dayBackup.fileName()));
     dayBackup.close();
-    alone_ = database::openConnection(databasePath(), connection_);
+    QString openError;
+    alone_ = database::openConnection(address_, connection_, &openError);
     if (!alone_.isOpen())
-        qFatal("cannot open %s", qPrintable(databasePath()));
+        qFatal("cannot open %s: %s", qPrintable(address_), qPrintable(openError));
 
     // A student in the middle of the register and their newest billing.
     sampleIdNo = QStringLiteral("%1").arg(students / 2, 6, 10, QLatin1Char('0'));
@@ -63,12 +88,10 @@ BenchSchool::~BenchSchool()
     stop();
     alone_ = QSqlDatabase();
     database::closeConnection(connection_);
+    if (!workDatabase_.isEmpty())
+        server_school::onCluster(
+            cluster_, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(workDatabase_));
     QDir(folder_).removeRecursively();
-}
-
-QString BenchSchool::databasePath() const
-{
-    return database::pathIn(folder_);
 }
 
 void BenchSchool::start()

@@ -8,6 +8,7 @@
 
 #include "app/startup.h"
 #include "browse/record_list_query.h"
+#include "data/database_settings.h"
 #include "platform/clock.h"
 #include "platform/data_source.h"
 #include "scripted_dialogs.h"
@@ -16,19 +17,25 @@ class MainWindow;
 
 // One generated school opened in the real window, offscreen, on a working copy of the cached
 // file, with scripted dialogs, a set clock and a connection of the benchmark's own for the
-// same statements on the engine alone.
+// same statements on the engine alone. On a server the school is copied once into a database
+// of the cluster, each run works on a fresh database made from it, and the window's
+// Duepost.ini names that database.
 class BenchSchool {
 public:
     // The clock stands in the newest school year, after its first months have passed.
     static QDateTime benchNow() { return QDateTime(QDate(2027, 1, 15), QTime(10, 0)); }
 
-    // cacheFile is the generated MainData.MDB; workFolder receives its copy.
-    BenchSchool(int students, const QString& cacheFile, const QString& workFolder);
+    // cacheFile is the generated MainData.MDB; workFolder receives its copy, or on a server
+    // (cluster given) the window's settings.
+    BenchSchool(int students, const QString& cacheFile, const QString& workFolder,
+                const DatabaseSettings* cluster = nullptr);
     ~BenchSchool();
 
     int students() const { return students_; }
     QString folder() const { return folder_; }
-    QString databasePath() const;
+    // The file's path or the server database's address.
+    QString address() const { return address_; }
+    bool onServer() const { return cluster_.isServer(); }
     MainWindow& window() { return *startup_.window; }
 
     // Starts the program on the working copy; closes a window already open first.
@@ -49,6 +56,9 @@ private:
     int students_;
     QString folder_;
     QString lockFolder_;
+    DatabaseSettings cluster_;
+    QString workDatabase_;
+    QString address_;
     QString connection_;
     QSqlDatabase alone_;
     Startup startup_;
