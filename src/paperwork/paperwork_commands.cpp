@@ -2,8 +2,6 @@
 
 #include <QDir>
 #include <QProgressDialog>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTextDocument>
 
 #include "data/data_error.h"
@@ -59,26 +57,6 @@ void savePdf(Dialogs& dialogs, const QString& caption, const QString& suggested,
     const QString error = printToPdf(job, path);
     if (!error.isEmpty())
         dialogs.warn(error);
-}
-
-// The billing period of the row; the student's newest when the row names none.
-bool periodOf(const QSqlDatabase& db, ListRow& row)
-{
-    if (!row.YearName.isEmpty())
-        return true;
-    QSqlQuery q(db);
-    q.prepare(
-        QStringLiteral("SELECT YearName, GradeName, SectionName FROM TableOfBill WHERE "
-                       "IDNo = ? ORDER BY Months DESC, SMSDate DESC, rowid DESC LIMIT 1"));
-    q.addBindValue(row.IDNo);
-    if (!q.exec())
-        throw DataError::from(q.lastError());
-    if (!q.next())
-        return false;
-    row.YearName = q.value(0).toString();
-    row.GradeName = q.value(1).toString();
-    row.SectionName = q.value(2).toString();
-    return true;
 }
 
 }  // namespace
@@ -158,7 +136,7 @@ std::optional<paperwork::Statement> statementOf(Dialogs& dialogs, const QString&
     std::optional<paperwork::Statement> statement;
     bool billed = true;
     if (!readReported(dialogs, path, [&](const QSqlDatabase& db) {
-            billed = periodOf(db, row);
+            billed = paperwork::completePeriod(db, row);
             if (billed)
                 statement = paperwork::readStatement(db, row.IDNo, row.YearName, row.GradeName,
                                                      row.SectionName, today);

@@ -532,4 +532,23 @@ QByteArray billsCsv(const QSqlDatabase& db, const QString& idNo, const QString& 
         rows);
 }
 
+bool completePeriod(const QSqlDatabase& db, ListRow& row)
+{
+    if (!row.YearName.isEmpty())
+        return true;
+    QSqlQuery q =
+        sql::run(db,
+                 QStringLiteral("SELECT YearName, GradeName, SectionName FROM TableOfBill "
+                                "WHERE IDNo = ? ORDER BY Months DESC, SMSDate DESC, %1 "
+                                "DESC LIMIT 1")
+                     .arg(Dialect::of(db).rowId()),
+                 {row.IDNo});
+    if (!q.next())
+        return false;
+    row.YearName = q.value(0).toString();
+    row.GradeName = q.value(1).toString();
+    row.SectionName = q.value(2).toString();
+    return true;
+}
+
 }  // namespace paperwork

@@ -6,6 +6,7 @@
 #include <QVector>
 #include <functional>
 
+#include "browse/list_row.h"
 #include "browse/record_list_query.h"
 #include "paperwork/payment_journal.h"
 #include "platform/money.h"
@@ -111,6 +112,10 @@ namespace paperwork {
 // Every row of the record list for the filter (not only those loaded yet), with the fields
 // its cells are made from.
 QByteArray recordListCsv(const QSqlDatabase& db, const browse::ListFilter& filter);
+
+// Fills in the row's billing period when it names none (the student view): the student's
+// newest by due date. False when the student has no bills.
+bool completePeriod(const QSqlDatabase& db, ListRow& row);
 // The bills of one billing as the billing grid shows them, in its order.
 QByteArray billsCsv(const QSqlDatabase& db, const QString& idNo, const QString& year,
                     const QString& grade, const QString& section);
