@@ -21,7 +21,6 @@ public:
     static const Dialect& sqlite();
     static const Dialect& postgresql();
 
-    Engine engine() const { return engine_; }
     bool isServer() const { return engine_ == Engine::PostgreSQL; }
 
     // The column that identifies a row of any table, in a select list or a WHERE clause.
