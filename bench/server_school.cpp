@@ -268,6 +268,7 @@ void ensureLoaded(const DatabaseSettings& cluster, const QString& file, const QS
         must(server, QStringLiteral("DROP TRIGGER IF EXISTS PeriodSummary_Change ON TableOfBill"));
         must(server,
              QStringLiteral("DROP TRIGGER IF EXISTS PeriodSummary_Spellings ON PeriodSummary"));
+        must(server, QStringLiteral("DROP TRIGGER IF EXISTS PeriodAccounts_Change ON TableOfBill"));
         const QVector<Table> tables = sharedTables(source, server);
         // Each index is built once from the whole table, by the schema step below, instead of
         // being kept row by row through 1.2 million inserts of case-insensitive texts.

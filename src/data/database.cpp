@@ -18,6 +18,7 @@
 
 #include "data/data_error.h"
 #include "data/payment_journal_schema.h"
+#include "data/period_accounts.h"
 #include "data/period_summary.h"
 #include "data/reminder_log_schema.h"
 #include "data/server_schema.h"
@@ -104,6 +105,7 @@ QStringList schemaStatements(const Dialect& dialect)
         statements << QLatin1String(index);
     statements << (dialect.isServer() ? server_schema::periodSummaryStatements()
                                       : period_summary::schemaStatements());
+    statements << period_accounts::schemaStatements(dialect);
     statements << payment_journal_schema::statements(dialect);
     statements << reminder_log_schema::statements(dialect);
     if (dialect.isServer())

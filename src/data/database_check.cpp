@@ -7,6 +7,7 @@
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/dialect.h"
+#include "data/period_accounts.h"
 #include "data/sql.h"
 
 namespace database_check {
@@ -21,18 +22,20 @@ const Table Tables[] = {
     {"StudentRecord", "Students"},        {"TableOfBill", "Bills"},
     {"PeriodSummary", "Billing periods"}, {"PaymentJournal", "Receipts"},
     {"ReceiptCounter", nullptr},          {"ReminderLog", "Reminders logged"},
+    {"PeriodAccounts", nullptr},
 };
 
 // The engine's own names of the program's triggers, and where each engine lists them.
 QStringList missingTriggers(const QSqlDatabase& db)
 {
     const bool server = Dialect::of(db).isServer();
-    const QStringList wanted = server ? QStringList{QStringLiteral("periodsummary_change"),
-                                                    QStringLiteral("studentrecord_changed"),
-                                                    QStringLiteral("tableofbill_changed")}
-                                      : QStringList{QStringLiteral("PeriodSummary_Insert"),
-                                                    QStringLiteral("PeriodSummary_Delete"),
-                                                    QStringLiteral("PeriodSummary_Update")};
+    QStringList wanted = server ? QStringList{QStringLiteral("periodsummary_change"),
+                                              QStringLiteral("studentrecord_changed"),
+                                              QStringLiteral("tableofbill_changed")}
+                                : QStringList{QStringLiteral("PeriodSummary_Insert"),
+                                              QStringLiteral("PeriodSummary_Delete"),
+                                              QStringLiteral("PeriodSummary_Update")};
+    wanted << period_accounts::triggerNames(Dialect::of(db));
     const QString statement =
         server ? QStringLiteral("SELECT 1 FROM pg_trigger WHERE tgname = ? AND NOT tgisinternal")
                : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?");

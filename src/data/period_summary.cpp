@@ -2,6 +2,8 @@
 
 #include <QSqlQuery>
 
+#include "data/period_accounts.h"
+
 namespace period_summary {
 
 namespace {
@@ -154,7 +156,8 @@ void setFillingNotice(std::function<void(const QString&)> notice)
 
 void noticeLongFilling(const QSqlDatabase& db)
 {
-    if (!fillingNotice() || !needsFilling(db))
+    // The periods' accounts are filled by the same step, from the same bills.
+    if (!fillingNotice() || (!needsFilling(db) && !period_accounts::needsFilling(db)))
         return;
     // The highest rowid stands for the number of bills without counting them.
     QSqlQuery query(db);

@@ -11,6 +11,7 @@
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/dialect.h"
+#include "data/period_accounts.h"
 #include "data/server_schema.h"
 #include "data/sql.h"
 #include "data/transaction.h"
@@ -500,6 +501,7 @@ public:
             execute(server_, QStringLiteral("DROP TRIGGER PeriodSummary_Change ON TableOfBill"));
             execute(server_,
                     QStringLiteral("DROP TRIGGER PeriodSummary_Spellings ON PeriodSummary"));
+            execute(server_, QStringLiteral("DROP TRIGGER PeriodAccounts_Change ON TableOfBill"));
             for (const QString& name : names)
                 execute(server_, QStringLiteral("DROP INDEX ") + name);
             execute(server_, QStringLiteral("RELEASE SAVEPOINT set_aside"));
@@ -519,9 +521,10 @@ public:
         execute(server_, QStringLiteral("SET LOCAL maintenance_work_mem = '256MB'"));
         for (const QString& definition : definitions_)
             execute(server_, definition);
-        // Without their triggers, the schema's statements fill the summary from the bills and
-        // make the triggers again.
-        for (const QString& statement : server_schema::periodSummaryStatements())
+        // Without their triggers, the schema's statements fill the summary and the periods'
+        // accounts from the bills and make the triggers again.
+        for (const QString& statement : server_schema::periodSummaryStatements() +
+                                            period_accounts::schemaStatements(Dialect::of(server_)))
             execute(server_, statement);
     }
 

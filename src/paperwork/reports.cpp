@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 
 #include <QHash>
@@ -12,7 +13,7 @@
 #include "billing/billing_query.h"
 #include "data/data_error.h"
 #include "data/dialect.h"
-#include "data/period_summary.h"
+#include "data/period_accounts.h"
 #include "data/sql.h"
 #include "platform/csv.h"
 #include "platform/formats.h"
@@ -183,13 +184,25 @@ QString foldedKey(const QString& text)
 struct Listed {
     StudentNames names;
     QString gender;
+    int rank = 0;  // place in name order among every student
 };
 
-// Every student by number (case-blind, as the bills meet them); a number kept twice is listed
-// as often as it is kept.
+bool namedBefore(const StudentNames& a, const StudentNames& b)
+{
+    const QString* left[] = {&a.lastName, &a.firstName, &a.middleName, &a.idNo};
+    const QString* right[] = {&b.lastName, &b.firstName, &b.middleName, &b.idNo};
+    for (size_t i = 0; i < std::size(left); ++i)
+        if (const int c = compareNoCase(*left[i], *right[i]))
+            return c < 0;
+    return false;
+}
+
+// Every student by number (case-blind, as the bills meet them), ranked in name order once, so
+// that the list sorts its lines by two numbers; a number kept twice is listed as often as it is
+// kept.
 QHash<QString, QVector<Listed>> studentsByNumber(const QSqlDatabase& db)
 {
-    QHash<QString, QVector<Listed>> students;
+    QVector<Listed> all;
     QSqlQuery q = sql::run(db, QStringLiteral("SELECT IDNo, LastName, FirstName, MiddleName, "
                                               "ParentName, ContactNo, Gender FROM StudentRecord "
                                               "WHERE IDNo IS NOT NULL"));
@@ -202,135 +215,129 @@ QHash<QString, QVector<Listed>> studentsByNumber(const QSqlDatabase& db)
         s.names.guardian = q.value(4).toString();
         s.names.contactNo = q.value(5).toString();
         s.gender = columnText(q.value(6));
-        students[foldedKey(s.names.idNo)].append(s);
+        all.append(s);
+    }
+    std::stable_sort(all.begin(), all.end(), [](const Listed& a, const Listed& b) {
+        return namedBefore(a.names, b.names);
+    });
+    QHash<QString, QVector<Listed>> students;
+    students.reserve(all.size());
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        all[i].rank = int(i);
+        students[foldedKey(all[i].names.idNo)].append(all[i]);
     }
     return students;
 }
 
-// A stored amount in cents as Money reads it; the amounts of the file are whole cents, whose
-// doubles are told apart without the decimal rounding that a rare other amount needs.
-qint64 centsOf(const QVariant& stored)
-{
-    if (stored.isNull())
-        return 0;
-    const double cents = stored.toDouble() * 100;
-    const double whole = std::nearbyint(cents);
-    if (std::fabs(cents - whole) < 1e-6 && std::fabs(whole) < 1e15)
-        return qint64(whole);
-    return Money::fromStored(stored).inCents();
-}
+// What one billing period owes as of a day. Everything paid on the period, on any bill,
+// settles the fees due in due order; what the due fees exceed it by is overdue, from the
+// first bill whose fees up to it exceed the payments.
+struct Owed {
+    qint64 cents = 0;
+    QDate oldestUnpaid;
+};
 
-// The day of a stored due date: the usual "yyyy-MM-dd HH:mm:ss" read directly, any other form
-// as everywhere else.
-QDate dayOf(const QVariant& stored)
+std::optional<Owed> owedOn(QVector<period_accounts::ScheduledFee>& fees, qint64 paidCents,
+                           QStringView tomorrow)
 {
-    if (stored.metaType().id() == QMetaType::QString) {
-        const QString text = stored.toString();
-        const auto number = [&text](int from, int count) {
-            int value = 0;
-            for (int i = from; i < from + count; ++i) {
-                const char16_t c = text[i].unicode();
-                if (c < u'0' || c > u'9')
-                    return -1;
-                value = value * 10 + (c - u'0');
-            }
-            return value;
-        };
-        if (text.size() == 19 && text[4] == u'-' && text[7] == u'-' && text[10] == u' ' &&
-            text[13] == u':' && text[16] == u':') {
-            const QDate day(number(0, 4), number(5, 2), number(8, 2));
-            if (day.isValid() && QTime::isValid(number(11, 2), number(14, 2), number(17, 2)))
-                return day;
+    using Fee = period_accounts::ScheduledFee;
+    // The highest of the due fees summed in due order, as a bill not due yet sees them: a bill
+    // without a due date comes before every other, one due later after every due one.
+    std::optional<qint64> highest;
+    const auto see = [&highest](qint64 sum) { highest = std::max(highest.value_or(sum), sum); };
+    qint64 dueSum = 0;
+    bool later = false;
+    qsizetype due = 0;
+    for (const Fee& fee : fees) {
+        if (fee.due.isEmpty())
+            see(0);
+        else if (fee.due < tomorrow)
+            fees[due++] = fee;
+        else
+            later = true;
+    }
+    fees.resize(due);
+    std::stable_sort(fees.begin(), fees.end(),
+                     [](const Fee& a, const Fee& b) { return a.due < b.due; });
+    for (const Fee& fee : fees) {
+        dueSum += fee.feeCents;
+        see(dueSum);
+    }
+    if (later)
+        see(dueSum);
+    if (!highest || *highest - paidCents <= 0)
+        return std::nullopt;
+    Owed owed;
+    owed.cents = *highest - paidCents;
+    qint64 upTo = 0;
+    for (const Fee& fee : fees) {
+        upTo += fee.feeCents;
+        if (upTo > paidCents) {
+            owed.oldestUnpaid = QDate::fromString(fee.due, Qt::ISODate);
+            break;
         }
     }
-    return formats::fromStorage(stored).value_or(QDateTime()).date();
+    return owed;
 }
 
-// One billing period's bills read in due order, settled oldest fee first.
-class PeriodSettlement {
+// The place of each billing period's texts in the list's order, equal texts (without regard
+// to case) at the same place.
+class PeriodRanks {
 public:
-    void start(QString idNo, QString year, QString grade, QString section)
+    int of(const OutstandingLine& line)
     {
-        idNo_ = std::move(idNo);
-        year_ = std::move(year);
-        grade_ = std::move(grade);
-        section_ = std::move(section);
-        feesUpTo_ = 0;
-        highest_.reset();
-        paid_ = 0;
-        dueBills_.clear();
+        const QString key =
+            line.yearName + QChar(0x1f) + line.gradeName + QChar(0x1f) + line.sectionName;
+        const auto found = index_.constFind(key);
+        if (found != index_.cend())
+            return *found;
+        const int i = int(periods_.size());
+        index_.insert(key, i);
+        periods_.append(&line);
+        return i;
     }
 
-    // dueMonths is the bill's due date when it is due by the day asked for, else null.
-    void add(const QVariant& dueMonths, qint64 feeCents, qint64 paidCents)
+    // Turns the indexes given by of() into places in order.
+    QVector<int> places() const
     {
-        if (!dueMonths.isNull()) {
-            feesUpTo_ += feeCents;
-            dueBills_.append({feesUpTo_, dueMonths});
+        QVector<int> order(periods_.size());
+        std::iota(order.begin(), order.end(), 0);
+        const auto compare = [this](int a, int b) {
+            const OutstandingLine& x = *periods_[a];
+            const OutstandingLine& y = *periods_[b];
+            if (const int c = compareNoCase(x.yearName, y.yearName))
+                return c;
+            if (const int c = compareNoCase(x.gradeName, y.gradeName))
+                return c;
+            return compareNoCase(x.sectionName, y.sectionName);
+        };
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return compare(a, b) < 0; });
+        QVector<int> place(periods_.size());
+        int at = 0;
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            if (i > 0 && compare(order[i - 1], order[i]) != 0)
+                ++at;
+            place[order[i]] = at;
         }
-        highest_ = std::max(highest_.value_or(feesUpTo_), feesUpTo_);
-        paid_ += paidCents;
-    }
-
-    // Everything paid on the period, on any bill, settles the fees due in due order; what the
-    // due fees exceed it by is overdue, from the first bill whose fees up to it exceed it.
-    std::optional<OutstandingLine> overdue() const
-    {
-        const qint64 owed = highest_.value_or(0) - paid_;
-        if (!highest_ || owed <= 0)
-            return std::nullopt;
-        OutstandingLine line;
-        line.student.idNo = idNo_;
-        line.yearName = year_;
-        line.gradeName = grade_;
-        line.sectionName = section_;
-        line.overdue = Money::cents(owed);
-        for (const auto& [feesUpTo, months] : dueBills_) {
-            if (feesUpTo > paid_) {
-                line.oldestUnpaid = dayOf(months);
-                break;
-            }
-        }
-        return line;
+        return place;
     }
 
 private:
-    struct DueBill {
-        qint64 feesUpTo;
-        QVariant months;
-    };
-    QString idNo_, year_, grade_, section_;
-    qint64 feesUpTo_ = 0;
-    std::optional<qint64> highest_;
-    qint64 paid_ = 0;
-    QVector<DueBill> dueBills_;
+    QHash<QString, int> index_;
+    QVector<const OutstandingLine*> periods_;  // the lines stay put while ranks are taken
 };
-
-bool listedBefore(const OutstandingLine& a, const OutstandingLine& b)
-{
-    const QString* left[] = {&a.yearName,         &a.gradeName,         &a.sectionName,
-                             &a.student.lastName, &a.student.firstName, &a.student.middleName,
-                             &a.student.idNo};
-    const QString* right[] = {&b.yearName,         &b.gradeName,         &b.sectionName,
-                              &b.student.lastName, &b.student.firstName, &b.student.middleName,
-                              &b.student.idNo};
-    for (size_t i = 0; i < std::size(left); ++i)
-        if (const int c = compareNoCase(*left[i], *right[i]))
-            return c < 0;
-    return false;
-}
 
 }  // namespace
 
 std::optional<Outstanding> readOutstanding(const QSqlDatabase& db, const browse::ListFilter& filter,
                                            const QDate& asOf, const Progress& progress)
 {
-    // Every bill of the filter once, in the order of the billings' index (billing by billing,
-    // each in due order), so that the engine neither sorts nor reads a bill twice; settling
-    // the periods with the engine's window functions took twenty seconds at 10,000 students.
+    // One row per billing period from the accounts the engine keeps beside the bills; a period
+    // whose payments cover all its fees (none of them a credit) cannot owe, and stays there.
     const Dialect& dialect = Dialect::of(db);
-    QStringList where;
-    QVariantList values{formats::toStorage(startOf(asOf.addDays(1)))};
+    const QString find = dialect.isServer() ? QStringLiteral("strpos") : QStringLiteral("instr");
+    QStringList where{QStringLiteral("(Paid < Fees OR %1(Schedule, '=-') > 0)").arg(find)};
+    QVariantList values;
     const std::pair<QString, QString> periodFilters[] = {
         {QStringLiteral("YearName"), filter.yearName},
         {QStringLiteral("GradeName"), filter.gradeName},
@@ -342,82 +349,80 @@ std::optional<Outstanding> readOutstanding(const QSqlDatabase& db, const browse:
         where << column + QStringLiteral(" = ?") + dialect.noCase();
         values << text.trimmed();
     }
-    // The periods, and their bills in the same order: the texts of a period are read once
-    // for it and not with every bill.
-    const QString filtered = where.isEmpty()
-                                 ? QString()
-                                 : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    const QString periodOrder = QStringLiteral("IDNo, YearName, GradeName, SectionName");
-    const QString billsStatement =
+    const QString statement =
         QStringLiteral(
-            "SELECT CASE WHEN Months < ? THEN Months END, AmountFee, PaidAmount "
-            "FROM TableOfBill%1 ORDER BY %2, Months, SMSDate, %3")
-            .arg(filtered, periodOrder, dialect.rowId());
-    // The billing periods in short, kept exact by the engine (one row per spelling, merged
-    // here as the bills' order merges them): ten times fewer rows than the bills to group.
-    const QString periodsStatement =
-        QStringLiteral("SELECT %2, SUM(Bills) FROM %3%1 GROUP BY %2 ORDER BY %2")
-            .arg(filtered, periodOrder, period_summary::Table);
+            "SELECT IDNo, YearName, GradeName, SectionName, Paid, Schedule FROM %1 "
+            "WHERE %2")
+            .arg(period_accounts::Table, where.join(QStringLiteral(" AND ")));
 
-    constexpr int AskEvery = 8192;  // bills between two questions to the progress
+    constexpr int AskEvery = 8192;  // periods between two questions to the progress
     if (progress && !progress(0, 0))
         return std::nullopt;
     const QHash<QString, QVector<Listed>> students = studentsByNumber(db);
     const QString gender = filter.gender == browse::GenderFilter::Both   ? QString()
                            : filter.gender == browse::GenderFilter::Male ? QStringLiteral("MALE")
                                                                          : QStringLiteral("FEMALE");
+    const QString tomorrow = asOf.addDays(1).toString(Qt::ISODate);
     QVector<OutstandingLine> lines;
-    const auto close = [&](const PeriodSettlement& period) {
-        std::optional<OutstandingLine> line = period.overdue();
-        if (!line || line->student.idNo.isNull())
-            return;
-        const auto found = students.constFind(foldedKey(line->student.idNo));
-        if (found == students.cend())
-            return;
-        for (const Listed& s : *found) {
-            if (!gender.isNull() && compareNoCase(s.gender, gender) != 0)
-                continue;
-            OutstandingLine named = *line;
-            const QString idNo = named.student.idNo;
-            named.student = s.names;
-            named.student.idNo = idNo;
-            lines.append(named);
-        }
-    };
-
+    QVector<int> studentRanks;
     {
-        // Both statements are open together, so that they read the same state of the file.
-        QSqlQuery bills = sql::run(db, billsStatement, values);
-        QSqlQuery periods = sql::run(db, periodsStatement, values.mid(1));
-        PeriodSettlement period;
+        QSqlQuery periods = sql::run(db, statement, values);
+        QVector<period_accounts::ScheduledFee> fees;
         int done = 0;
         while (periods.next()) {
-            period.start(columnText(periods.value(0)), columnText(periods.value(1)),
-                         columnText(periods.value(2)), columnText(periods.value(3)));
-            for (int left = periods.value(4).toInt(); left > 0; --left) {
-                if (!bills.next())
-                    throw DataError(QStringLiteral("The bills changed while they were read."));
-                if (progress && ++done % AskEvery == 0 && !progress(done, 0))
-                    return std::nullopt;
-                period.add(bills.value(0), centsOf(bills.value(1)), centsOf(bills.value(2)));
+            if (progress && ++done % AskEvery == 0 && !progress(done, 0))
+                return std::nullopt;
+            const auto found = students.constFind(foldedKey(periods.value(0).toString()));
+            if (found == students.cend())
+                continue;
+            const QString schedule = periods.value(5).toString();
+            if (!period_accounts::readSchedule(schedule, fees))
+                throw DataError(QStringLiteral("The accounts of the billing periods are damaged."));
+            const std::optional<Owed> owed = owedOn(fees, periods.value(4).toLongLong(), tomorrow);
+            if (!owed)
+                continue;
+            OutstandingLine line;
+            line.yearName = columnText(periods.value(1));
+            line.gradeName = columnText(periods.value(2));
+            line.sectionName = columnText(periods.value(3));
+            line.overdue = Money::cents(owed->cents);
+            line.oldestUnpaid = owed->oldestUnpaid;
+            const QString idNo = periods.value(0).toString();
+            for (const Listed& s : *found) {
+                if (!gender.isNull() && compareNoCase(s.gender, gender) != 0)
+                    continue;
+                line.student = s.names;
+                line.student.idNo = idNo;
+                lines.append(line);
+                studentRanks.append(s.rank);
             }
-            close(period);
         }
     }
 
-    std::stable_sort(lines.begin(), lines.end(), listedBefore);
+    // Sorted by two numbers per line (the period's place, the student's), equal ones in the
+    // order read.
+    PeriodRanks ranks;
+    QVector<int> periodIndex(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        periodIndex[i] = ranks.of(lines[i]);
+    const QVector<int> place = ranks.places();
+    QVector<std::pair<qint64, int>> order(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        order[i] = {(qint64(place[periodIndex[i]]) << 32) | qint64(studentRanks[i]), int(i)};
+    std::sort(order.begin(), order.end());
+
     Outstanding o;
     o.asOf = asOf;
-    for (const OutstandingLine& line : lines) {
-        OutstandingGroup* group = o.groups.isEmpty() ? nullptr : &o.groups.last();
-        if (!group || compareNoCase(group->yearName, line.yearName) != 0 ||
-            compareNoCase(group->gradeName, line.gradeName) != 0 ||
-            compareNoCase(group->sectionName, line.sectionName) != 0) {
+    int lastPlace = -1;
+    for (const auto& [key, i] : order) {
+        const OutstandingLine& line = lines[i];
+        if (int(key >> 32) != lastPlace) {
+            lastPlace = int(key >> 32);
             o.groups.append({line.yearName, line.gradeName, line.sectionName, {}, {}});
-            group = &o.groups.last();
         }
-        group->lines.append(line);
-        group->total += line.overdue;
+        OutstandingGroup& group = o.groups.last();
+        group.lines.append(line);
+        group.total += line.overdue;
         o.total += line.overdue;
         ++o.students;
     }

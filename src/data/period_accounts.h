@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVector>
+
+class Dialect;
+
+// The money of every billing period in short: one row per student number, year period, grade
+// and section (without regard to case, as the outstanding list merges spellings), with the
+// number of bills, the sum of their fees and of their payments in cents, and the schedule of
+// the fees by due day. The engine keeps it exact by triggers on the bills, so that the list of
+// who owes what reads one row per period instead of every bill, for any day asked about.
+namespace period_accounts {
+
+inline const QString Table = QStringLiteral("PeriodAccounts");
+
+// The statements that make the table and its triggers, and fill it from the bills when it is
+// new (or lost a trigger); run in the schema step's transaction, they change nothing on a
+// database that already has it.
+QStringList schemaStatements(const Dialect& dialect);
+
+// The engine's own names of the triggers, as its catalogue lists them.
+QStringList triggerNames(const Dialect& dialect);
+
+// Whether the schema step will fill the table from the bills of this database.
+bool needsFilling(const QSqlDatabase& db);
+
+// One bill of a period's schedule: its due day as "yyyy-MM-dd" (empty for a bill without a
+// due date) and its fee in cents.
+struct ScheduledFee {
+    QStringView due;
+    qint64 feeCents = 0;
+};
+
+// The schedule as the table keeps it (";due=cents;due=cents;"), in no particular order; the
+// texts point into the schedule given. A schedule that is not of that form gives nothing.
+bool readSchedule(QStringView schedule, QVector<ScheduledFee>& fees);
+
+}  // namespace period_accounts
