@@ -72,8 +72,10 @@ QStringList accountsKept(QSqlDatabase& db)
 {
     QStringList rows;
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT IDNo, YearName, GradeName, SectionName, Bills, Fees, Paid, "
-                               "Schedule FROM PeriodAccounts"))) {
+    if (!q.exec(QStringLiteral(
+            "SELECT IDNo, YearName, GradeName, SectionName, Bills, Fees, Paid, Schedule FROM "
+            "PeriodAccounts AS Account LEFT JOIN BillingPeriods AS Period ON Period.PeriodNo = "
+            "Account.PeriodNo"))) {
         qWarning("%s", qPrintable(q.lastError().text()));
         return {QStringLiteral("<error>")};
     }
@@ -88,6 +90,15 @@ QStringList accountsKept(QSqlDatabase& db)
         rows << a.text(periodKey(q));
     }
     rows.sort();
+    // Each period once in the periods' table, whatever its spellings.
+    QStringList periods;
+    if (!q.exec(
+            QStringLiteral("SELECT NULL, YearName, GradeName, SectionName FROM BillingPeriods")))
+        return {QStringLiteral("<error>")};
+    while (q.next())
+        periods << periodKey(q);
+    if (periods.removeDuplicates() > 0)
+        rows << QStringLiteral("<a period kept twice>");
     return rows;
 }
 
@@ -134,11 +145,13 @@ bool dropAccounts(QSqlDatabase& db)
     const bool server = Dialect::of(db).isServer();
     const QStringList statements =
         server ? QStringList{QStringLiteral("DROP TRIGGER PeriodAccounts_Change ON TableOfBill"),
-                             QStringLiteral("DROP TABLE PeriodAccounts")}
+                             QStringLiteral("DROP TABLE PeriodAccounts"),
+                             QStringLiteral("DROP TABLE BillingPeriods")}
                : QStringList{QStringLiteral("DROP TRIGGER PeriodAccounts_Insert"),
                              QStringLiteral("DROP TRIGGER PeriodAccounts_Delete"),
                              QStringLiteral("DROP TRIGGER PeriodAccounts_Update"),
-                             QStringLiteral("DROP TABLE PeriodAccounts")};
+                             QStringLiteral("DROP TABLE PeriodAccounts"),
+                             QStringLiteral("DROP TABLE BillingPeriods")};
     for (const QString& sql : statements)
         if (!exec(db, sql))
             return false;
@@ -369,6 +382,7 @@ private slots:
     void keptExactByEveryWrite_data();
     void keptExactByEveryWrite();
     void aDatabaseMadeBeforeGetsThemFilledOnceAtTheNextStart();
+    void aPeriodReadsAsItWasLastSpelt();
     void outstandingAsTheBillsSayOnARandomSchool_data();
     void outstandingAsTheBillsSayOnARandomSchool();
 };
@@ -453,6 +467,39 @@ void TestPeriodAccounts::aDatabaseMadeBeforeGetsThemFilledOnceAtTheNextStart()
     }
 }
 
+void TestPeriodAccounts::aPeriodReadsAsItWasLastSpelt()
+{
+    TempDatabase db;
+    QVERIFY2(db.isReady(), qPrintable(db.creationError()));
+    QVERIFY(exec(db.db(), QStringLiteral("INSERT INTO StudentRecord(IDNo, LastName) VALUES "
+                                         "('000001', 'CRUZ'), ('000002', 'SANTOS')")));
+    QVERIFY(exec(
+        db.db(),
+        QStringLiteral("INSERT INTO TableOfBill(IDNo, YearName, GradeName, SectionName, "
+                       "Months, AmountFee) VALUES "
+                       "('000001','Year 2024','grade 1','section a','2024-07-15 00:00:00',10),"
+                       "('000002','Year 2024','grade 1','section a','2024-07-15 00:00:00',10)")));
+    const auto sections = [&db] {
+        QStringList texts;
+        const auto read = paperwork::readOutstanding(db.db(), {}, QDate(2024, 8, 1));
+        for (const auto& g : read->groups)
+            texts << QStringLiteral("%1/%2/%3 %4")
+                         .arg(g.yearName, g.gradeName, g.sectionName)
+                         .arg(g.lines.size());
+        return texts;
+    };
+    QCOMPARE(sections(), QStringList{"Year 2024/grade 1/section a 2"});
+    // Corrected on one student's bills, then on the other's: one group all along.
+    QVERIFY(exec(db.db(), QStringLiteral("UPDATE TableOfBill SET YearName = 'YEAR 2024', "
+                                         "GradeName = 'GRADE 1', SectionName = 'SECTION A' "
+                                         "WHERE IDNo = '000001'")));
+    QCOMPARE(sections(), QStringList{"YEAR 2024/GRADE 1/SECTION A 2"});
+    QVERIFY(exec(db.db(), QStringLiteral("UPDATE TableOfBill SET YearName = 'YEAR 2024', "
+                                         "GradeName = 'GRADE 1', SectionName = 'SECTION A'")));
+    QCOMPARE(sections(), QStringList{"YEAR 2024/GRADE 1/SECTION A 2"});
+    QCOMPARE(accountsKept(db.db()), accountsOfBills(db.db()));
+}
+
 void TestPeriodAccounts::outstandingAsTheBillsSayOnARandomSchool_data()
 {
     QTest::addColumn<quint32>("seed");
@@ -465,9 +512,11 @@ void TestPeriodAccounts::outstandingAsTheBillsSayOnARandomSchool()
     QFETCH(quint32, seed);
     TempDatabase db;
     QVERIFY2(db.isReady(), qPrintable(db.creationError()));
+    QVERIFY(db.db().transaction());  // a few hundred writes, made at once
     randomSchool(db.db(), seed);
     if (QTest::currentTestFailed())
         return;
+    QVERIFY(db.db().commit());
     QCOMPARE(accountsKept(db.db()), accountsOfBills(db.db()));
 
     browse::ListFilter year;

@@ -22,7 +22,7 @@ const Table Tables[] = {
     {"StudentRecord", "Students"},        {"TableOfBill", "Bills"},
     {"PeriodSummary", "Billing periods"}, {"PaymentJournal", "Receipts"},
     {"ReceiptCounter", nullptr},          {"ReminderLog", "Reminders logged"},
-    {"PeriodAccounts", nullptr},
+    {"PeriodAccounts", nullptr},          {"BillingPeriods", nullptr},
 };
 
 // The engine's own names of the program's triggers, and where each engine lists them.

@@ -62,70 +62,98 @@ QString withoutEntry(const Dialect& d, const QString& bill)
         .arg(at, entry(d, bill));
 }
 
-QString samePeriod(const QString& bill, const QString& sameOrBothNull)
+// The texts of a billing period equal to a bill's: IS makes a null equal to a null on the
+// file; the server's equality uses the index, so a null there is asked about apart.
+QString textsOf(const QString& bill, const QString& equal)
 {
     return QStringLiteral(
-               "IDNo = %1.IDNo AND YearName %2 %1.YearName AND GradeName %2 "
-               "%1.GradeName AND SectionName %2 %1.SectionName")
-        .arg(bill, sameOrBothNull);
+               "YearName %2 %1.YearName AND GradeName %2 %1.GradeName AND "
+               "SectionName %2 %1.SectionName")
+        .arg(bill, equal);
 }
 
-QString takeOut(const Dialect& d, const QString& bill, const QString& period)
+// The account of a bill's student and period, the period given as an expression.
+QString accountOf(const QString& bill, const QString& periodNo)
+{
+    return QStringLiteral("IDNo = %1.IDNo AND PeriodNo = %2").arg(bill, periodNo);
+}
+
+QString takeOut(const Dialect& d, const QString& bill, const QString& account)
 {
     return QStringLiteral(
                "UPDATE PeriodAccounts SET Bills = Bills - 1, Fees = Fees - %2, Paid = Paid - %3, "
                "Schedule = %4 WHERE %1; "
                "DELETE FROM PeriodAccounts WHERE %1 AND Bills <= 0; ")
-        .arg(period, cents(d, bill, "AmountFee"), cents(d, bill, "PaidAmount"),
+        .arg(account, cents(d, bill, "AmountFee"), cents(d, bill, "PaidAmount"),
              withoutEntry(d, bill));
 }
 
 QStringList fileStatements(const Dialect& d)
 {
     const QString lacking = lacksTriggers(d);
-    const auto period = [](const char* bill) {
-        return samePeriod(QLatin1String(bill), QStringLiteral("IS"));
+    const auto periodNo = [](const QString& bill) {
+        return QStringLiteral("(SELECT PeriodNo FROM BillingPeriods WHERE %1)")
+            .arg(textsOf(bill, QStringLiteral("IS")));
     };
-    // A bill without a student number belongs to no one's account.
-    const auto putIn = [&](const char* bill) {
-        const QString b = QLatin1String(bill);
-        return QStringLiteral(
-                   "INSERT INTO PeriodAccounts(IDNo, YearName, GradeName, SectionName, Bills, "
-                   "Fees, Paid, Schedule) SELECT %1.IDNo, %1.YearName, %1.GradeName, "
-                   "%1.SectionName, 0, 0, 0, ';' WHERE %1.IDNo IS NOT NULL AND NOT EXISTS "
-                   "(SELECT 1 FROM PeriodAccounts WHERE %2); "
-                   "UPDATE PeriodAccounts SET Bills = Bills + 1, Fees = Fees + %3, Paid = Paid + "
-                   "%4, Schedule = Schedule || %5 WHERE %2; ")
-            .arg(b, period(bill), cents(d, b, "AmountFee"), cents(d, b, "PaidAmount"), entry(d, b));
-    };
+    const QString newBill = QStringLiteral("new"), oldBill = QStringLiteral("old");
+    // A bill without a student number belongs to no one's account. A period's texts take the
+    // spelling last written on a bill, so that a section's name corrected on every bill reads
+    // corrected.
+    const QString putIn =
+        QStringLiteral(
+            "INSERT INTO BillingPeriods(YearName, GradeName, SectionName) SELECT new.YearName, "
+            "new.GradeName, new.SectionName WHERE new.IDNo IS NOT NULL AND NOT EXISTS (SELECT 1 "
+            "FROM BillingPeriods WHERE %1); "
+            "UPDATE BillingPeriods SET YearName = new.YearName, GradeName = new.GradeName, "
+            "SectionName = new.SectionName WHERE new.IDNo IS NOT NULL AND %1 AND NOT (YearName IS "
+            "new.YearName COLLATE BINARY AND GradeName IS new.GradeName COLLATE BINARY AND "
+            "SectionName IS new.SectionName COLLATE BINARY); "
+            "INSERT INTO PeriodAccounts(IDNo, PeriodNo, Bills, Fees, Paid, Schedule) SELECT "
+            "new.IDNo, %2, 0, 0, 0, ';' WHERE new.IDNo IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+            "PeriodAccounts WHERE %3); "
+            "UPDATE PeriodAccounts SET Bills = Bills + 1, Fees = Fees + %4, Paid = Paid + %5, "
+            "Schedule = Schedule || %6 WHERE %3; ")
+            .arg(textsOf(newBill, QStringLiteral("IS")), periodNo(newBill),
+                 accountOf(newBill, periodNo(newBill)), cents(d, newBill, "AmountFee"),
+                 cents(d, newBill, "PaidAmount"), entry(d, newBill));
+    const QString takeOutOld = takeOut(d, oldBill, accountOf(oldBill, periodNo(oldBill)));
+    const QString bill = QStringLiteral("Bill");
     return {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS PeriodAccounts (IDNo TEXT COLLATE NOCASE, "
+        QStringLiteral("CREATE TABLE IF NOT EXISTS BillingPeriods (PeriodNo INTEGER PRIMARY KEY, "
                        "YearName TEXT COLLATE NOCASE, GradeName TEXT COLLATE NOCASE, "
-                       "SectionName TEXT COLLATE NOCASE, Bills INTEGER NOT NULL, Fees INTEGER "
+                       "SectionName TEXT COLLATE NOCASE)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS BillingPeriods_Texts ON BillingPeriods"
+                       "(YearName, GradeName, SectionName)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS PeriodAccounts (IDNo TEXT COLLATE NOCASE NOT "
+                       "NULL, PeriodNo INTEGER NOT NULL, Bills INTEGER NOT NULL, Fees INTEGER "
                        "NOT NULL, Paid INTEGER NOT NULL, Schedule TEXT NOT NULL)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS PeriodAccounts_Period ON PeriodAccounts"
-                       "(IDNo, YearName, GradeName, SectionName)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS PeriodAccounts_Account ON PeriodAccounts"
+                       "(IDNo, PeriodNo)"),
         QStringLiteral("DELETE FROM PeriodAccounts WHERE ") + lacking,
         // Grouped as the columns compare (without regard to case): one row per period, in
-        // whichever of its spellings the engine meets first.
-        QStringLiteral("INSERT INTO PeriodAccounts(IDNo, YearName, GradeName, SectionName, "
-                       "Bills, Fees, Paid, Schedule) SELECT IDNo, YearName, GradeName, "
-                       "SectionName, count(*), sum(%1), sum(%2), ';' || group_concat(%3, '') "
-                       "FROM TableOfBill AS Bill WHERE IDNo IS NOT NULL AND %4 "
+        // whichever of its spellings the engine meets first; read in the order of the bills'
+        // index, so that nothing is sorted.
+        QStringLiteral("INSERT INTO BillingPeriods(YearName, GradeName, SectionName) SELECT "
+                       "YearName, GradeName, SectionName FROM TableOfBill AS Bill WHERE IDNo IS "
+                       "NOT NULL AND %1 AND NOT EXISTS (SELECT 1 FROM BillingPeriods WHERE %2) "
+                       "GROUP BY YearName, GradeName, SectionName")
+            .arg(lacking, textsOf(bill, QStringLiteral("IS"))),
+        QStringLiteral("INSERT INTO PeriodAccounts(IDNo, PeriodNo, Bills, Fees, Paid, Schedule) "
+                       "SELECT IDNo, %1, count(*), sum(%2), sum(%3), ';' || group_concat(%4, '') "
+                       "FROM TableOfBill AS Bill WHERE IDNo IS NOT NULL AND %5 "
                        "GROUP BY IDNo, YearName, GradeName, SectionName")
-            .arg(cents(d, QStringLiteral("Bill"), "AmountFee"),
-                 cents(d, QStringLiteral("Bill"), "PaidAmount"), entry(d, QStringLiteral("Bill")),
-                 lacking),
+            .arg(periodNo(bill), cents(d, bill, "AmountFee"), cents(d, bill, "PaidAmount"),
+                 entry(d, bill), lacking),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS PeriodAccounts_Insert AFTER INSERT ON "
                        "TableOfBill BEGIN ") +
-            putIn("new") + QStringLiteral("END"),
+            putIn + QStringLiteral("END"),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS PeriodAccounts_Delete AFTER DELETE ON "
                        "TableOfBill BEGIN ") +
-            takeOut(d, QStringLiteral("old"), period("old")) + QStringLiteral("END"),
+            takeOutOld + QStringLiteral("END"),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS PeriodAccounts_Update AFTER UPDATE OF %1 ON "
                        "TableOfBill BEGIN ")
                 .arg(Watched) +
-            takeOut(d, QStringLiteral("old"), period("old")) + putIn("new") + QStringLiteral("END"),
+            takeOutOld + putIn + QStringLiteral("END"),
     };
 }
 
@@ -133,43 +161,73 @@ QStringList serverStatements(const Dialect& d)
 {
     const QString lacking = lacksTriggers(d);
     const QString bill = QStringLiteral("Bill");
-    // A null in the period cannot use the unique index by equality; such bills are rare.
-    const QString takeOutOld =
-        QStringLiteral(
-            "IF OLD.YearName IS NULL OR OLD.GradeName IS NULL OR OLD.SectionName IS "
-            "NULL THEN %1ELSE %2END IF; ")
-            .arg(takeOut(d, QStringLiteral("OLD"),
-                         samePeriod(QStringLiteral("OLD"), QStringLiteral("IS NOT DISTINCT FROM"))),
-                 takeOut(d, QStringLiteral("OLD"),
-                         samePeriod(QStringLiteral("OLD"), QStringLiteral("="))));
-    // One statement that inserts or adds, so that two cashiers billing one period at once
-    // cannot both insert its row.
+    const QString newBill = QStringLiteral("NEW"), oldBill = QStringLiteral("OLD");
+    // The number of a bill's period into bill_period; a null cannot use the index by equality.
+    const auto findPeriod = [](const QString& b) {
+        return QStringLiteral(
+                   "IF %1.YearName IS NULL OR %1.GradeName IS NULL OR %1.SectionName IS NULL THEN "
+                   "SELECT PeriodNo INTO bill_period FROM BillingPeriods WHERE %2; ELSE SELECT "
+                   "PeriodNo "
+                   "INTO bill_period FROM BillingPeriods WHERE %3; END IF; ")
+            .arg(b, textsOf(b, QStringLiteral("IS NOT DISTINCT FROM")),
+                 textsOf(b, QStringLiteral("=")));
+    };
+    // Inserted or added in one statement, so that two cashiers billing one period at once
+    // cannot both insert its row; a new period's texts likewise.
     const QString putInNew =
+        findPeriod(newBill) +
         QStringLiteral(
-            "INSERT INTO PeriodAccounts AS a(IDNo, YearName, GradeName, SectionName, Bills, Fees, "
-            "Paid, Schedule) VALUES (NEW.IDNo, NEW.YearName, NEW.GradeName, NEW.SectionName, 1, "
-            "%1, %2, ';' || %3) ON CONFLICT (IDNo, YearName, GradeName, SectionName) DO UPDATE "
+            "IF bill_period IS NULL THEN INSERT INTO BillingPeriods(YearName, GradeName, "
+            "SectionName) "
+            "VALUES (NEW.YearName, NEW.GradeName, NEW.SectionName) ON CONFLICT DO NOTHING; ") +
+        findPeriod(newBill) +
+        QStringLiteral(
+            "END IF; "
+            "UPDATE BillingPeriods SET YearName = NEW.YearName, GradeName = NEW.GradeName, "
+            "SectionName = NEW.SectionName WHERE PeriodNo = bill_period AND (YearName::text, "
+            "GradeName::text, SectionName::text) IS DISTINCT FROM (NEW.YearName::text, "
+            "NEW.GradeName::text, NEW.SectionName::text); "
+            "INSERT INTO PeriodAccounts AS a(IDNo, PeriodNo, Bills, Fees, Paid, Schedule) VALUES "
+            "(NEW.IDNo, bill_period, 1, %1, %2, ';' || %3) ON CONFLICT (IDNo, PeriodNo) DO UPDATE "
             "SET Bills = a.Bills + 1, Fees = a.Fees + EXCLUDED.Fees, Paid = a.Paid + "
             "EXCLUDED.Paid, Schedule = a.Schedule || %3; ")
-            .arg(cents(d, QStringLiteral("NEW"), "AmountFee"),
-                 cents(d, QStringLiteral("NEW"), "PaidAmount"), entry(d, QStringLiteral("NEW")));
+            .arg(cents(d, newBill, "AmountFee"), cents(d, newBill, "PaidAmount"),
+                 entry(d, newBill));
+    const QString takeOutOld =
+        findPeriod(oldBill) +
+        takeOut(d, oldBill, accountOf(oldBill, QStringLiteral("bill_period")));
     return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS BillingPeriods (PeriodNo BIGINT GENERATED "
+                       "ALWAYS AS IDENTITY PRIMARY KEY, YearName CITEXT, GradeName CITEXT, "
+                       "SectionName CITEXT)"),
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS BillingPeriods_Texts ON BillingPeriods"
+                       "(YearName, GradeName, SectionName) NULLS NOT DISTINCT"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS PeriodAccounts (rowid BIGINT GENERATED ALWAYS "
-                       "AS IDENTITY PRIMARY KEY, IDNo CITEXT NOT NULL, YearName CITEXT, GradeName "
-                       "CITEXT, SectionName CITEXT, Bills INTEGER NOT NULL, Fees BIGINT NOT NULL, "
-                       "Paid BIGINT NOT NULL, Schedule TEXT NOT NULL)"),
-        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS PeriodAccounts_Period ON PeriodAccounts"
-                       "(IDNo, YearName, GradeName, SectionName) NULLS NOT DISTINCT"),
+                       "AS IDENTITY PRIMARY KEY, IDNo CITEXT NOT NULL, PeriodNo BIGINT NOT NULL, "
+                       "Bills INTEGER NOT NULL, Fees BIGINT NOT NULL, Paid BIGINT NOT NULL, "
+                       "Schedule TEXT NOT NULL)"),
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS PeriodAccounts_Account ON "
+                       "PeriodAccounts(IDNo, PeriodNo)"),
         QStringLiteral("DELETE FROM PeriodAccounts WHERE ") + lacking,
-        QStringLiteral("INSERT INTO PeriodAccounts(IDNo, YearName, GradeName, SectionName, "
-                       "Bills, Fees, Paid, Schedule) SELECT min(IDNo), min(YearName), "
-                       "min(GradeName), min(SectionName), count(*), sum(%1), sum(%2), ';' || "
-                       "string_agg(%3, '') FROM TableOfBill AS Bill WHERE IDNo IS NOT NULL AND "
-                       "%4 GROUP BY IDNo, YearName, GradeName, SectionName")
+        QStringLiteral("INSERT INTO BillingPeriods(YearName, GradeName, SectionName) SELECT "
+                       "min(YearName), min(GradeName), min(SectionName) FROM TableOfBill WHERE "
+                       "IDNo IS NOT NULL AND %1 GROUP BY YearName, GradeName, SectionName "
+                       "ON CONFLICT DO NOTHING")
+            .arg(lacking),
+        QStringLiteral("INSERT INTO PeriodAccounts(IDNo, PeriodNo, Bills, Fees, Paid, Schedule) "
+                       "SELECT min(Bill.IDNo), Period.PeriodNo, count(*), sum(%1), sum(%2), ';' "
+                       "|| string_agg(%3, '') FROM TableOfBill AS Bill JOIN BillingPeriods AS "
+                       "Period ON %4 WHERE Bill.IDNo IS NOT NULL AND %5 "
+                       "GROUP BY Bill.IDNo, Period.PeriodNo")
             .arg(cents(d, bill, "AmountFee"), cents(d, bill, "PaidAmount"), entry(d, bill),
+                 // Equal texts, a null equal to a null, in a form the server can hash.
+                 QStringLiteral("(coalesce(Period.YearName, chr(1)::citext), coalesce(Period.GradeName, "
+                                "chr(1)::citext), coalesce(Period.SectionName, chr(1)::citext)) = "
+                                "(coalesce(Bill.YearName, chr(1)::citext), coalesce(Bill.GradeName, "
+                                "chr(1)::citext), coalesce(Bill.SectionName, chr(1)::citext))"),
                  lacking),
         QStringLiteral("CREATE OR REPLACE FUNCTION PeriodAccounts_Keep() RETURNS trigger "
-                       "LANGUAGE plpgsql AS $$ BEGIN "
+                       "LANGUAGE plpgsql AS $$ DECLARE bill_period BIGINT; BEGIN "
                        "IF TG_OP IN ('DELETE', 'UPDATE') THEN IF OLD.IDNo IS NOT NULL THEN ") +
             takeOutOld +
             QStringLiteral("END IF; END IF; "
@@ -215,11 +273,19 @@ bool readSchedule(QStringView schedule, QVector<ScheduledFee>& fees)
         const qsizetype equals = one.lastIndexOf(u'=');
         if (equals < 0)
             return false;
-        bool ok = false;
-        const qint64 cents = one.mid(equals + 1).toLongLong(&ok);
-        if (!ok)
+        // Whole cents, perhaps negative: read here, as the general number reading is slow
+        // for a million of them.
+        const QStringView digits = one.sliced(equals + 1);
+        const bool negative = digits.startsWith(u'-');
+        if (digits.size() <= qsizetype(negative) || digits.size() > 18)
             return false;
-        fees.append({one.first(equals), cents});
+        qint64 cents = 0;
+        for (QChar c : digits.sliced(negative ? 1 : 0)) {
+            if (c < u'0' || c > u'9')
+                return false;
+            cents = cents * 10 + (c.unicode() - u'0');
+        }
+        fees.append({one.first(equals), negative ? -cents : cents});
     }
     return true;
 }

@@ -8,14 +8,20 @@
 
 class Dialect;
 
-// The money of every billing period in short: one row per student number, year period, grade
-// and section (without regard to case, as the outstanding list merges spellings), with the
-// number of bills, the sum of their fees and of their payments in cents, and the schedule of
-// the fees by due day. The engine keeps it exact by triggers on the bills, so that the list of
-// who owes what reads one row per period instead of every bill, for any day asked about.
+// The money of every billing period in short: one row per student number and period (year
+// period, grade and section without regard to case, as the outstanding list merges spellings),
+// with the number of bills, the sum of their fees and of their payments in cents, and the
+// schedule of the fees by due day. The engine keeps it exact by triggers on the bills, so that
+// the list of who owes what reads one row per period instead of every bill, for any day asked
+// about, and the texts of each period once.
 namespace period_accounts {
 
+// IDNo, PeriodNo, Bills, Fees, Paid, Schedule.
 inline const QString Table = QStringLiteral("PeriodAccounts");
+// PeriodNo, YearName, GradeName, SectionName: every period ever billed, one row each without
+// regard to case, in the spelling last written on a bill. Rows are never taken away: a period
+// without bills is simply not in any account.
+inline const QString PeriodsTable = QStringLiteral("BillingPeriods");
 
 // The statements that make the table and its triggers, and fill it from the bills when it is
 // new (or lost a trigger); run in the schema step's transaction, they change nothing on a

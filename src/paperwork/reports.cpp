@@ -1,9 +1,11 @@
 #include "paperwork/reports.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <optional>
+#include <tuple>
 
 #include <QHash>
 #include <QSqlError>
@@ -175,6 +177,11 @@ QString columnText(const QVariant& value)
 
 QString foldedKey(const QString& text)
 {
+    // Student numbers are mostly digits: those are shared, not copied.
+    const auto upper = std::find_if(text.cbegin(), text.cend(),
+                                    [](QChar c) { return c.unicode() != folded(c.unicode()); });
+    if (upper == text.cend())
+        return text;
     QString key = text;
     for (QChar& c : key)
         c = QChar(folded(c.unicode()));
@@ -237,28 +244,54 @@ struct Owed {
     QDate oldestUnpaid;
 };
 
+// The day of a schedule's "yyyy-MM-dd", or an invalid day for any other text.
+QDate dayOf(QStringView text)
+{
+    const auto number = [text](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
+        return QDate();
+    return QDate(number(0, 4), number(5, 2), number(8, 2));
+}
+
 std::optional<Owed> owedOn(QVector<period_accounts::ScheduledFee>& fees, qint64 paidCents,
                            QStringView tomorrow)
 {
     using Fee = period_accounts::ScheduledFee;
+    // Due days are "yyyy-MM-dd", whose order is that of their characters.
+    const auto before = [](QStringView a, QStringView b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+    };
     // The highest of the due fees summed in due order, as a bill not due yet sees them: a bill
     // without a due date comes before every other, one due later after every due one.
     std::optional<qint64> highest;
     const auto see = [&highest](qint64 sum) { highest = std::max(highest.value_or(sum), sum); };
     qint64 dueSum = 0;
     bool later = false;
+    bool inOrder = true;  // bills are mostly billed in due order
     qsizetype due = 0;
     for (const Fee& fee : fees) {
-        if (fee.due.isEmpty())
+        if (fee.due.isEmpty()) {
             see(0);
-        else if (fee.due < tomorrow)
+        } else if (before(fee.due, tomorrow)) {
+            inOrder = inOrder && (due == 0 || !before(fee.due, fees[due - 1].due));
             fees[due++] = fee;
-        else
+        } else {
             later = true;
+        }
     }
     fees.resize(due);
-    std::stable_sort(fees.begin(), fees.end(),
-                     [](const Fee& a, const Fee& b) { return a.due < b.due; });
+    if (!inOrder)
+        std::stable_sort(fees.begin(), fees.end(),
+                         [&before](const Fee& a, const Fee& b) { return before(a.due, b.due); });
     for (const Fee& fee : fees) {
         dueSum += fee.feeCents;
         see(dueSum);
@@ -273,70 +306,59 @@ std::optional<Owed> owedOn(QVector<period_accounts::ScheduledFee>& fees, qint64 
     for (const Fee& fee : fees) {
         upTo += fee.feeCents;
         if (upTo > paidCents) {
-            owed.oldestUnpaid = QDate::fromString(fee.due, Qt::ISODate);
+            owed.oldestUnpaid = dayOf(fee.due);
             break;
         }
     }
     return owed;
 }
 
-// The place of each billing period's texts in the list's order, equal texts (without regard
-// to case) at the same place.
-class PeriodRanks {
-public:
-    int of(const OutstandingLine& line)
-    {
-        const QString key =
-            line.yearName + QChar(0x1f) + line.gradeName + QChar(0x1f) + line.sectionName;
-        const auto found = index_.constFind(key);
-        if (found != index_.cend())
-            return *found;
-        const int i = int(periods_.size());
-        index_.insert(key, i);
-        periods_.append(&line);
-        return i;
-    }
-
-    // Turns the indexes given by of() into places in order.
-    QVector<int> places() const
-    {
-        QVector<int> order(periods_.size());
-        std::iota(order.begin(), order.end(), 0);
-        const auto compare = [this](int a, int b) {
-            const OutstandingLine& x = *periods_[a];
-            const OutstandingLine& y = *periods_[b];
-            if (const int c = compareNoCase(x.yearName, y.yearName))
-                return c;
-            if (const int c = compareNoCase(x.gradeName, y.gradeName))
-                return c;
-            return compareNoCase(x.sectionName, y.sectionName);
-        };
-        std::sort(order.begin(), order.end(), [&](int a, int b) { return compare(a, b) < 0; });
-        QVector<int> place(periods_.size());
-        int at = 0;
-        for (qsizetype i = 0; i < order.size(); ++i) {
-            if (i > 0 && compare(order[i - 1], order[i]) != 0)
-                ++at;
-            place[order[i]] = at;
-        }
-        return place;
-    }
-
-private:
-    QHash<QString, int> index_;
-    QVector<const OutstandingLine*> periods_;  // the lines stay put while ranks are taken
+// The billing periods of a statement's rows by number, each with its place in the list's
+// order: year period, grade and section without regard to case.
+struct PlacedPeriod {
+    QString yearName, gradeName, sectionName;
+    int place = 0;
 };
+
+QHash<qint64, PlacedPeriod> placedPeriods(const QSqlDatabase& db, const QString& statement,
+                                          const QVariantList& values)
+{
+    QVector<std::pair<qint64, PlacedPeriod>> periods;
+    QSqlQuery q = sql::run(db, statement, values);
+    while (q.next())
+        periods.append({q.value(0).toLongLong(),
+                        {columnText(q.value(1)), columnText(q.value(2)), columnText(q.value(3))}});
+    const auto compare = [](const PlacedPeriod& a, const PlacedPeriod& b) {
+        if (const int c = compareNoCase(a.yearName, b.yearName))
+            return c;
+        if (const int c = compareNoCase(a.gradeName, b.gradeName))
+            return c;
+        return compareNoCase(a.sectionName, b.sectionName);
+    };
+    std::sort(periods.begin(), periods.end(),
+              [&](const auto& a, const auto& b) { return compare(a.second, b.second) < 0; });
+    QHash<qint64, PlacedPeriod> placed;
+    placed.reserve(periods.size());
+    int at = 0;
+    for (qsizetype i = 0; i < periods.size(); ++i) {
+        if (i > 0 && compare(periods[i - 1].second, periods[i].second) != 0)
+            ++at;
+        periods[i].second.place = at;
+        placed.insert(periods[i].first, periods[i].second);
+    }
+    return placed;
+}
 
 }  // namespace
 
 std::optional<Outstanding> readOutstanding(const QSqlDatabase& db, const browse::ListFilter& filter,
                                            const QDate& asOf, const Progress& progress)
 {
-    // One row per billing period from the accounts the engine keeps beside the bills; a period
-    // whose payments cover all its fees (none of them a credit) cannot owe, and stays there.
+    // One row per student's billing period from the accounts the engine keeps beside the bills,
+    // and the periods' texts once; a period whose payments cover all its fees (none of them a
+    // credit) cannot owe, and stays in the engine.
     const Dialect& dialect = Dialect::of(db);
-    const QString find = dialect.isServer() ? QStringLiteral("strpos") : QStringLiteral("instr");
-    QStringList where{QStringLiteral("(Paid < Fees OR %1(Schedule, '=-') > 0)").arg(find)};
+    QStringList periodWhere;
     QVariantList values;
     const std::pair<QString, QString> periodFilters[] = {
         {QStringLiteral("YearName"), filter.yearName},
@@ -346,14 +368,25 @@ std::optional<Outstanding> readOutstanding(const QSqlDatabase& db, const browse:
     for (const auto& [column, text] : periodFilters) {
         if (text.trimmed().isEmpty())
             break;  // a list counts only when the lists above it do
-        where << column + QStringLiteral(" = ?") + dialect.noCase();
+        periodWhere << column + QStringLiteral(" = ?") + dialect.noCase();
         values << text.trimmed();
     }
-    const QString statement =
+    const QString periodFilter =
+        periodWhere.isEmpty()
+            ? QString()
+            : QStringLiteral(" WHERE ") + periodWhere.join(QStringLiteral(" AND "));
+    const QString periods =
+        QStringLiteral("SELECT PeriodNo, YearName, GradeName, SectionName FROM %1%2")
+            .arg(period_accounts::PeriodsTable, periodFilter);
+    QString accounts =
         QStringLiteral(
-            "SELECT IDNo, YearName, GradeName, SectionName, Paid, Schedule FROM %1 "
-            "WHERE %2")
-            .arg(period_accounts::Table, where.join(QStringLiteral(" AND ")));
+            "SELECT IDNo, PeriodNo, Paid, Schedule FROM %1 WHERE (Paid < Fees OR "
+            "%2(Schedule, '=-') > 0)")
+            .arg(period_accounts::Table,
+                 dialect.isServer() ? QStringLiteral("strpos") : QStringLiteral("instr"));
+    if (!periodFilter.isEmpty())
+        accounts += QStringLiteral(" AND PeriodNo IN (SELECT PeriodNo FROM %1%2)")
+                        .arg(period_accounts::PeriodsTable, periodFilter);
 
     constexpr int AskEvery = 8192;  // periods between two questions to the progress
     if (progress && !progress(0, 0))
@@ -363,68 +396,79 @@ std::optional<Outstanding> readOutstanding(const QSqlDatabase& db, const browse:
                            : filter.gender == browse::GenderFilter::Male ? QStringLiteral("MALE")
                                                                          : QStringLiteral("FEMALE");
     const QString tomorrow = asOf.addDays(1).toString(Qt::ISODate);
-    QVector<OutstandingLine> lines;
-    QVector<int> studentRanks;
+    struct Owing {
+        qint64 periodNo;
+        int studentRank;
+        OutstandingLine line;
+    };
+    std::vector<Owing> owing;
     {
-        QSqlQuery periods = sql::run(db, statement, values);
+        QSqlQuery rows = sql::run(db, accounts, values);
         QVector<period_accounts::ScheduledFee> fees;
         int done = 0;
-        while (periods.next()) {
+        while (rows.next()) {
             if (progress && ++done % AskEvery == 0 && !progress(done, 0))
                 return std::nullopt;
-            const auto found = students.constFind(foldedKey(periods.value(0).toString()));
+            const QString idNo = rows.value(0).toString();
+            const auto found = students.constFind(foldedKey(idNo));
             if (found == students.cend())
                 continue;
-            const QString schedule = periods.value(5).toString();
+            const QString schedule = rows.value(3).toString();
             if (!period_accounts::readSchedule(schedule, fees))
                 throw DataError(QStringLiteral("The accounts of the billing periods are damaged."));
-            const std::optional<Owed> owed = owedOn(fees, periods.value(4).toLongLong(), tomorrow);
+            const std::optional<Owed> owed = owedOn(fees, rows.value(2).toLongLong(), tomorrow);
             if (!owed)
                 continue;
-            OutstandingLine line;
-            line.yearName = columnText(periods.value(1));
-            line.gradeName = columnText(periods.value(2));
-            line.sectionName = columnText(periods.value(3));
-            line.overdue = Money::cents(owed->cents);
-            line.oldestUnpaid = owed->oldestUnpaid;
-            const QString idNo = periods.value(0).toString();
+            const qint64 periodNo = rows.value(1).toLongLong();
             for (const Listed& s : *found) {
                 if (!gender.isNull() && compareNoCase(s.gender, gender) != 0)
                     continue;
-                line.student = s.names;
-                line.student.idNo = idNo;
-                lines.append(line);
-                studentRanks.append(s.rank);
+                Owing o{periodNo, s.rank, {}};
+                o.line.student = s.names;
+                o.line.student.idNo = idNo;
+                o.line.overdue = Money::cents(owed->cents);
+                o.line.oldestUnpaid = owed->oldestUnpaid;
+                owing.push_back(std::move(o));
             }
         }
     }
 
-    // Sorted by two numbers per line (the period's place, the student's), equal ones in the
-    // order read.
-    PeriodRanks ranks;
-    QVector<int> periodIndex(lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        periodIndex[i] = ranks.of(lines[i]);
-    const QVector<int> place = ranks.places();
-    QVector<std::pair<qint64, int>> order(lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        order[i] = {(qint64(place[periodIndex[i]]) << 32) | qint64(studentRanks[i]), int(i)};
+    // Read after the accounts: every period an account names is there by then.
+    const QHash<qint64, PlacedPeriod> placed = placedPeriods(db, periods, values);
+    struct Place {
+        int period, student, read;
+        bool operator<(const Place& other) const
+        {
+            return std::tie(period, student, read) <
+                   std::tie(other.period, other.student, other.read);
+        }
+    };
+    std::vector<Place> order;
+    order.reserve(owing.size());
+    for (size_t i = 0; i < owing.size(); ++i) {
+        const auto period = placed.constFind(owing[i].periodNo);
+        if (period != placed.cend())
+            order.push_back({period->place, owing[i].studentRank, int(i)});
+    }
+    // Equal places (a student number kept twice, with the same names) stay in the order read.
     std::sort(order.begin(), order.end());
 
     Outstanding o;
     o.asOf = asOf;
-    int lastPlace = -1;
-    for (const auto& [key, i] : order) {
-        const OutstandingLine& line = lines[i];
-        if (int(key >> 32) != lastPlace) {
-            lastPlace = int(key >> 32);
+    for (size_t i = 0; i < order.size(); ++i) {
+        Owing& next = owing[order[i].read];
+        OutstandingLine& line = next.line;
+        const PlacedPeriod& period = *placed.constFind(next.periodNo);
+        line.yearName = period.yearName;
+        line.gradeName = period.gradeName;
+        line.sectionName = period.sectionName;
+        if (i == 0 || order[i - 1].period != order[i].period)
             o.groups.append({line.yearName, line.gradeName, line.sectionName, {}, {}});
-        }
         OutstandingGroup& group = o.groups.last();
-        group.lines.append(line);
         group.total += line.overdue;
         o.total += line.overdue;
         ++o.students;
+        group.lines.append(std::move(line));
     }
     return o;
 }
