@@ -45,10 +45,12 @@ QStringList columnsOf(QSqlDatabase& db, const QString& table)
 QStringList tablesOf(QSqlDatabase& db)
 {
     QStringList names;
-    // The period summary is an addition of its own, tested with its triggers.
+    // The period summary and the periods' accounts are additions of their own, tested with
+    // their triggers.
     QSqlQuery query(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
-                       "AND name NOT IN ('PeriodSummary', 'PeriodSpellings') ORDER BY name"),
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT IN "
+                       "('PeriodSummary', 'PeriodSpellings', 'PeriodAccounts', 'BillingPeriods') "
+                       "ORDER BY name"),
         db);
     while (query.next())
         names << query.value(0).toString();
@@ -433,8 +435,9 @@ void TestDatabase::ensureSchemaOnACompleteFileChangesNothing()
              1500.0);
     // two tables, five indexes, the period summary with its index and five triggers and its
     // table of spellings with its index, the payment journal with its two indexes and its
-    // receipt counter, and the reminder log with its two indexes
-    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 23);
+    // receipt counter, the reminder log with its two indexes, and the periods' accounts with
+    // their index and three triggers and the billing periods with their index
+    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 30);
 }
 
 void TestDatabase::connectionHasTheSharedSettings()

@@ -221,10 +221,11 @@ QStringList serverStatements(const Dialect& d)
                        "GROUP BY Bill.IDNo, Period.PeriodNo")
             .arg(cents(d, bill, "AmountFee"), cents(d, bill, "PaidAmount"), entry(d, bill),
                  // Equal texts, a null equal to a null, in a form the server can hash.
-                 QStringLiteral("(coalesce(Period.YearName, chr(1)::citext), coalesce(Period.GradeName, "
-                                "chr(1)::citext), coalesce(Period.SectionName, chr(1)::citext)) = "
-                                "(coalesce(Bill.YearName, chr(1)::citext), coalesce(Bill.GradeName, "
-                                "chr(1)::citext), coalesce(Bill.SectionName, chr(1)::citext))"),
+                 QStringLiteral(
+                     "(coalesce(Period.YearName, chr(1)::citext), coalesce(Period.GradeName, "
+                     "chr(1)::citext), coalesce(Period.SectionName, chr(1)::citext)) = "
+                     "(coalesce(Bill.YearName, chr(1)::citext), coalesce(Bill.GradeName, "
+                     "chr(1)::citext), coalesce(Bill.SectionName, chr(1)::citext))"),
                  lacking),
         QStringLiteral("CREATE OR REPLACE FUNCTION PeriodAccounts_Keep() RETURNS trigger "
                        "LANGUAGE plpgsql AS $$ DECLARE bill_period BIGINT; BEGIN "
@@ -262,30 +263,32 @@ bool needsFilling(const QSqlDatabase& db)
 
 bool readSchedule(QStringView schedule, QVector<ScheduledFee>& fees)
 {
+    // One pass over the characters: the outstanding list reads a million entries.
     fees.clear();
-    qsizetype from = 0;
-    while (from < schedule.size()) {
-        const qsizetype end = schedule.indexOf(u';', from);
-        const QStringView one = schedule.mid(from, (end < 0 ? schedule.size() : end) - from);
-        from = end < 0 ? schedule.size() : end + 1;
-        if (one.isEmpty())
+    const char16_t* c = schedule.utf16();
+    const char16_t* const end = c + schedule.size();
+    while (c != end) {
+        if (*c == u';') {
+            ++c;
             continue;
-        const qsizetype equals = one.lastIndexOf(u'=');
-        if (equals < 0)
-            return false;
-        // Whole cents, perhaps negative: read here, as the general number reading is slow
-        // for a million of them.
-        const QStringView digits = one.sliced(equals + 1);
-        const bool negative = digits.startsWith(u'-');
-        if (digits.size() <= qsizetype(negative) || digits.size() > 18)
-            return false;
-        qint64 cents = 0;
-        for (QChar c : digits.sliced(negative ? 1 : 0)) {
-            if (c < u'0' || c > u'9')
-                return false;
-            cents = cents * 10 + (c.unicode() - u'0');
         }
-        fees.append({one.first(equals), negative ? -cents : cents});
+        const char16_t* const due = c;
+        while (c != end && *c != u'=' && *c != u';')
+            ++c;
+        if (c == end || *c != u'=')
+            return false;
+        const qsizetype dueLength = c - due;
+        ++c;
+        const bool negative = c != end && *c == u'-';
+        if (negative)
+            ++c;
+        const char16_t* const digits = c;
+        qint64 cents = 0;
+        while (c != end && *c >= u'0' && *c <= u'9')
+            cents = cents * 10 + (*c++ - u'0');
+        if (c == digits || c - digits > 18 || (c != end && *c != u';'))
+            return false;
+        fees.append({QStringView(due, dueLength), negative ? -cents : cents});
     }
     return true;
 }

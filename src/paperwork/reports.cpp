@@ -210,9 +210,13 @@ bool namedBefore(const StudentNames& a, const StudentNames& b)
 QHash<QString, QVector<Listed>> studentsByNumber(const QSqlDatabase& db)
 {
     QVector<Listed> all;
-    QSqlQuery q = sql::run(db, QStringLiteral("SELECT IDNo, LastName, FirstName, MiddleName, "
-                                              "ParentName, ContactNo, Gender FROM StudentRecord "
-                                              "WHERE IDNo IS NOT NULL"));
+    // The file's index of names gives them in this order already, without a sort.
+    QSqlQuery q = sql::run(
+        db, QStringLiteral("SELECT IDNo, LastName, FirstName, MiddleName, ParentName, ContactNo, "
+                           "Gender FROM StudentRecord WHERE IDNo IS NOT NULL") +
+                (Dialect::of(db).isServer()
+                     ? QString()
+                     : QStringLiteral(" ORDER BY LastName, FirstName, MiddleName, IDNo")));
     while (q.next()) {
         Listed s;
         s.names.idNo = q.value(0).toString();
@@ -224,9 +228,11 @@ QHash<QString, QVector<Listed>> studentsByNumber(const QSqlDatabase& db)
         s.gender = columnText(q.value(6));
         all.append(s);
     }
-    std::stable_sort(all.begin(), all.end(), [](const Listed& a, const Listed& b) {
+    const auto before = [](const Listed& a, const Listed& b) {
         return namedBefore(a.names, b.names);
-    });
+    };
+    if (!std::is_sorted(all.begin(), all.end(), before))
+        std::stable_sort(all.begin(), all.end(), before);
     QHash<QString, QVector<Listed>> students;
     students.reserve(all.size());
     for (qsizetype i = 0; i < all.size(); ++i) {
