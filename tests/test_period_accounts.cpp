@@ -379,6 +379,8 @@ class TestPeriodAccounts : public QObject {
     Q_OBJECT
 
 private slots:
+    void schedulesAreReadOrRefused_data();
+    void schedulesAreReadOrRefused();
     void keptExactByEveryWrite_data();
     void keptExactByEveryWrite();
     void aDatabaseMadeBeforeGetsThemFilledOnceAtTheNextStart();
@@ -386,6 +388,44 @@ private slots:
     void outstandingAsTheBillsSayOnARandomSchool_data();
     void outstandingAsTheBillsSayOnARandomSchool();
 };
+
+void TestPeriodAccounts::schedulesAreReadOrRefused_data()
+{
+    QTest::addColumn<QString>("schedule");
+    QTest::addColumn<QString>("read");  // "due=cents" joined by spaces, or "refused"
+
+    QTest::newRow("empty") << ";"
+                           << "";
+    QTest::newRow("bills") << ";2024-07-15=150025;2024-08-15=0;"
+                           << "2024-07-15=150025 2024-08-15=0";
+    QTest::newRow("a credit and no due date") << ";=-25050;2024-07-15=7;"
+                                              << "=-25050 2024-07-15=7";
+    QTest::newRow("no amount") << ";2024-07-15=;"
+                               << "refused";
+    QTest::newRow("no sign of the amount") << ";2024-07-15;"
+                                           << "refused";
+    QTest::newRow("letters in the amount") << ";2024-07-15=12a;"
+                                           << "refused";
+    QTest::newRow("a sign alone") << ";2024-07-15=-;"
+                                  << "refused";
+    QTest::newRow("too many digits") << ";2024-07-15=1234567890123456789;"
+                                     << "refused";
+}
+
+void TestPeriodAccounts::schedulesAreReadOrRefused()
+{
+    QFETCH(QString, schedule);
+    QFETCH(QString, read);
+    QVector<period_accounts::ScheduledFee> fees{{u"stale", 1}};
+    QStringList texts;
+    if (period_accounts::readSchedule(schedule, fees)) {
+        for (const auto& fee : fees)
+            texts << fee.due.toString() + QLatin1Char('=') + QString::number(fee.feeCents);
+    } else {
+        texts << QStringLiteral("refused");
+    }
+    QCOMPARE(texts.join(QLatin1Char(' ')), read);
+}
 
 void TestPeriodAccounts::keptExactByEveryWrite_data()
 {
