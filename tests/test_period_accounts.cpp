@@ -81,12 +81,12 @@ QStringList accountsKept(QSqlDatabase& db)
     }
     while (q.next()) {
         Account a{q.value(4).toLongLong(), q.value(5).toLongLong(), q.value(6).toLongLong(), {}};
-        const QString schedule = q.value(7).toString();
+        const QByteArray schedule = q.value(7).toString().toUtf8();
         QVector<period_accounts::ScheduledFee> fees;
         if (!period_accounts::readSchedule(schedule, fees))
-            return {QStringLiteral("<unreadable schedule> ") + schedule};
+            return {QStringLiteral("<unreadable schedule> ") + QString::fromUtf8(schedule)};
         for (const auto& fee : fees)
-            a.schedule << fee.due.toString() + QLatin1Char('=') + QString::number(fee.feeCents);
+            a.schedule << fee.due.toByteArray() + QLatin1Char('=') + QString::number(fee.feeCents);
         rows << a.text(periodKey(q));
     }
     rows.sort();
@@ -416,11 +416,13 @@ void TestPeriodAccounts::schedulesAreReadOrRefused()
 {
     QFETCH(QString, schedule);
     QFETCH(QString, read);
-    QVector<period_accounts::ScheduledFee> fees{{u"stale", 1}};
+    QVector<period_accounts::ScheduledFee> fees{{"stale", 1}};
     QStringList texts;
-    if (period_accounts::readSchedule(schedule, fees)) {
+    const QByteArray bytes = schedule.toUtf8();
+    if (period_accounts::readSchedule(bytes, fees)) {
         for (const auto& fee : fees)
-            texts << fee.due.toString() + QLatin1Char('=') + QString::number(fee.feeCents);
+            texts << QString::fromUtf8(fee.due.toByteArray()) + QLatin1Char('=') +
+                         QString::number(fee.feeCents);
     } else {
         texts << QStringLiteral("refused");
     }

@@ -261,34 +261,49 @@ bool needsFilling(const QSqlDatabase& db)
     return query.value(0).toBool();
 }
 
-bool readSchedule(QStringView schedule, QVector<ScheduledFee>& fees)
+QString scheduleColumn(const Dialect& dialect)
+{
+    // The file's engine hands its UTF-8 bytes over as they are; as text they would be turned
+    // into UTF-16 and copied twice more, which the outstanding list feels at 100,000 periods.
+    return dialect.isServer() ? QStringLiteral("Schedule")
+                              : QStringLiteral("CAST(Schedule AS BLOB)");
+}
+
+QByteArray scheduleOf(const QVariant& value)
+{
+    if (value.metaType().id() == QMetaType::QByteArray)
+        return value.toByteArray();
+    return value.toString().toUtf8();
+}
+
+bool readSchedule(QByteArrayView schedule, QVector<ScheduledFee>& fees)
 {
     // One pass over the characters: the outstanding list reads a million entries.
     fees.clear();
-    const char16_t* c = schedule.utf16();
-    const char16_t* const end = c + schedule.size();
+    const char* c = schedule.data();
+    const char* const end = c + schedule.size();
     while (c != end) {
-        if (*c == u';') {
+        if (*c == ';') {
             ++c;
             continue;
         }
-        const char16_t* const due = c;
-        while (c != end && *c != u'=' && *c != u';')
+        const char* const due = c;
+        while (c != end && *c != '=' && *c != ';')
             ++c;
-        if (c == end || *c != u'=')
+        if (c == end || *c != '=')
             return false;
         const qsizetype dueLength = c - due;
         ++c;
-        const bool negative = c != end && *c == u'-';
+        const bool negative = c != end && *c == '-';
         if (negative)
             ++c;
-        const char16_t* const digits = c;
+        const char* const digits = c;
         qint64 cents = 0;
-        while (c != end && *c >= u'0' && *c <= u'9')
-            cents = cents * 10 + (*c++ - u'0');
-        if (c == digits || c - digits > 18 || (c != end && *c != u';'))
+        while (c != end && *c >= '0' && *c <= '9')
+            cents = cents * 10 + (*c++ - '0');
+        if (c == digits || c - digits > 18 || (c != end && *c != ';'))
             return false;
-        fees.append({QStringView(due, dueLength), negative ? -cents : cents});
+        fees.append({QByteArrayView(due, dueLength), negative ? -cents : cents});
     }
     return true;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
+#include <QVariant>
 #include <QVector>
 
 class Dialect;
@@ -37,12 +39,18 @@ bool needsFilling(const QSqlDatabase& db);
 // One bill of a period's schedule: its due day as "yyyy-MM-dd" (empty for a bill without a
 // due date) and its fee in cents.
 struct ScheduledFee {
-    QStringView due;
+    QByteArrayView due;
     qint64 feeCents = 0;
 };
 
-// The schedule as the table keeps it (";due=cents;due=cents;"), in no particular order; the
-// texts point into the schedule given. A schedule that is not of that form gives nothing.
-bool readSchedule(QStringView schedule, QVector<ScheduledFee>& fees);
+// The schedule as the table keeps it (";due=cents;due=cents;"), in no particular order, in
+// UTF-8; the due days point into the schedule given. A schedule that is not of that form gives
+// false.
+bool readSchedule(QByteArrayView schedule, QVector<ScheduledFee>& fees);
+
+// The statement's expression that gives the schedule as the engine can hand it over fastest,
+// and the schedule in UTF-8 from a value it gave.
+QString scheduleColumn(const Dialect& dialect);
+QByteArray scheduleOf(const QVariant& value);
 
 }  // namespace period_accounts

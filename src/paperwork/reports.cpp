@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <optional>
 #include <tuple>
@@ -251,30 +252,31 @@ struct Owed {
 };
 
 // The day of a schedule's "yyyy-MM-dd", or an invalid day for any other text.
-QDate dayOf(QStringView text)
+QDate dayOf(QByteArrayView text)
 {
     const auto number = [text](int from, int count) {
         int value = 0;
         for (int i = from; i < from + count; ++i) {
-            const char16_t c = text[i].unicode();
-            if (c < u'0' || c > u'9')
+            const char c = text[i];
+            if (c < '0' || c > '9')
                 return -1;
-            value = value * 10 + (c - u'0');
+            value = value * 10 + (c - '0');
         }
         return value;
     };
-    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
         return QDate();
     return QDate(number(0, 4), number(5, 2), number(8, 2));
 }
 
 std::optional<Owed> owedOn(QVector<period_accounts::ScheduledFee>& fees, qint64 paidCents,
-                           QStringView tomorrow)
+                           QByteArrayView tomorrow)
 {
     using Fee = period_accounts::ScheduledFee;
-    // Due days are "yyyy-MM-dd", whose order is that of their characters.
-    const auto before = [](QStringView a, QStringView b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+    // Due days are "yyyy-MM-dd", whose order is that of their bytes.
+    const auto before = [](QByteArrayView a, QByteArrayView b) {
+        const int c = std::memcmp(a.data(), b.data(), size_t(std::min(a.size(), b.size())));
+        return c < 0 || (c == 0 && a.size() < b.size());
     };
     // The highest of the due fees summed in due order, as a bill not due yet sees them: a bill
     // without a due date comes before every other, one due later after every due one.
@@ -386,10 +388,11 @@ std::optional<Outstanding> readOutstanding(const QSqlDatabase& db, const browse:
             .arg(period_accounts::PeriodsTable, periodFilter);
     QString accounts =
         QStringLiteral(
-            "SELECT IDNo, PeriodNo, Paid, Schedule FROM %1 WHERE (Paid < Fees OR "
+            "SELECT IDNo, PeriodNo, Paid, %3 FROM %1 WHERE (Paid < Fees OR "
             "%2(Schedule, '=-') > 0)")
             .arg(period_accounts::Table,
-                 dialect.isServer() ? QStringLiteral("strpos") : QStringLiteral("instr"));
+                 dialect.isServer() ? QStringLiteral("strpos") : QStringLiteral("instr"),
+                 period_accounts::scheduleColumn(dialect));
     if (!periodFilter.isEmpty())
         accounts += QStringLiteral(" AND PeriodNo IN (SELECT PeriodNo FROM %1%2)")
                         .arg(period_accounts::PeriodsTable, periodFilter);
@@ -401,7 +404,7 @@ std::optional<Outstanding> readOutstanding(const QSqlDatabase& db, const browse:
     const QString gender = filter.gender == browse::GenderFilter::Both   ? QString()
                            : filter.gender == browse::GenderFilter::Male ? QStringLiteral("MALE")
                                                                          : QStringLiteral("FEMALE");
-    const QString tomorrow = asOf.addDays(1).toString(Qt::ISODate);
+    const QByteArray tomorrow = asOf.addDays(1).toString(Qt::ISODate).toLatin1();
     struct Owing {
         qint64 periodNo;
         int studentRank;
@@ -412,14 +415,20 @@ std::optional<Outstanding> readOutstanding(const QSqlDatabase& db, const browse:
         QSqlQuery rows = sql::run(db, accounts, values);
         QVector<period_accounts::ScheduledFee> fees;
         int done = 0;
+        // A student's periods mostly follow one another: the student is looked up once for them.
+        QString lastIdNo;
+        auto found = students.cend();
         while (rows.next()) {
             if (progress && ++done % AskEvery == 0 && !progress(done, 0))
                 return std::nullopt;
             const QString idNo = rows.value(0).toString();
-            const auto found = students.constFind(foldedKey(idNo));
+            if (idNo != lastIdNo || lastIdNo.isNull()) {
+                found = students.constFind(foldedKey(idNo));
+                lastIdNo = idNo;
+            }
             if (found == students.cend())
                 continue;
-            const QString schedule = rows.value(3).toString();
+            const QByteArray schedule = period_accounts::scheduleOf(rows.value(3));
             if (!period_accounts::readSchedule(schedule, fees))
                 throw DataError(QStringLiteral("The accounts of the billing periods are damaged."));
             const std::optional<Owed> owed = owedOn(fees, rows.value(2).toLongLong(), tomorrow);
