@@ -102,6 +102,8 @@ QStringList schemaStatements(const Dialect& dialect)
     statements << createStudentRecord(dialect) << createTableOfBill(dialect);
     for (const char* index : IndexStatements)
         statements << QLatin1String(index);
+    if (dialect.isServer())
+        statements << server_schema::studentListIndexes();
     statements << (dialect.isServer() ? server_schema::periodSummaryStatements()
                                       : period_summary::schemaStatements());
     statements << payment_journal_schema::statements(dialect);

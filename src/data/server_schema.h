@@ -15,6 +15,8 @@ inline const QString ChangeChannel = QStringLiteral("duepost_changes");
 QStringList preamble();
 // The summary of billing periods (the embedded engine's is in period_summary), after the bills.
 QStringList periodSummaryStatements();
+// The indexes the student list is read from in its order, after the students' table.
+QStringList studentListIndexes();
 // After every table: the change notices.
 QStringList changeNoticeStatements();
 
