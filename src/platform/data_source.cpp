@@ -2,7 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
@@ -50,6 +52,43 @@ bool prepareAndRun(QSqlQuery& query, const QString& sql, const QVariantList& par
     for (const QVariant& param : params)
         query.addBindValue(param);
     return query.exec();
+}
+
+// The statement with each placeholder outside a quoted text or name replaced by its value,
+// written as the connection's driver writes a literal (quotes and backslashes escaped).
+QString withValuesWritten(const QSqlDatabase& db, const QString& sql, const QVariantList& params)
+{
+    QString text;
+    text.reserve(sql.size() + 16 * params.size());
+    qsizetype next = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'?' && next < params.size()) {
+            const QVariant& value = params.at(next++);
+            QSqlField field(QString(), value.metaType());
+            field.setValue(value);
+            text += db.driver()->formatValue(field);
+            continue;
+        }
+        text += c;
+    }
+    return text;
+}
+
+// Runs the statement whose rows a list streams. The server's driver streams the rows of a
+// statement it is given as text, but fetches every row of a prepared one before the first is
+// read: there the values are written into the statement instead of being bound.
+bool runStreamed(QSqlQuery& query, const QSqlDatabase& db, const QString& sql,
+                 const QVariantList& params)
+{
+    if (!Dialect::of(db).isServer())
+        return prepareAndRun(query, sql, params);
+    return query.exec(params.isEmpty() ? sql : withValuesWritten(db, sql, params));
 }
 
 const QVariantList NoValues;
@@ -147,7 +186,7 @@ bool DataSource::refresh()
                 expectedRows_ = count.value(0).toInt();
         }
         if (!staged || ok) {
-            ok = prepareAndRun(*pending_, statement_.sql, statement_.params);
+            ok = runStreamed(*pending_, db, statement_.sql, statement_.params);
             if (!ok)
                 lastError_ = engineText(pending_->lastError());
         }
