@@ -103,7 +103,7 @@ QStringList schemaStatements(const Dialect& dialect)
     for (const char* index : IndexStatements)
         statements << QLatin1String(index);
     if (dialect.isServer())
-        statements << server_schema::studentListIndexes();
+        statements << server_schema::studentIndexes();
     statements << (dialect.isServer() ? server_schema::periodSummaryStatements()
                                       : period_summary::schemaStatements());
     statements << payment_journal_schema::statements(dialect);

@@ -152,7 +152,7 @@ QStringList periodSummaryStatements()
     };
 }
 
-QStringList studentListIndexes()
+QStringList studentIndexes()
 {
     // The student list's order term for term, the texts joined included, in the engine's words
     // as the list writes them, so that the list is read from the index in its order instead of
@@ -173,6 +173,9 @@ QStringList studentListIndexes()
         QStringLiteral("CREATE INDEX IF NOT EXISTS StudentRecord_GenderList ON "
                        "StudentRecord(Gender, %1)")
             .arg(order),
+        // The same-name check of a save looks for the names joined, as it writes them.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS StudentRecord_NameKey ON StudentRecord((%1))")
+            .arg(d.caseless(QStringLiteral("LastName || FirstName || MiddleName"))),
     };
 }
 
