@@ -31,8 +31,8 @@ void addStudent(QSqlDatabase& db, const QString& idNo, const QString& last, cons
              {idNo, last, gender});
 }
 
-void addBill(QSqlDatabase& db, const QString& idNo, const QString& year, const QString& grade,
-             const QString& section)
+void addBill(QSqlDatabase& db, const QVariant& idNo, const QVariant& year, const QVariant& grade,
+             const QVariant& section)
 {
     sql::run(db,
              QStringLiteral("INSERT INTO TableOfBill(IDNo, Months, YearName, GradeName, "
@@ -77,6 +77,8 @@ private slots:
     void statementsReadTheirRowsThroughIndexes();
     void gradeFilterReadsThatGradeAlone();
     void writesShareAConnectionThatComesBackAfterALoss();
+    void searchProbeFindsEveryPeriodsWords_data();
+    void searchProbeFindsEveryPeriodsWords();
 };
 
 void TestServerWork::filterTextsReachTheStatementAsWritten_data()
@@ -256,6 +258,57 @@ void TestServerWork::writesShareAConnectionThatComesBackAfterALoss()
     QCOMPARE(dialogs.messages(), QStringList());
     QCOMPARE(sql::scalar(school.db(), QStringLiteral("SELECT count(*) FROM StudentRecord")).toInt(),
              3);
+}
+
+void TestServerWork::searchProbeFindsEveryPeriodsWords_data()
+{
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<bool>("found");
+    // Periods in two spellings, and periods with a null field among them, which come in the
+    // periods' order before the last ones.
+    QTest::newRow("first period") << "YEAR A" << true;
+    QTest::newRow("second spelling's grade") << "GRADE 2" << true;
+    QTest::newRow("after a null grade") << "SECTION 3" << true;
+    QTest::newRow("last period, other case") << "year z" << true;
+    QTest::newRow("no period") << "GRADE 9" << false;
+}
+
+// The search asks the engine first whether any row could hold the words; a period it passes
+// over would make the search give up on words the list shows.
+void TestServerWork::searchProbeFindsEveryPeriodsWords()
+{
+    QFETCH(QString, wanted);
+    QFETCH(bool, found);
+    TempDatabase school;
+    QVERIFY2(school.isReady(), qPrintable(school.creationError()));
+    QSqlDatabase& db = school.db();
+    addStudent(db, QStringLiteral("000001"), QStringLiteral("CRUZ"), QStringLiteral("FEMALE"));
+    addBill(db, QStringLiteral("000001"), QStringLiteral("YEAR A"), QStringLiteral("GRADE 1"),
+            QStringLiteral("SECTION 1"));
+    addBill(db, QStringLiteral("000001"), QStringLiteral("YEAR A"), QVariant(),
+            QStringLiteral("SECTION 1"));
+    addBill(db, QStringLiteral("000001"), QStringLiteral("year b"), QStringLiteral("grade 2"),
+            QStringLiteral("SECTION 2"));
+    addBill(db, QStringLiteral("000001"), QStringLiteral("YEAR B"), QStringLiteral("GRADE 2"),
+            QStringLiteral("SECTION 2"));
+    addBill(db, QStringLiteral("000001"), QStringLiteral("YEAR B"), QVariant(), QVariant());
+    addBill(db, QStringLiteral("000001"), QStringLiteral("YEAR C"), QStringLiteral("GRADE 3"),
+            QStringLiteral("SECTION 3"));
+    addBill(db, QVariant(), QStringLiteral("YEAR D"), QStringLiteral("GRADE 4"),
+            QStringLiteral("SECTION 4"));
+    addBill(db, QStringLiteral("000001"), QStringLiteral("YEAR Z"), QStringLiteral("GRADE 5"),
+            QStringLiteral("SECTION 5"));
+    QCOMPARE(sql::scalar(db, QStringLiteral("SELECT count(*) FROM PeriodSummary WHERE GradeName "
+                                            "IS NULL OR IDNo IS NULL"))
+                 .toInt(),
+             3);
+    const Statement probe = browse::searchProbe(ListView::Billing, wanted, Dialect::of(db));
+    QSqlQuery query(db);
+    QVERIFY(query.prepare(probe.sql));
+    for (const QVariant& value : probe.params)
+        query.addBindValue(value);
+    QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+    QCOMPARE(query.next(), found);
 }
 
 QTEST_GUILESS_MAIN(TestServerWork)

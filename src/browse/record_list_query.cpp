@@ -293,6 +293,32 @@ Statement searchProbe(ListView view, const QString& wanted, const Dialect& diale
         return s;
     }
     // Words without a line break lie within one line of a period's text: one of its fields.
+    if (dialect.isServer()) {
+        // The server's pass over every period of every student would test each field of a
+        // hundred thousand rows; the periods' distinct spellings are a few hundred, walked
+        // one by one through the summary's period index. Spellings alike without regard to
+        // case are one step, which the words match alike. A period with a null field has no
+        // text to search.
+        s.sql = QStringLiteral(
+                    "WITH RECURSIVE Period(YearName, GradeName, SectionName) AS ("
+                    "(SELECT YearName, GradeName, SectionName FROM PeriodSummary WHERE %3 "
+                    "ORDER BY YearName, GradeName, SectionName LIMIT 1) UNION ALL "
+                    "SELECT Next.YearName, Next.GradeName, Next.SectionName FROM Period CROSS "
+                    "JOIN LATERAL (SELECT YearName, GradeName, SectionName FROM PeriodSummary "
+                    "AS S WHERE %3 AND (S.YearName, S.GradeName, S.SectionName) > "
+                    "(Period.YearName, Period.GradeName, Period.SectionName) "
+                    "ORDER BY YearName, GradeName, SectionName LIMIT 1) AS Next) "
+                    "SELECT 1 FROM StudentRecord WHERE (' ' || LastName || ', ' || FirstName || "
+                    "' (' || MiddleName || ')  -  ' || Gender || %2 || ' Guardian: ' || "
+                    "ParentName || %2 || ' Cell No.: ' || ContactNo)%1 UNION ALL "
+                    "SELECT 1 FROM Period WHERE (' ' || YearName)%1 OR (' ' || GradeName)%1 "
+                    "OR (' ' || SectionName)%1 LIMIT 1")
+                    .arg(matches, lineBreak,
+                         QStringLiteral("YearName IS NOT NULL AND GradeName IS NOT NULL AND "
+                                        "SectionName IS NOT NULL"));
+        s.params = {like, like, like, like};
+        return s;
+    }
     s.sql = QStringLiteral(
                 "SELECT 1 FROM StudentRecord WHERE (' ' || LastName || ', ' || FirstName || ' (' "
                 "|| MiddleName || ')  -  ' || Gender || %2 || ' Guardian: ' || "
