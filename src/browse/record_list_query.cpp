@@ -202,17 +202,32 @@ Statement billingStatement(const ListFilter& filter, const Dialect& dialect)
                        " ON TableOfBill.IDNo = StudentRecord.IDNo")
                        .arg(dialect.joinInThisOrder());
     QVariantList params;
+    QString period;
     if (!filter.yearName.isEmpty()) {
-        from += QStringLiteral(" AND TableOfBill.YearName = ?");
+        period += QStringLiteral(" AND TableOfBill.YearName = ?");
         params << filter.yearName;
         if (!filter.gradeName.isEmpty()) {
-            from += QStringLiteral(" AND TableOfBill.GradeName = ?");
+            period += QStringLiteral(" AND TableOfBill.GradeName = ?");
             params << filter.gradeName;
             if (!filter.sectionName.isEmpty()) {
-                from += QStringLiteral(" AND TableOfBill.SectionName = ?");
+                period += QStringLiteral(" AND TableOfBill.SectionName = ?");
                 params << filter.sectionName;
             }
         }
+    }
+    from += period;
+    // A year period (and a grade of it) holds much of the school: the server would rather
+    // gather that period's rows and sort them all, which keeps the first rows until the last
+    // case-insensitive comparison, than look up each student's period in the students' order.
+    // A subquery it cannot merge into the join makes it look them up. A section is few enough
+    // students to sort.
+    QString rowsFrom = from;
+    if (dialect.isServer() && !filter.yearName.isEmpty() && filter.sectionName.isEmpty()) {
+        rowsFrom = QStringLiteral(
+                       " FROM StudentRecord CROSS JOIN LATERAL (SELECT YearName, GradeName, "
+                       "SectionName FROM PeriodSummary AS TableOfBill WHERE TableOfBill.IDNo = "
+                       "StudentRecord.IDNo%1 OFFSET 0) AS TableOfBill")
+                       .arg(period);
     }
     QString where = QStringLiteral(" WHERE true");
     if (filter.gender != GenderFilter::Both) {
@@ -222,7 +237,7 @@ Statement billingStatement(const ListFilter& filter, const Dialect& dialect)
     s.sql =
         QStringLiteral("SELECT ") + StudentColumns +
         QStringLiteral(", TableOfBill.YearName, TableOfBill.GradeName, TableOfBill.SectionName") +
-        from + (filter.gender != GenderFilter::Both ? where : QString()) +
+        rowsFrom + (filter.gender != GenderFilter::Both ? where : QString()) +
         QStringLiteral(" ORDER BY ") + groups;
     s.params = params;
     s.sameRow = sameBillingRow;
