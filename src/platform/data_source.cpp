@@ -124,8 +124,13 @@ bool DataSource::bindDatabase(const QString& path)
     }
     // A list's count and rows read the same indexes on every click; with room for them in
     // this connection's own cache they are read from the file once, not once a click.
-    if (!Dialect::of(db).isServer())
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -%1").arg(CacheKibibytes));
+    // A server keeps a school's tables in its memory, where an index is read in its order at
+    // little more cost than the table end to end. Planned as if read from a disk, a list of
+    // some thousands of students would rather be sorted (comparing its case-insensitive texts
+    // all the way) than read from the index in the list's order, first rows first.
+    QSqlQuery(db).exec(Dialect::of(db).isServer()
+                           ? QStringLiteral("SET random_page_cost = 1.1")
+                           : QStringLiteral("PRAGMA cache_size = -%1").arg(CacheKibibytes));
     return true;
 }
 
