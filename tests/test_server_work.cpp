@@ -76,6 +76,8 @@ private slots:
     void statementsReadTheirRowsThroughIndexes_data();
     void statementsReadTheirRowsThroughIndexes();
     void gradeFilterReadsThatGradeAlone();
+    void wideFiltersGiveTheirFirstRowsBeforeTheLast_data();
+    void wideFiltersGiveTheirFirstRowsBeforeTheLast();
     void writesShareAConnectionThatComesBackAfterALoss();
     void searchProbeFindsEveryPeriodsWords_data();
     void searchProbeFindsEveryPeriodsWords();
@@ -228,6 +230,53 @@ void TestServerWork::gradeFilterReadsThatGradeAlone()
                  {summary.captured(1)});
     QVERIFY(leading.next());
     QCOMPARE(leading.value(0).toString(), QStringLiteral("yearname"));
+}
+
+void TestServerWork::wideFiltersGiveTheirFirstRowsBeforeTheLast_data()
+{
+    QTest::addColumn<QString>("grade");  // empty: the whole year period
+    QTest::addColumn<int>("gender");
+    QTest::newRow("year period") << QString() << int(GenderFilter::Both);
+    QTest::newRow("grade") << QStringLiteral("GRADE 2") << int(GenderFilter::Both);
+    QTest::newRow("grade of one gender") << QStringLiteral("GRADE 2") << int(GenderFilter::Male);
+}
+
+// A school's year period (or a grade of it) is most of its students. Sorted as a whole, its
+// rows would wait for the last comparison; read in the students' order, only the rows of one
+// name at a time are sorted. A school of some size, with the statistics and visibility a
+// school's server keeps, so that the planner weighs the plans as it would there.
+void TestServerWork::wideFiltersGiveTheirFirstRowsBeforeTheLast()
+{
+    NEED_SERVER();
+    QFETCH(QString, grade);
+    QFETCH(int, gender);
+    TempDatabase school;
+    QVERIFY2(school.isReady(), qPrintable(school.creationError()));
+    QSqlDatabase& db = school.db();
+    sql::run(db, QStringLiteral("INSERT INTO StudentRecord(IDNo, LastName, FirstName, MiddleName, "
+                                "ParentName, ContactNo, Gender) SELECT lpad(n::text, 6, '0'), "
+                                "'NAME ' || (n % 97), 'FIRST ' || n, 'M', 'PARENT', '0917', "
+                                "CASE WHEN n % 2 = 0 THEN 'MALE' ELSE 'FEMALE' END "
+                                "FROM generate_series(1, 3000) AS n"));
+    sql::run(db, QStringLiteral(
+                     "INSERT INTO TableOfBill(IDNo, Months, YearName, GradeName, SectionName) "
+                     "SELECT lpad(n::text, 6, '0'), '2026-06-15 00:00:00', 'YEAR ' || y, "
+                     "'GRADE ' || (n % 3), 'SECTION ' || (n % 7) FROM generate_series(1, 3000) "
+                     "AS n, generate_series(2020, 2025) AS y"));
+    QVERIFY(QSqlQuery(db).exec(QStringLiteral("VACUUM ANALYZE")));
+    ListFilter f;
+    f.view = ListView::Billing;
+    f.yearName = QStringLiteral("YEAR 2024");
+    f.gradeName = grade;
+    f.gender = static_cast<GenderFilter>(gender);
+    // Planned as the list's own connection plans it.
+    DataSource list;
+    QVERIFY(list.bindDatabase(school.path()));
+    QSqlDatabase listConnection = list.database();
+    const QString plan =
+        planOf(listConnection, browse::recordListStatement(f, Dialect::postgresql()), {});
+    QVERIFY2(plan.contains(QStringLiteral("Presorted Key: studentrecord.lastname")),
+             qPrintable(plan));
 }
 
 // Two writes run on one connection; when the server has dropped it meanwhile, the next write
