@@ -127,6 +127,11 @@ QStringList periodSummaryStatements()
         // once from its rows.
         QStringLiteral("CREATE INDEX IF NOT EXISTS PeriodSummary_Period ON PeriodSummary"
                        "(YearName, GradeName, SectionName, IDNo)"),
+        // A school's grades and sections go together (a section belongs to one grade): left to
+        // multiply the three columns' selectivities, the planner would take a grade for a
+        // tenth of its size and join and sort it by the plan for a handful of rows.
+        QStringLiteral("CREATE STATISTICS IF NOT EXISTS PeriodSummary_Periods (mcv) ON "
+                       "YearName, GradeName, SectionName FROM PeriodSummary"),
         QStringLiteral("CREATE OR REPLACE FUNCTION PeriodSummary_Count() RETURNS trigger "
                        "LANGUAGE plpgsql AS $$ BEGIN "
                        "IF TG_OP IN ('DELETE', 'UPDATE') THEN ") +
