@@ -61,6 +61,24 @@ QString planOf(QSqlDatabase& db, const Statement& statement, const QStringList& 
     return plan;
 }
 
+// A school of 3,000 students with six year periods each, in three grades of two sections,
+// with the statistics and visibility a school's server keeps, so that the planner weighs the
+// plans as it would there.
+bool fillSchoolOfSomeSize(QSqlDatabase& db)
+{
+    sql::run(db, QStringLiteral("INSERT INTO StudentRecord(IDNo, LastName, FirstName, MiddleName, "
+                                "ParentName, ContactNo, Gender) SELECT lpad(n::text, 6, '0'), "
+                                "'NAME ' || (n % 97), 'FIRST ' || n, 'M', 'PARENT', '0917', "
+                                "CASE WHEN n % 2 = 0 THEN 'MALE' ELSE 'FEMALE' END "
+                                "FROM generate_series(1, 3000) AS n"));
+    sql::run(db, QStringLiteral(
+                     "INSERT INTO TableOfBill(IDNo, Months, YearName, GradeName, SectionName) "
+                     "SELECT lpad(n::text, 6, '0'), '2026-06-15 00:00:00', 'YEAR ' || y, "
+                     "'GRADE ' || (n % 3), 'SECTION ' || (n % 3) || '-' || (n % 2) "
+                     "FROM generate_series(1, 3000) AS n, generate_series(2020, 2025) AS y"));
+    return QSqlQuery(db).exec(QStringLiteral("VACUUM ANALYZE"));
+}
+
 #define NEED_SERVER()           \
     if (!test_server::active()) \
     QSKIP("runs on the test server")
@@ -78,6 +96,7 @@ private slots:
     void gradeFilterReadsThatGradeAlone();
     void wideFiltersGiveTheirFirstRowsBeforeTheLast_data();
     void wideFiltersGiveTheirFirstRowsBeforeTheLast();
+    void plannerKnowsTheSizeOfASection();
     void writesShareAConnectionThatComesBackAfterALoss();
     void searchProbeFindsEveryPeriodsWords_data();
     void searchProbeFindsEveryPeriodsWords();
@@ -253,17 +272,7 @@ void TestServerWork::wideFiltersGiveTheirFirstRowsBeforeTheLast()
     TempDatabase school;
     QVERIFY2(school.isReady(), qPrintable(school.creationError()));
     QSqlDatabase& db = school.db();
-    sql::run(db, QStringLiteral("INSERT INTO StudentRecord(IDNo, LastName, FirstName, MiddleName, "
-                                "ParentName, ContactNo, Gender) SELECT lpad(n::text, 6, '0'), "
-                                "'NAME ' || (n % 97), 'FIRST ' || n, 'M', 'PARENT', '0917', "
-                                "CASE WHEN n % 2 = 0 THEN 'MALE' ELSE 'FEMALE' END "
-                                "FROM generate_series(1, 3000) AS n"));
-    sql::run(db, QStringLiteral(
-                     "INSERT INTO TableOfBill(IDNo, Months, YearName, GradeName, SectionName) "
-                     "SELECT lpad(n::text, 6, '0'), '2026-06-15 00:00:00', 'YEAR ' || y, "
-                     "'GRADE ' || (n % 3), 'SECTION ' || (n % 7) FROM generate_series(1, 3000) "
-                     "AS n, generate_series(2020, 2025) AS y"));
-    QVERIFY(QSqlQuery(db).exec(QStringLiteral("VACUUM ANALYZE")));
+    QVERIFY(fillSchoolOfSomeSize(db));
     ListFilter f;
     f.view = ListView::Billing;
     f.yearName = QStringLiteral("YEAR 2024");
@@ -277,6 +286,29 @@ void TestServerWork::wideFiltersGiveTheirFirstRowsBeforeTheLast()
         planOf(listConnection, browse::recordListStatement(f, Dialect::postgresql()), {});
     QVERIFY2(plan.contains(QStringLiteral("Presorted Key: studentrecord.lastname")),
              qPrintable(plan));
+}
+
+// A section is a sixth of a year period here (a grade's half); taken for a grade's part times a
+// section's part, it would be an eighteenth, and the list and its count planned for a third of
+// the rows they get.
+void TestServerWork::plannerKnowsTheSizeOfASection()
+{
+    NEED_SERVER();
+    TempDatabase school;
+    QVERIFY2(school.isReady(), qPrintable(school.creationError()));
+    QSqlDatabase& db = school.db();
+    QVERIFY(fillSchoolOfSomeSize(db));
+    Statement section;
+    section.sql = QStringLiteral(
+        "SELECT IDNo FROM PeriodSummary WHERE YearName = ? AND GradeName = ? AND SectionName = ?");
+    section.params = {QStringLiteral("YEAR 2024"), QStringLiteral("GRADE 1"),
+                      QStringLiteral("SECTION 1-1")};
+    const QString plan = planOf(db, section, {});
+    const QRegularExpressionMatch rows =
+        QRegularExpression(QStringLiteral("rows=(\\d+)")).match(plan);
+    QVERIFY2(rows.hasMatch(), qPrintable(plan));
+    // 500 rows: the students of grade 1 (n % 3 = 1) that are odd.
+    QVERIFY2(rows.captured(1).toInt() >= 250, qPrintable(plan));
 }
 
 // Two writes run on one connection; when the server has dropped it meanwhile, the next write
