@@ -50,9 +50,9 @@ QSqlDatabase keptConnection(const QString& address, QString* error)
         database::closeConnection(*found);
         kept.remove(address);
     }
-    if (kept.isEmpty())
-        qAddPostRoutine(closeKeptConnections);
     static int opened = 0;
+    if (opened == 0)
+        qAddPostRoutine(closeKeptConnections);
     const QString name = QStringLiteral("duepost-kept-write-%1").arg(++opened);
     QSqlDatabase db = database::openConnection(address, name, error);
     if (!db.isOpen()) {
