@@ -188,6 +188,7 @@ private slots:
     void fileThatCannotBeCopied_data();
     void fileThatCannotBeCopied();
     void commandCopiesTheFoldersFile();
+    void copiedTablesHaveTheirStatistics();
 
 private:
     QString schoolFile();
@@ -441,4 +442,21 @@ void TestServerCopy::commandCopiesTheFoldersFile()
 }
 
 QTEST_GUILESS_MAIN(TestServerCopy)
+// The planner's statistics of the tables filled in one go are there when the copy ends, not
+// only after the server's own analysis gets round to them.
+void TestServerCopy::copiedTablesHaveTheirStatistics()
+{
+    const server_copy::Outcome outcome = server_copy::copy(schoolFile(), server_->address());
+    QVERIFY2(outcome.copied, qPrintable(outcome.error));
+    database::WorkConnection serverSide(server_->address());
+    QSqlQuery analysed = sql::run(
+        serverSide.db(), QStringLiteral("SELECT string_agg(DISTINCT tablename::text, ',' ORDER BY "
+                                        "tablename::text) FROM pg_stats WHERE schemaname = "
+                                        "'public' AND tablename IN ('studentrecord', "
+                                        "'tableofbill', 'periodsummary')"));
+    QVERIFY(analysed.next());
+    QCOMPARE(analysed.value(0).toString(),
+             QStringLiteral("periodsummary,studentrecord,tableofbill"));
+}
+
 #include "test_server_copy.moc"

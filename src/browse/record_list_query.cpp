@@ -202,17 +202,32 @@ Statement billingStatement(const ListFilter& filter, const Dialect& dialect)
                        " ON TableOfBill.IDNo = StudentRecord.IDNo")
                        .arg(dialect.joinInThisOrder());
     QVariantList params;
+    QString period;
     if (!filter.yearName.isEmpty()) {
-        from += QStringLiteral(" AND TableOfBill.YearName = ?");
+        period += QStringLiteral(" AND TableOfBill.YearName = ?");
         params << filter.yearName;
         if (!filter.gradeName.isEmpty()) {
-            from += QStringLiteral(" AND TableOfBill.GradeName = ?");
+            period += QStringLiteral(" AND TableOfBill.GradeName = ?");
             params << filter.gradeName;
             if (!filter.sectionName.isEmpty()) {
-                from += QStringLiteral(" AND TableOfBill.SectionName = ?");
+                period += QStringLiteral(" AND TableOfBill.SectionName = ?");
                 params << filter.sectionName;
             }
         }
+    }
+    from += period;
+    // A year period (and a grade of it) holds much of the school: the server would rather
+    // gather that period's rows and sort them all, which keeps the first rows until the last
+    // case-insensitive comparison, than look up each student's period in the students' order.
+    // A subquery it cannot merge into the join makes it look them up. A section is few enough
+    // students to sort.
+    QString rowsFrom = from;
+    if (dialect.isServer() && !filter.yearName.isEmpty() && filter.sectionName.isEmpty()) {
+        rowsFrom = QStringLiteral(
+                       " FROM StudentRecord CROSS JOIN LATERAL (SELECT YearName, GradeName, "
+                       "SectionName FROM PeriodSummary AS TableOfBill WHERE TableOfBill.IDNo = "
+                       "StudentRecord.IDNo%1 OFFSET 0) AS TableOfBill")
+                       .arg(period);
     }
     QString where = QStringLiteral(" WHERE true");
     if (filter.gender != GenderFilter::Both) {
@@ -222,7 +237,7 @@ Statement billingStatement(const ListFilter& filter, const Dialect& dialect)
     s.sql =
         QStringLiteral("SELECT ") + StudentColumns +
         QStringLiteral(", TableOfBill.YearName, TableOfBill.GradeName, TableOfBill.SectionName") +
-        from + (filter.gender != GenderFilter::Both ? where : QString()) +
+        rowsFrom + (filter.gender != GenderFilter::Both ? where : QString()) +
         QStringLiteral(" ORDER BY ") + groups;
     s.params = params;
     s.sameRow = sameBillingRow;
@@ -293,6 +308,32 @@ Statement searchProbe(ListView view, const QString& wanted, const Dialect& diale
         return s;
     }
     // Words without a line break lie within one line of a period's text: one of its fields.
+    if (dialect.isServer()) {
+        // The server's pass over every period of every student would test each field of a
+        // hundred thousand rows; the periods' distinct spellings are a few hundred, walked
+        // one by one through the summary's period index. Spellings alike without regard to
+        // case are one step, which the words match alike. A period with a null field has no
+        // text to search.
+        s.sql = QStringLiteral(
+                    "WITH RECURSIVE Period(YearName, GradeName, SectionName) AS ("
+                    "(SELECT YearName, GradeName, SectionName FROM PeriodSummary WHERE %3 "
+                    "ORDER BY YearName, GradeName, SectionName LIMIT 1) UNION ALL "
+                    "SELECT Next.YearName, Next.GradeName, Next.SectionName FROM Period CROSS "
+                    "JOIN LATERAL (SELECT YearName, GradeName, SectionName FROM PeriodSummary "
+                    "AS S WHERE %3 AND (S.YearName, S.GradeName, S.SectionName) > "
+                    "(Period.YearName, Period.GradeName, Period.SectionName) "
+                    "ORDER BY YearName, GradeName, SectionName LIMIT 1) AS Next) "
+                    "SELECT 1 FROM StudentRecord WHERE (' ' || LastName || ', ' || FirstName || "
+                    "' (' || MiddleName || ')  -  ' || Gender || %2 || ' Guardian: ' || "
+                    "ParentName || %2 || ' Cell No.: ' || ContactNo)%1 UNION ALL "
+                    "SELECT 1 FROM Period WHERE (' ' || YearName)%1 OR (' ' || GradeName)%1 "
+                    "OR (' ' || SectionName)%1 LIMIT 1")
+                    .arg(matches, lineBreak,
+                         QStringLiteral("YearName IS NOT NULL AND GradeName IS NOT NULL AND "
+                                        "SectionName IS NOT NULL"));
+        s.params = {like, like, like, like};
+        return s;
+    }
     s.sql = QStringLiteral(
                 "SELECT 1 FROM StudentRecord WHERE (' ' || LastName || ', ' || FirstName || ' (' "
                 "|| MiddleName || ')  -  ' || Gender || %2 || ' Guardian: ' || "

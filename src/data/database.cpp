@@ -103,6 +103,8 @@ QStringList schemaStatements(const Dialect& dialect)
     statements << createStudentRecord(dialect) << createTableOfBill(dialect);
     for (const char* index : IndexStatements)
         statements << QLatin1String(index);
+    if (dialect.isServer())
+        statements << server_schema::studentIndexes();
     statements << (dialect.isServer() ? server_schema::periodSummaryStatements()
                                       : period_summary::schemaStatements());
     statements << period_accounts::schemaStatements(dialect);

@@ -587,6 +587,15 @@ Outcome copy(const QString& filePath, const QString& serverAddress, const Progre
         outcome.copied = false;
         outcome.error =
             QStringLiteral("Nothing was copied into the database %1: %2").arg(target, error.text());
+        return outcome;
+    }
+    try {
+        // The planner knows nothing of tables filled in one go until they are analysed, and
+        // the server's own analysis comes a while later: until then it chooses its plans for
+        // empty tables. A failure here leaves that to the server, the copy stands.
+        execute(server, QStringLiteral("ANALYZE StudentRecord, TableOfBill, PeriodSummary, "
+                                       "PeriodSpellings, PaymentJournal, ReminderLog"));
+    } catch (const DataError&) {
     }
     return outcome;
 }

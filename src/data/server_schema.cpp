@@ -1,5 +1,7 @@
 #include "data/server_schema.h"
 
+#include "data/dialect.h"
+
 namespace server_schema {
 
 namespace {
@@ -120,6 +122,16 @@ QStringList periodSummaryStatements()
             LacksTrigger +
             QStringLiteral(" GROUP BY IDNo, YearName, GradeName, SectionName HAVING count(*) > 1 "
                            "ON CONFLICT DO NOTHING"),
+        // The billing view narrowed to a year period (and grade, and section) reads that
+        // period's rows alone; made after the first filling, so that a new summary builds it
+        // once from its rows.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS PeriodSummary_Period ON PeriodSummary"
+                       "(YearName, GradeName, SectionName, IDNo)"),
+        // A school's grades and sections go together (a section belongs to one grade): left to
+        // multiply the three columns' selectivities, the planner would take a grade for a
+        // tenth of its size and join and sort it by the plan for a handful of rows.
+        QStringLiteral("CREATE STATISTICS IF NOT EXISTS PeriodSummary_Periods (mcv) ON "
+                       "YearName, GradeName, SectionName FROM PeriodSummary"),
         QStringLiteral("CREATE OR REPLACE FUNCTION PeriodSummary_Count() RETURNS trigger "
                        "LANGUAGE plpgsql AS $$ BEGIN "
                        "IF TG_OP IN ('DELETE', 'UPDATE') THEN ") +
@@ -145,15 +157,43 @@ QStringList periodSummaryStatements()
     };
 }
 
+QStringList studentIndexes()
+{
+    // The student list's order term for term, the texts joined included, in the engine's words
+    // as the list writes them, so that the list is read from the index in its order instead of
+    // being sorted: a sort compares the case-insensitive texts by lowering both sides at every
+    // comparison, which costs more than a whole read of the index. Every column the list shows
+    // is in the index, so the table itself is not read. The gender filter has an index of its
+    // own, led by the gender, so that it reads that gender's half alone.
+    const Dialect& d = Dialect::postgresql();
+    const QString order =
+        QStringLiteral(
+            "LastName, FirstName, MiddleName, IDNo, ParentName, ContactNo, "
+            "Gender, (%1), (%2)")
+            .arg(d.exact(QStringLiteral("LastName || FirstName || MiddleName || Gender")),
+                 d.exact(QStringLiteral("ParentName || ContactNo")));
+    return {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS StudentRecord_List ON StudentRecord(%1)")
+            .arg(order),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS StudentRecord_GenderList ON "
+                       "StudentRecord(Gender, %1)")
+            .arg(order),
+        // The same-name check of a save looks for the names joined, as it writes them.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS StudentRecord_NameKey ON StudentRecord((%1))")
+            .arg(d.caseless(QStringLiteral("LastName || FirstName || MiddleName"))),
+    };
+}
+
 QStringList changeNoticeStatements()
 {
     // One notice per statement, not per row: a billing of twelve bills is one notice. Notices
     // are delivered at commit, so a rolled-back change tells no one.
     QStringList statements = {
-        QStringLiteral("CREATE OR REPLACE FUNCTION Duepost_Changed() RETURNS trigger "
-                       "LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_notify('%1', TG_TABLE_NAME || ' ' || "
-                       "current_setting('application_name')); "
-                       "RETURN NULL; END $$")
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION Duepost_Changed() RETURNS trigger "
+            "LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_notify('%1', TG_TABLE_NAME || ' ' || "
+            "current_setting('application_name')); "
+            "RETURN NULL; END $$")
             .arg(ChangeChannel),
     };
     for (const char* table : {"StudentRecord", "TableOfBill"}) {

@@ -15,6 +15,9 @@ inline const QString ChangeChannel = QStringLiteral("duepost_changes");
 QStringList preamble();
 // The summary of billing periods (the embedded engine's is in period_summary), after the bills.
 QStringList periodSummaryStatements();
+// The students' indexes the other engine does without: the list in its order, the same-name
+// check. After the students' table.
+QStringList studentIndexes();
 // After every table: the change notices.
 QStringList changeNoticeStatements();
 

@@ -2,7 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
@@ -52,6 +54,43 @@ bool prepareAndRun(QSqlQuery& query, const QString& sql, const QVariantList& par
     return query.exec();
 }
 
+// The statement with each placeholder outside a quoted text or name replaced by its value,
+// written as the connection's driver writes a literal (quotes and backslashes escaped).
+QString withValuesWritten(const QSqlDatabase& db, const QString& sql, const QVariantList& params)
+{
+    QString text;
+    text.reserve(sql.size() + 16 * params.size());
+    qsizetype next = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'?' && next < params.size()) {
+            const QVariant& value = params.at(next++);
+            QSqlField field(QString(), value.metaType());
+            field.setValue(value);
+            text += db.driver()->formatValue(field);
+            continue;
+        }
+        text += c;
+    }
+    return text;
+}
+
+// Runs the statement whose rows a list streams. The server's driver streams the rows of a
+// statement it is given as text, but fetches every row of a prepared one before the first is
+// read: there the values are written into the statement instead of being bound.
+bool runStreamed(QSqlQuery& query, const QSqlDatabase& db, const QString& sql,
+                 const QVariantList& params)
+{
+    if (!Dialect::of(db).isServer())
+        return prepareAndRun(query, sql, params);
+    return query.exec(params.isEmpty() ? sql : withValuesWritten(db, sql, params));
+}
+
 const QVariantList NoValues;
 
 }  // namespace
@@ -85,8 +124,13 @@ bool DataSource::bindDatabase(const QString& path)
     }
     // A list's count and rows read the same indexes on every click; with room for them in
     // this connection's own cache they are read from the file once, not once a click.
-    if (!Dialect::of(db).isServer())
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -%1").arg(CacheKibibytes));
+    // A server keeps a school's tables in its memory, where an index is read in its order at
+    // little more cost than the table end to end. Planned as if read from a disk, a list of
+    // some thousands of students would rather be sorted (comparing its case-insensitive texts
+    // all the way) than read from the index in the list's order, first rows first.
+    QSqlQuery(db).exec(Dialect::of(db).isServer()
+                           ? QStringLiteral("SET random_page_cost = 1.1")
+                           : QStringLiteral("PRAGMA cache_size = -%1").arg(CacheKibibytes));
     return true;
 }
 
@@ -147,7 +191,7 @@ bool DataSource::refresh()
                 expectedRows_ = count.value(0).toInt();
         }
         if (!staged || ok) {
-            ok = prepareAndRun(*pending_, statement_.sql, statement_.params);
+            ok = runStreamed(*pending_, db, statement_.sql, statement_.params);
             if (!ok)
                 lastError_ = engineText(pending_->lastError());
         }
