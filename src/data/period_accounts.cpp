@@ -118,6 +118,7 @@ QStringList fileStatements(const Dialect& d)
                  cents(d, newBill, "PaidAmount"), entry(d, newBill));
     const QString takeOutOld = takeOut(d, oldBill, accountOf(oldBill, periodNo(oldBill)));
     const QString bill = QStringLiteral("Bill");
+    const QString fillLimit = QStringLiteral("CASE WHEN %1 THEN -1 ELSE 0 END").arg(lacking);
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS BillingPeriods (PeriodNo INTEGER PRIMARY KEY, "
                        "YearName TEXT COLLATE NOCASE, GradeName TEXT COLLATE NOCASE, "
@@ -129,21 +130,25 @@ QStringList fileStatements(const Dialect& d)
                        "NOT NULL, Paid INTEGER NOT NULL, Schedule TEXT NOT NULL)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS PeriodAccounts_Account ON PeriodAccounts"
                        "(IDNo, PeriodNo)"),
-        QStringLiteral("DELETE FROM PeriodAccounts WHERE ") + lacking,
+        QStringLiteral("DELETE FROM PeriodAccounts WHERE rowid IN (SELECT rowid FROM "
+                       "PeriodAccounts LIMIT %1)")
+            .arg(fillLimit),
         // Grouped as the columns compare (without regard to case): one row per period, in
         // whichever of its spellings the engine meets first; read in the order of the bills'
-        // index, so that nothing is sorted.
+        // indexes, so that nothing is sorted. Whether to fill at all is the statements' limit
+        // (every row, or none): as a condition beside the others, the engine walked every bill
+        // at every start to find it false.
         QStringLiteral("INSERT INTO BillingPeriods(YearName, GradeName, SectionName) SELECT "
                        "YearName, GradeName, SectionName FROM TableOfBill AS Bill WHERE IDNo IS "
-                       "NOT NULL AND %1 AND NOT EXISTS (SELECT 1 FROM BillingPeriods WHERE %2) "
-                       "GROUP BY YearName, GradeName, SectionName")
-            .arg(lacking, textsOf(bill, QStringLiteral("IS"))),
+                       "NOT NULL AND NOT EXISTS (SELECT 1 FROM BillingPeriods WHERE %2) "
+                       "GROUP BY YearName, GradeName, SectionName LIMIT %1")
+            .arg(fillLimit, textsOf(bill, QStringLiteral("IS"))),
         QStringLiteral("INSERT INTO PeriodAccounts(IDNo, PeriodNo, Bills, Fees, Paid, Schedule) "
                        "SELECT IDNo, %1, count(*), sum(%2), sum(%3), ';' || group_concat(%4, '') "
-                       "FROM TableOfBill AS Bill WHERE IDNo IS NOT NULL AND %5 "
-                       "GROUP BY IDNo, YearName, GradeName, SectionName")
+                       "FROM TableOfBill AS Bill WHERE IDNo IS NOT NULL "
+                       "GROUP BY IDNo, YearName, GradeName, SectionName LIMIT %5")
             .arg(periodNo(bill), cents(d, bill, "AmountFee"), cents(d, bill, "PaidAmount"),
-                 entry(d, bill), lacking),
+                 entry(d, bill), fillLimit),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS PeriodAccounts_Insert AFTER INSERT ON "
                        "TableOfBill BEGIN ") +
             putIn + QStringLiteral("END"),
