@@ -17,6 +17,23 @@ const QString ServerTrigger = QStringLiteral("periodaccounts_change");
 const QString Watched =
     QStringLiteral("IDNo, YearName, GradeName, SectionName, Months, AmountFee, PaidAmount");
 
+// Whether an update changed one of them (a text's case included, since a period reads in its
+// last spelling): a recomputation writes every bill of a billing, most of them as they were.
+QString changedOnFile()
+{
+    QStringList changed;
+    for (const char* text : {"IDNo", "YearName", "GradeName", "SectionName"})
+        changed << QStringLiteral("old.%1 IS NOT new.%1 COLLATE BINARY").arg(QLatin1String(text));
+    for (const char* value : {"Months", "AmountFee", "PaidAmount"})
+        changed << QStringLiteral("old.%1 IS NOT new.%1").arg(QLatin1String(value));
+    return changed.join(QStringLiteral(" OR "));
+}
+const QString UnchangedOnServer = QStringLiteral(
+    "(OLD.IDNo::text, OLD.YearName::text, OLD.GradeName::text, OLD.SectionName::text, "
+    "OLD.Months, OLD.AmountFee, OLD.PaidAmount) IS NOT DISTINCT FROM (NEW.IDNo::text, "
+    "NEW.YearName::text, NEW.GradeName::text, NEW.SectionName::text, NEW.Months, NEW.AmountFee, "
+    "NEW.PaidAmount)");
+
 // True while the table is not known to be exact: then the schema step fills it again from the
 // bills, in the same transaction that makes the triggers.
 QString lacksTriggers(const Dialect& d)
@@ -156,8 +173,8 @@ QStringList fileStatements(const Dialect& d)
                        "TableOfBill BEGIN ") +
             takeOutOld + QStringLiteral("END"),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS PeriodAccounts_Update AFTER UPDATE OF %1 ON "
-                       "TableOfBill BEGIN ")
-                .arg(Watched) +
+                       "TableOfBill WHEN %2 BEGIN ")
+                .arg(Watched, changedOnFile()) +
             takeOutOld + putIn + QStringLiteral("END"),
     };
 }
@@ -234,7 +251,10 @@ QStringList serverStatements(const Dialect& d)
                  lacking),
         QStringLiteral("CREATE OR REPLACE FUNCTION PeriodAccounts_Keep() RETURNS trigger "
                        "LANGUAGE plpgsql AS $$ DECLARE bill_period BIGINT; BEGIN "
-                       "IF TG_OP IN ('DELETE', 'UPDATE') THEN IF OLD.IDNo IS NOT NULL THEN ") +
+                       "IF TG_OP = 'UPDATE' THEN IF ") +
+            UnchangedOnServer +
+            QStringLiteral(" THEN RETURN NULL; END IF; END IF; "
+                           "IF TG_OP IN ('DELETE', 'UPDATE') THEN IF OLD.IDNo IS NOT NULL THEN ") +
             takeOutOld +
             QStringLiteral("END IF; END IF; "
                            "IF TG_OP IN ('INSERT', 'UPDATE') THEN IF NEW.IDNo IS NOT NULL THEN ") +
