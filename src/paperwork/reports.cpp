@@ -1,10 +1,7 @@
 #include "paperwork/reports.h"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstring>
-#include <numeric>
 #include <optional>
 #include <tuple>
 
