@@ -12,19 +12,13 @@
 #include "data/database.h"
 #include "data/dialect.h"
 #include "data/period_accounts.h"
+#include "engine_fixtures.h"
 #include "paperwork/reports.h"
 #include "temp_database.h"
 
 namespace {
 
-bool exec(QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery q(db);
-    if (q.exec(sql))
-        return true;
-    qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    return false;
-}
+using engine_fixtures::exec;
 
 // Folds the ASCII letters, as both engines' case-blind texts compare; a null stays apart.
 QString folded(const QVariant& v)

@@ -1,5 +1,6 @@
 #include "data/database.h"
 #include "data/period_summary.h"
+#include "engine_fixtures.h"
 #include "support/temp_database.h"
 
 #include <QSqlError>
@@ -8,14 +9,7 @@
 
 namespace {
 
-bool exec(QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery q(db);
-    if (q.exec(sql))
-        return true;
-    qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    return false;
-}
+using engine_fixtures::exec;
 
 // The summary's rows and what the bills say they must be, each as sorted exact texts.
 QStringList rowsOf(QSqlDatabase& db, const QString& sql)

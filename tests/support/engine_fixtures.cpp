@@ -12,7 +12,7 @@ namespace engine_fixtures {
 
 namespace {
 
-void exec(const QSqlDatabase& db, const QString& statement)
+void mustRun(const QSqlDatabase& db, const QString& statement)
 {
     QSqlQuery query(db);
     if (!query.exec(statement))
@@ -25,27 +25,28 @@ void refuseWrites(const QSqlDatabase& db, const QString& name, const QString& he
                   const QString& message)
 {
     if (!Dialect::of(db).isServer()) {
-        exec(db, QStringLiteral("CREATE TRIGGER %1 %2 BEGIN SELECT RAISE(ABORT, '%3'); END")
-                     .arg(name, head, message));
+        mustRun(db, QStringLiteral("CREATE TRIGGER %1 %2 BEGIN SELECT RAISE(ABORT, '%3'); END")
+                        .arg(name, head, message));
         return;
     }
     const qsizetype when = head.indexOf(QStringLiteral(" WHEN "), 0, Qt::CaseInsensitive);
     const QString event = when < 0 ? head : head.left(when);
     const QString condition = when < 0 ? QStringLiteral("true") : head.mid(when + 6);
-    exec(db, QStringLiteral("CREATE FUNCTION %1_refusal() RETURNS trigger LANGUAGE plpgsql AS $$ "
-                            "BEGIN IF %2 THEN RAISE EXCEPTION '%3'; END IF; "
-                            "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$")
-                 .arg(name, condition, message));
-    exec(db, QStringLiteral("CREATE TRIGGER %1 %2 FOR EACH ROW EXECUTE FUNCTION %1_refusal()")
-                 .arg(name, event));
+    mustRun(db,
+            QStringLiteral("CREATE FUNCTION %1_refusal() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                           "BEGIN IF %2 THEN RAISE EXCEPTION '%3'; END IF; "
+                           "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$")
+                .arg(name, condition, message));
+    mustRun(db, QStringLiteral("CREATE TRIGGER %1 %2 FOR EACH ROW EXECUTE FUNCTION %1_refusal()")
+                    .arg(name, event));
 }
 
 void allowWrites(const QSqlDatabase& db, const QString& name)
 {
     if (Dialect::of(db).isServer())
-        exec(db, QStringLiteral("DROP FUNCTION %1_refusal() CASCADE").arg(name));
+        mustRun(db, QStringLiteral("DROP FUNCTION %1_refusal() CASCADE").arg(name));
     else
-        exec(db, QStringLiteral("DROP TRIGGER %1").arg(name));
+        mustRun(db, QStringLiteral("DROP TRIGGER %1").arg(name));
 }
 
 QString lockWait(int milliseconds)
@@ -83,6 +84,15 @@ qint64 insertedRow(const QSqlDatabase& db, const QString& insert, const QVariant
 {
     QSqlQuery q = sql::run(db, Dialect::of(db).insertGivingRowId(insert), values);
     return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+bool exec(const QSqlDatabase& db, const QString& statement)
+{
+    QSqlQuery q(db);
+    if (q.exec(statement))
+        return true;
+    qWarning("%s: %s", qPrintable(statement), qPrintable(q.lastError().text()));
+    return false;
 }
 
 }  // namespace engine_fixtures

@@ -29,4 +29,7 @@ QString joined(const QSqlDatabase& db, const QString& column, const QString& tab
 // Runs an insert and gives the new row's identity.
 qint64 insertedRow(const QSqlDatabase& db, const QString& insert, const QVariantList& values);
 
+// Runs a statement of the test's own; when the engine refuses it, says which and why.
+bool exec(const QSqlDatabase& db, const QString& statement);
+
 }  // namespace engine_fixtures
