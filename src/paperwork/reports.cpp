@@ -1,11 +1,16 @@
 #include "paperwork/reports.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <tuple>
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -354,6 +359,54 @@ QHash<qint64, PlacedPeriod> placedPeriods(const QSqlDatabase& db, const QString&
     return placed;
 }
 
+// An account's row as read, settled apart from the reading.
+struct RawAccount {
+    QString idNo;
+    qint64 periodNo = 0;
+    qint64 paidCents = 0;
+    QByteArray schedule;
+};
+
+// Batches of rows from the reading thread to the settling one; take() gives nothing once the
+// reader has closed and every batch is taken.
+class BatchHandover {
+public:
+    void put(std::vector<RawAccount> batch)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            batches_.push_back(std::move(batch));
+        }
+        ready_.notify_one();
+    }
+
+    void close()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        ready_.notify_one();
+    }
+
+    std::optional<std::vector<RawAccount>> take()
+    {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return closed_ || !batches_.empty(); });
+        if (batches_.empty())
+            return std::nullopt;
+        std::vector<RawAccount> batch = std::move(batches_.front());
+        batches_.pop_front();
+        return batch;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::vector<RawAccount>> batches_;
+    bool closed_ = false;
+};
+
 }  // namespace
 
 std::optional<Outstanding> readOutstanding(const QSqlDatabase& db, const browse::ListFilter& filter,
@@ -407,43 +460,79 @@ std::optional<Outstanding> readOutstanding(const QSqlDatabase& db, const browse:
         int studentRank;
         OutstandingLine line;
     };
+    // The rows are settled on a second thread while this one reads the next ones from the
+    // engine: each is about half of the work.
     std::vector<Owing> owing;
-    {
-        QSqlQuery rows = sql::run(db, accounts, values);
-        QVector<period_accounts::ScheduledFee> fees;
-        int done = 0;
-        // A student's periods mostly follow one another: the student is looked up once for them.
-        QString lastIdNo;
-        auto found = students.cend();
-        while (rows.next()) {
-            if (progress && ++done % AskEvery == 0 && !progress(done, 0))
-                return std::nullopt;
-            const QString idNo = rows.value(0).toString();
-            if (idNo != lastIdNo || lastIdNo.isNull()) {
-                found = students.constFind(foldedKey(idNo));
-                lastIdNo = idNo;
+    bool damaged = false;
+    const auto settle = [&](std::vector<RawAccount>& batch, QString& lastIdNo,
+                            QHash<QString, QVector<Listed>>::const_iterator& found,
+                            QVector<period_accounts::ScheduledFee>& fees) {
+        for (RawAccount& account : batch) {
+            // A student's periods mostly follow one another: the student is looked up once
+            // for them.
+            if (account.idNo != lastIdNo || lastIdNo.isNull()) {
+                found = students.constFind(foldedKey(account.idNo));
+                lastIdNo = account.idNo;
             }
             if (found == students.cend())
                 continue;
-            const QByteArray schedule = period_accounts::scheduleOf(rows.value(3));
-            if (!period_accounts::readSchedule(schedule, fees))
-                throw DataError(QStringLiteral("The accounts of the billing periods are damaged."));
-            const std::optional<Owed> owed = owedOn(fees, rows.value(2).toLongLong(), tomorrow);
+            if (!period_accounts::readSchedule(account.schedule, fees)) {
+                damaged = true;
+                return;
+            }
+            const std::optional<Owed> owed = owedOn(fees, account.paidCents, tomorrow);
             if (!owed)
                 continue;
-            const qint64 periodNo = rows.value(1).toLongLong();
             for (const Listed& s : *found) {
                 if (!gender.isNull() && compareNoCase(s.gender, gender) != 0)
                     continue;
-                Owing o{periodNo, s.rank, {}};
+                Owing o{account.periodNo, s.rank, {}};
                 o.line.student = s.names;
-                o.line.student.idNo = idNo;
+                o.line.student.idNo = account.idNo;
                 o.line.overdue = Money::cents(owed->cents);
                 o.line.oldestUnpaid = owed->oldestUnpaid;
                 owing.push_back(std::move(o));
             }
         }
+    };
+    {
+        QSqlQuery rows = sql::run(db, accounts, values);
+        BatchHandover handover;
+        std::thread settler([&] {
+            QString lastIdNo;
+            auto found = students.cend();
+            QVector<period_accounts::ScheduledFee> fees;
+            while (std::optional<std::vector<RawAccount>> batch = handover.take()) {
+                if (!damaged)
+                    settle(*batch, lastIdNo, found, fees);
+            }
+        });
+        // Handed over and waited for however this block is left.
+        const auto joined = qScopeGuard([&] {
+            handover.close();
+            settler.join();
+        });
+        constexpr size_t BatchRows = 2048;
+        std::vector<RawAccount> batch;
+        batch.reserve(BatchRows);
+        int done = 0;
+        while (rows.next()) {
+            if (progress && ++done % AskEvery == 0 && !progress(done, 0))
+                return std::nullopt;
+            batch.push_back({rows.value(0).toString(), rows.value(1).toLongLong(),
+                             rows.value(2).toLongLong(),
+                             period_accounts::scheduleOf(rows.value(3))});
+            if (batch.size() == BatchRows) {
+                handover.put(std::move(batch));
+                batch = {};
+                batch.reserve(BatchRows);
+            }
+        }
+        if (!batch.empty())
+            handover.put(std::move(batch));
     }
+    if (damaged)
+        throw DataError(QStringLiteral("The accounts of the billing periods are damaged."));
 
     // Read after the accounts: every period an account names is there by then.
     const QHash<qint64, PlacedPeriod> placed = placedPeriods(db, periods, values);
