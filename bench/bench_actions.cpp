@@ -44,6 +44,7 @@
 #include "server_school.h"
 #include "sms/automatic_sender.h"
 #include "sms/reminder_service.h"
+#include "test_server.h"
 #include "window_controls.h"
 
 namespace {
@@ -770,7 +771,7 @@ int main(int argc, char** argv)
     }
     schools.dataFolder = data;
     if (!server.isEmpty())
-        schools.cluster = server_school::clusterOf(server);
+        schools.cluster = test_server::clusterAt(server);
     if (sizes.isEmpty())
         sizes = QStringLiteral("1000,10000");
     for (const QString& size : sizes.split(QLatin1Char(',')))

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -14,6 +13,7 @@
 #include "backup/backup_service.h"
 #include "data/database.h"
 #include "server_school.h"
+#include "test_server.h"
 
 BenchSchool::BenchSchool(int students, const QString& cacheFile, const QString& workFolder,
                          const DatabaseSettings* cluster)
@@ -33,16 +33,7 @@ BenchSchool::BenchSchool(int students, const QString& cacheFile, const QString& 
         workDatabase_ = QStringLiteral("duepost_bench_work_%1").arg(students);
         const DatabaseSettings work =
             server_school::makeWorkingCopy(cluster_, school, workDatabase_);
-        QSettings ini(QDir(folder_).filePath(QStringLiteral("Duepost.ini")), QSettings::IniFormat);
-        ini.beginGroup(QStringLiteral("Database"));
-        ini.setValue(QStringLiteral("Driver"), work.driver);
-        ini.setValue(QStringLiteral("Host"), work.host);
-        ini.setValue(QStringLiteral("Port"), work.port);
-        ini.setValue(QStringLiteral("Name"), work.name);
-        ini.setValue(QStringLiteral("User"), work.user);
-        ini.setValue(QStringLiteral("Password"), work.password);
-        ini.endGroup();
-        ini.sync();
+        test_server::writeDatabaseSettings(work, folder_);
         address_ = work.addressIn(folder_);
     } else {
         address_ = database::pathIn(folder_);

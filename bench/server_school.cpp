@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QSet>
-#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -202,22 +201,6 @@ QString totals(QSqlDatabase& db, const Table& t)
 }
 
 }  // namespace
-
-DatabaseSettings clusterOf(const QString& serverIni)
-{
-    QSettings ini(serverIni, QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("Server"));
-    DatabaseSettings s;
-    s.driver = QStringLiteral("QPSQL");
-    s.host = ini.value(QStringLiteral("Host")).toString();
-    s.port = ini.value(QStringLiteral("Port")).toInt();
-    s.user = ini.value(QStringLiteral("User")).toString();
-    s.password = ini.value(QStringLiteral("Password")).toString();
-    s.name = QStringLiteral("postgres");
-    if (s.host.isEmpty())
-        qFatal("no cluster settings in %s", qPrintable(serverIni));
-    return s;
-}
 
 void onCluster(const DatabaseSettings& cluster, const QString& statement)
 {

@@ -9,10 +9,6 @@
 // writes made on a fresh copy of that database.
 namespace server_school {
 
-// The cluster's settings as `tests/server/cluster start` writes them (DIR/server.ini), on its
-// maintenance database.
-DatabaseSettings clusterOf(const QString& serverIni);
-
 // Runs one statement on the cluster's maintenance database; a failure ends the program.
 void onCluster(const DatabaseSettings& cluster, const QString& statement);
 

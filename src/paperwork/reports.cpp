@@ -464,37 +464,6 @@ std::optional<Outstanding> readOutstanding(const QSqlDatabase& db, const browse:
     // engine: each is about half of the work.
     std::vector<Owing> owing;
     bool damaged = false;
-    const auto settle = [&](std::vector<RawAccount>& batch, QString& lastIdNo,
-                            QHash<QString, QVector<Listed>>::const_iterator& found,
-                            QVector<period_accounts::ScheduledFee>& fees) {
-        for (RawAccount& account : batch) {
-            // A student's periods mostly follow one another: the student is looked up once
-            // for them.
-            if (account.idNo != lastIdNo || lastIdNo.isNull()) {
-                found = students.constFind(foldedKey(account.idNo));
-                lastIdNo = account.idNo;
-            }
-            if (found == students.cend())
-                continue;
-            if (!period_accounts::readSchedule(account.schedule, fees)) {
-                damaged = true;
-                return;
-            }
-            const std::optional<Owed> owed = owedOn(fees, account.paidCents, tomorrow);
-            if (!owed)
-                continue;
-            for (const Listed& s : *found) {
-                if (!gender.isNull() && compareNoCase(s.gender, gender) != 0)
-                    continue;
-                Owing o{account.periodNo, s.rank, {}};
-                o.line.student = s.names;
-                o.line.student.idNo = account.idNo;
-                o.line.overdue = Money::cents(owed->cents);
-                o.line.oldestUnpaid = owed->oldestUnpaid;
-                owing.push_back(std::move(o));
-            }
-        }
-    };
     {
         QSqlQuery rows = sql::run(db, accounts, values);
         BatchHandover handover;
@@ -503,8 +472,33 @@ std::optional<Outstanding> readOutstanding(const QSqlDatabase& db, const browse:
             auto found = students.cend();
             QVector<period_accounts::ScheduledFee> fees;
             while (std::optional<std::vector<RawAccount>> batch = handover.take()) {
-                if (!damaged)
-                    settle(*batch, lastIdNo, found, fees);
+                for (const RawAccount& account : *batch) {
+                    if (damaged)
+                        break;  // the rest is only taken, so that the reader never waits
+                    // A student's periods mostly follow one another: the student is looked
+                    // up once for them.
+                    if (account.idNo != lastIdNo || lastIdNo.isNull()) {
+                        found = students.constFind(foldedKey(account.idNo));
+                        lastIdNo = account.idNo;
+                    }
+                    if (found == students.cend())
+                        continue;
+                    damaged = !period_accounts::readSchedule(account.schedule, fees);
+                    const std::optional<Owed> owed =
+                        damaged ? std::nullopt : owedOn(fees, account.paidCents, tomorrow);
+                    if (!owed)
+                        continue;
+                    for (const Listed& s : *found) {
+                        if (!gender.isNull() && compareNoCase(s.gender, gender) != 0)
+                            continue;
+                        Owing o{account.periodNo, s.rank, {}};
+                        o.line.student = s.names;
+                        o.line.student.idNo = account.idNo;
+                        o.line.overdue = Money::cents(owed->cents);
+                        o.line.oldestUnpaid = owed->oldestUnpaid;
+                        owing.push_back(std::move(o));
+                    }
+                }
             }
         });
         // Handed over and waited for however this block is left.

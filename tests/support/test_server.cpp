@@ -18,19 +18,7 @@ namespace {
 
 DatabaseSettings clusterSettings()
 {
-    const QString file = qEnvironmentVariable("DUEPOST_TEST_SERVER");
-    QSettings ini(file, QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("Server"));
-    DatabaseSettings s;
-    s.driver = QStringLiteral("QPSQL");
-    s.host = ini.value(QStringLiteral("Host")).toString();
-    s.port = ini.value(QStringLiteral("Port")).toInt();
-    s.user = ini.value(QStringLiteral("User")).toString();
-    s.password = ini.value(QStringLiteral("Password")).toString();
-    s.name = QStringLiteral("postgres");
-    if (s.host.isEmpty())
-        qFatal("no test server settings in %s", qPrintable(file));
-    return s;
+    return clusterAt(qEnvironmentVariable("DUEPOST_TEST_SERVER"));
 }
 
 // Runs one statement on the cluster's maintenance database.
@@ -79,14 +67,35 @@ ScratchDatabase::~ScratchDatabase()
 
 void ScratchDatabase::writeSettingsInto(const QString& folder) const
 {
+    writeDatabaseSettings(settings_, folder);
+}
+
+DatabaseSettings clusterAt(const QString& serverIni)
+{
+    QSettings ini(serverIni, QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("Server"));
+    DatabaseSettings s;
+    s.driver = QStringLiteral("QPSQL");
+    s.host = ini.value(QStringLiteral("Host")).toString();
+    s.port = ini.value(QStringLiteral("Port")).toInt();
+    s.user = ini.value(QStringLiteral("User")).toString();
+    s.password = ini.value(QStringLiteral("Password")).toString();
+    s.name = QStringLiteral("postgres");
+    if (s.host.isEmpty())
+        qFatal("no cluster settings in %s", qPrintable(serverIni));
+    return s;
+}
+
+void writeDatabaseSettings(const DatabaseSettings& settings, const QString& folder)
+{
     QSettings ini(QDir(folder).filePath(QStringLiteral("Duepost.ini")), QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("Database"));
-    ini.setValue(QStringLiteral("Driver"), settings_.driver);
-    ini.setValue(QStringLiteral("Host"), settings_.host);
-    ini.setValue(QStringLiteral("Port"), settings_.port);
-    ini.setValue(QStringLiteral("Name"), settings_.name);
-    ini.setValue(QStringLiteral("User"), settings_.user);
-    ini.setValue(QStringLiteral("Password"), settings_.password);
+    ini.setValue(QStringLiteral("Driver"), settings.driver);
+    ini.setValue(QStringLiteral("Host"), settings.host);
+    ini.setValue(QStringLiteral("Port"), settings.port);
+    ini.setValue(QStringLiteral("Name"), settings.name);
+    ini.setValue(QStringLiteral("User"), settings.user);
+    ini.setValue(QStringLiteral("Password"), settings.password);
     ini.endGroup();
     ini.sync();
 }

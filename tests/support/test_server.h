@@ -12,6 +12,14 @@ namespace test_server {
 // True when this run of the test is on the server.
 bool active();
 
+// The maintenance database of the cluster whose settings file (server.ini, written by
+// tests/server/cluster) is given.
+DatabaseSettings clusterAt(const QString& serverIni);
+
+// Writes the settings as the [Database] group of Duepost.ini in the folder, as a school on the
+// server has it.
+void writeDatabaseSettings(const DatabaseSettings& settings, const QString& folder);
+
 // An empty database of its own on the test cluster (the schema is the program's to make).
 class ScratchDatabase {
 public:
