@@ -295,7 +295,7 @@ void TestPaperwork::outstandingOnASmallSchool()
         for (const auto& g : o.groups) {
             for (const auto& l : g.lines)
                 texts << QStringLiteral("%1 %2 %3 %4")
-                             .arg(g.sectionName, l.student.lastName, l.overdue.plain(),
+                             .arg(g.sectionName, o.student(l).lastName, l.overdue.plain(),
                                   l.oldestUnpaid.toString(Qt::ISODate));
             texts << QStringLiteral("%1 total %2").arg(g.sectionName, g.total.plain());
         }
@@ -391,7 +391,7 @@ QStringList outstandingLines(const paperwork::Outstanding& o)
         texts << QStringLiteral("%1/%2/%3").arg(g.yearName, g.gradeName, g.sectionName.toUpper());
         for (const auto& l : g.lines)
             texts << QStringLiteral("  %1 %2 %3 %4")
-                         .arg(l.student.idNo, l.student.lastName, l.overdue.plain(),
+                         .arg(o.student(l).idNo, o.student(l).lastName, l.overdue.plain(),
                               l.oldestUnpaid.toString(Qt::ISODate));
         texts << QStringLiteral("  total %1").arg(g.total.plain());
     }

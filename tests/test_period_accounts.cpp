@@ -76,7 +76,7 @@ QStringList accountsKept(QSqlDatabase& db)
     while (q.next()) {
         Account a{q.value(4).toLongLong(), q.value(5).toLongLong(), q.value(6).toLongLong(), {}};
         const QByteArray schedule = q.value(7).toString().toUtf8();
-        QVector<period_accounts::ScheduledFee> fees;
+        std::vector<period_accounts::ScheduledFee> fees;
         if (!period_accounts::readSchedule(schedule, fees))
             return {QStringLiteral("<unreadable schedule> ") + QString::fromUtf8(schedule)};
         for (const auto& fee : fees)
@@ -275,7 +275,7 @@ QStringList outstandingRead(QSqlDatabase& db, const browse::ListFilter& filter, 
                 QLatin1Char('/'));
         for (const auto& l : g.lines)
             texts << QStringLiteral("%1 %2 %3 %4 %5")
-                         .arg(period, l.student.idNo.toLower(), l.student.lastName)
+                         .arg(period, o->student(l).idNo.toLower(), o->student(l).lastName)
                          .arg(l.overdue.inCents())
                          .arg(l.oldestUnpaid.toString(Qt::ISODate));
     }
@@ -386,14 +386,18 @@ private slots:
 void TestPeriodAccounts::schedulesAreReadOrRefused_data()
 {
     QTest::addColumn<QString>("schedule");
-    QTest::addColumn<QString>("read");  // "due=cents" joined by spaces, or "refused"
+    // "due=cents", with "@yyyymmdd" where the due text has that form, joined by spaces; or
+    // "refused"
+    QTest::addColumn<QString>("read");
 
     QTest::newRow("empty") << ";"
                            << "";
     QTest::newRow("bills") << ";2024-07-15=150025;2024-08-15=0;"
-                           << "2024-07-15=150025 2024-08-15=0";
+                           << "2024-07-15=150025@20240715 2024-08-15=0@20240815";
     QTest::newRow("a credit and no due date") << ";=-25050;2024-07-15=7;"
-                                              << "=-25050 2024-07-15=7";
+                                              << "=-25050 2024-07-15=7@20240715";
+    QTest::newRow("due texts of other forms") << ";2024-7-15=5;2024-07-1x=6;2024-07-15 00:00=7;"
+                                              << "2024-7-15=5 2024-07-1x=6 2024-07-15 00:00=7";
     QTest::newRow("no amount") << ";2024-07-15=;"
                                << "refused";
     QTest::newRow("no sign of the amount") << ";2024-07-15;"
@@ -410,13 +414,14 @@ void TestPeriodAccounts::schedulesAreReadOrRefused()
 {
     QFETCH(QString, schedule);
     QFETCH(QString, read);
-    QVector<period_accounts::ScheduledFee> fees{{"stale", 1}};
+    std::vector<period_accounts::ScheduledFee> fees{{"stale", 1}};
     QStringList texts;
     const QByteArray bytes = schedule.toUtf8();
     if (period_accounts::readSchedule(bytes, fees)) {
         for (const auto& fee : fees)
             texts << QString::fromUtf8(fee.due.toByteArray()) + QLatin1Char('=') +
-                         QString::number(fee.feeCents);
+                         QString::number(fee.feeCents) +
+                         (fee.day >= 0 ? QStringLiteral("@%1").arg(fee.day) : QString());
     } else {
         texts << QStringLiteral("refused");
     }

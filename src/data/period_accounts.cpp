@@ -1,5 +1,7 @@
 #include "data/period_accounts.h"
 
+#include <algorithm>
+
 #include <QSqlQuery>
 
 #include "data/dialect.h"
@@ -286,37 +288,33 @@ bool needsFilling(const QSqlDatabase& db)
     return query.value(0).toBool();
 }
 
-QString scheduleColumn(const Dialect& dialect)
-{
-    // The file's engine hands its UTF-8 bytes over as they are; as text they would be turned
-    // into UTF-16 and copied twice more, which the outstanding list feels at 100,000 periods.
-    return dialect.isServer() ? QStringLiteral("Schedule")
-                              : QStringLiteral("CAST(Schedule AS BLOB)");
-}
-
-QByteArray scheduleOf(const QVariant& value)
-{
-    if (value.metaType().id() == QMetaType::QByteArray)
-        return value.toByteArray();
-    return value.toString().toUtf8();
-}
-
-bool readSchedule(QByteArrayView schedule, QVector<ScheduledFee>& fees)
+bool readSchedule(QByteArrayView schedule, std::vector<ScheduledFee>& fees)
 {
     // One pass over the characters: the outstanding list reads a million entries.
     fees.clear();
     const char* c = schedule.data();
     const char* const end = c + schedule.size();
+    const auto digit = [](char d) { return d >= '0' && d <= '9'; };
     while (c != end) {
         if (*c == ';') {
             ++c;
             continue;
         }
         const char* const due = c;
-        while (c != end && *c != '=' && *c != ';')
-            ++c;
-        if (c == end || *c != '=')
-            return false;
+        int day = -1;
+        if (end - c > 10 && c[10] == '=' && c[4] == '-' && c[7] == '-' &&
+            std::all_of(c, c + 4, digit) && digit(c[5]) && digit(c[6]) && digit(c[8]) &&
+            digit(c[9])) {
+            day = (((c[0] - '0') * 10 + (c[1] - '0')) * 10 + (c[2] - '0')) * 10 + (c[3] - '0');
+            day = ((day * 10 + (c[5] - '0')) * 10 + (c[6] - '0')) * 100 + (c[8] - '0') * 10 +
+                  (c[9] - '0');
+            c += 10;
+        } else {
+            while (c != end && *c != '=' && *c != ';')
+                ++c;
+            if (c == end || *c != '=')
+                return false;
+        }
         const qsizetype dueLength = c - due;
         ++c;
         const bool negative = c != end && *c == '-';
@@ -324,11 +322,11 @@ bool readSchedule(QByteArrayView schedule, QVector<ScheduledFee>& fees)
             ++c;
         const char* const digits = c;
         qint64 cents = 0;
-        while (c != end && *c >= '0' && *c <= '9')
+        while (c != end && digit(*c))
             cents = cents * 10 + (*c++ - '0');
         if (c == digits || c - digits > 18 || (c != end && *c != ';'))
             return false;
-        fees.append({QByteArrayView(due, dueLength), negative ? -cents : cents});
+        fees.push_back({QByteArrayView(due, dueLength), negative ? -cents : cents, day});
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QSqlDatabase>
@@ -37,20 +39,17 @@ QStringList triggerNames(const Dialect& dialect);
 bool needsFilling(const QSqlDatabase& db);
 
 // One bill of a period's schedule: its due day as "yyyy-MM-dd" (empty for a bill without a
-// due date) and its fee in cents.
+// due date), its fee in cents, and the day as the number yyyymmdd when the text has that form
+// (-1 otherwise): two such numbers are in the order of their texts.
 struct ScheduledFee {
     QByteArrayView due;
     qint64 feeCents = 0;
+    int day = -1;
 };
 
 // The schedule as the table keeps it (";due=cents;due=cents;"), in no particular order, in
 // UTF-8; the due days point into the schedule given. A schedule that is not of that form gives
 // false.
-bool readSchedule(QByteArrayView schedule, QVector<ScheduledFee>& fees);
-
-// The statement's expression that gives the schedule as the engine can hand it over fastest,
-// and the schedule in UTF-8 from a value it gave.
-QString scheduleColumn(const Dialect& dialect);
-QByteArray scheduleOf(const QVariant& value);
+bool readSchedule(QByteArrayView schedule, std::vector<ScheduledFee>& fees);
 
 }  // namespace period_accounts

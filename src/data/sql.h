@@ -19,4 +19,10 @@ QVariant scalar(const QSqlDatabase& db, const QString& statement, const QVariant
 // Rows changed by a statement that changes rows.
 int changed(const QSqlDatabase& db, const QString& statement, const QVariantList& values = {});
 
+// The statement with each placeholder outside a quoted text or name replaced by its value,
+// written as the connection's driver writes a literal (quotes and backslashes escaped): the
+// server's driver streams the rows only of a statement it is given as text.
+QString withValuesWritten(const QSqlDatabase& db, const QString& statement,
+                          const QVariantList& values);
+
 }  // namespace sql

@@ -210,10 +210,10 @@ PrintJob outstandingJob(const Outstanding& o, const SchoolSettings& school, cons
                     .arg(esc(period(g.yearName, g.gradeName, g.sectionName)));
         QList<QStringList> rows;
         for (const OutstandingLine& l : g.lines)
-            rows << QStringList{l.student.fullName(),
-                                l.student.idNo,
-                                l.student.guardian,
-                                l.student.contactNo,
+            rows << QStringList{o.student(l).fullName(),
+                                o.student(l).idNo,
+                                o.student(l).guardian,
+                                o.student(l).contactNo,
                                 l.overdue.format(),
                                 formats::monthName(l.oldestUnpaid.month()) + QLatin1Char(' ') +
                                     QString::number(l.oldestUnpaid.year())};

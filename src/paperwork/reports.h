@@ -65,10 +65,7 @@ struct Statement {
 };
 
 struct OutstandingLine {
-    StudentNames student;
-    QString yearName;
-    QString gradeName;
-    QString sectionName;
+    int student = 0;  // in Outstanding::names
     Money overdue;
     QDate oldestUnpaid;  // the due date of the oldest bill not covered by the payments
 };
@@ -86,6 +83,10 @@ struct Outstanding {
     QVector<OutstandingGroup> groups;
     Money total;
     int students = 0;
+    // Every student a line may name, each once: a school's list has tens of thousands of lines.
+    QVector<StudentNames> names;
+
+    const StudentNames& student(const OutstandingLine& line) const { return names[line.student]; }
 };
 
 // Long reports ask now and then whether to go on; false stops them (they give nothing then).

@@ -2,9 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
@@ -13,6 +11,7 @@
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/dialect.h"
+#include "data/sql.h"
 
 namespace {
 
@@ -54,32 +53,6 @@ bool prepareAndRun(QSqlQuery& query, const QString& sql, const QVariantList& par
     return query.exec();
 }
 
-// The statement with each placeholder outside a quoted text or name replaced by its value,
-// written as the connection's driver writes a literal (quotes and backslashes escaped).
-QString withValuesWritten(const QSqlDatabase& db, const QString& sql, const QVariantList& params)
-{
-    QString text;
-    text.reserve(sql.size() + 16 * params.size());
-    qsizetype next = 0;
-    QChar quote;
-    for (const QChar c : sql) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u'?' && next < params.size()) {
-            const QVariant& value = params.at(next++);
-            QSqlField field(QString(), value.metaType());
-            field.setValue(value);
-            text += db.driver()->formatValue(field);
-            continue;
-        }
-        text += c;
-    }
-    return text;
-}
-
 // Runs the statement whose rows a list streams. The server's driver streams the rows of a
 // statement it is given as text, but fetches every row of a prepared one before the first is
 // read: there the values are written into the statement instead of being bound.
@@ -88,7 +61,7 @@ bool runStreamed(QSqlQuery& query, const QSqlDatabase& db, const QString& sql,
 {
     if (!Dialect::of(db).isServer())
         return prepareAndRun(query, sql, params);
-    return query.exec(params.isEmpty() ? sql : withValuesWritten(db, sql, params));
+    return query.exec(params.isEmpty() ? sql : sql::withValuesWritten(db, sql, params));
 }
 
 const QVariantList NoValues;
