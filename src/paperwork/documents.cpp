@@ -193,7 +193,9 @@ PrintJob statementJob(const Statement& s, const SchoolSettings& school)
                        QStringLiteral("Bill of"), QStringLiteral("Amount"), QStringLiteral("Note")},
                       payments, {3});
     }
-    html += QStringLiteral("<p><b>Amount due as of %1: %2</b></p>")
+    // A blank line sets the amount due apart from the payments table; the rich text keeps no
+    // margin given to that paragraph.
+    html += QStringLiteral("<p>&nbsp;</p><p><b>Amount due as of %1: %2</b></p>")
                 .arg(esc(formats::longDate(s.asOf)), esc(s.amountDue.format()));
     return job(title, html);
 }
