@@ -68,6 +68,7 @@ private slots:
     void readsWhatTheDriverReads_data();
     void readsWhatTheDriverReads();
     void aRefusalCarriesTheEnginesWords();
+    void aReadingLeftEarlyLeavesTheConnectionFree();
 };
 
 void TestBulkRows::readsWhatTheDriverReads_data()
@@ -122,6 +123,29 @@ void TestBulkRows::aRefusalCarriesTheEnginesWords()
             QVERIFY2(error.text().toLower().contains(word), qPrintable(error.text()));
         }
     }
+}
+
+void TestBulkRows::aReadingLeftEarlyLeavesTheConnectionFree()
+{
+    TempDatabase school;
+    QVERIFY2(school.isReady(), qPrintable(school.creationError()));
+    addStudents(school.db());
+    const QString many = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+        "SELECT i FROM n");
+    {
+        BulkRows rows(school.db(), many);
+        for (int i = 1; i <= 3; ++i) {
+            QVERIFY(rows.next());
+            QCOMPARE(rows.integer(0), i);
+        }
+    }
+    // The driver's next statement, and another reading to its end, on the same connection.
+    QCOMPARE(sql::scalar(school.db(), QStringLiteral("SELECT COUNT(*) FROM StudentRecord")).toInt(),
+             5);
+    const QString all =
+        QStringLiteral("SELECT IDNo, LastName, FirstName FROM StudentRecord ORDER BY IDNo");
+    QCOMPARE(bulkRowsOf(school.db(), all, {}), driverRowsOf(school.db(), all, {}));
 }
 
 QTEST_GUILESS_MAIN(TestBulkRows)

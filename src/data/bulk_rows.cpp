@@ -1,11 +1,10 @@
 #include "data/bulk_rows.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <vector>
 
 #include "data/data_error.h"
@@ -106,43 +105,116 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
-class DriverSource final : public BulkRows::Source {
+// The server's connection as libpq knows it, or null for any other driver.
+PGconn* serverHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+// The rows one at a time as the server sends them, read while it still finds the next ones.
+// The values are sent apart from the statement, as text.
+class ServerSource final : public BulkRows::Source {
 public:
-    DriverSource(const QSqlDatabase& db, const QString& statement, const QVariantList& values)
-        : query_(db)
+    ServerSource(PGconn* db, const QString& statement, const QVariantList& values) : db_(db)
     {
-        // Given as text, the server's rows stream: they are read while it still finds the next.
-        query_.setForwardOnly(true);
-        if (!query_.exec(values.isEmpty() ? statement
-                                          : sql::withValuesWritten(db, statement, values)))
-            throw DataError::from(query_.lastError());
-        held_.resize(size_t(query_.record().count()));
+        const QByteArray sql = sql::withPlaceholders(statement, [](qsizetype n) {
+                                   return QStringLiteral("$%1").arg(n + 1);
+                               }).toUtf8();
+        std::vector<QByteArray> texts;
+        texts.reserve(size_t(values.size()));
+        std::vector<const char*> given;
+        for (const QVariant& value : values) {
+            if (value.isNull()) {
+                given.push_back(nullptr);
+                continue;
+            }
+            texts.push_back(value.typeId() == QMetaType::Bool
+                                ? QByteArray(value.toBool() ? "true" : "false")
+                                : value.toString().toUtf8());
+            given.push_back(texts.back().constData());
+        }
+        if (!PQsendQueryParams(db_, sql.constData(), int(given.size()), nullptr, given.data(),
+                               nullptr, nullptr, 0))
+            throw DataError(QString::fromUtf8(PQerrorMessage(db_)).trimmed());
+        running_ = true;
+        PQsetSingleRowMode(db_);
     }
 
-    bool next() override { return query_.next(); }
-    bool isNull(int column) const override { return query_.isNull(column); }
-    qint64 integer(int column) const override { return query_.value(column).toLongLong(); }
+    ~ServerSource() override
+    {
+        PQclear(row_);
+        if (!running_)
+            return;
+        // Left before the last row: the server is asked to stop, and what it still sends is
+        // taken, so that the connection is free for the driver's next statement.
+        if (PGcancel* cancel = PQgetCancel(db_)) {
+            char error[256];
+            PQcancel(cancel, error, int(sizeof error));
+            PQfreeCancel(cancel);
+        }
+        finish();
+    }
+
+    bool next() override
+    {
+        PQclear(row_);
+        row_ = nullptr;
+        if (!running_)
+            return false;
+        PGresult* result = PQgetResult(db_);
+        if (result && PQresultStatus(result) == PGRES_SINGLE_TUPLE) {
+            row_ = result;
+            return true;
+        }
+        const bool refused = result && PQresultStatus(result) != PGRES_TUPLES_OK &&
+                             PQresultStatus(result) != PGRES_COMMAND_OK;
+        const char* primary =
+            result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        const QString error = !refused  ? QString()
+                              : primary ? QString::fromUtf8(primary)
+                                        : QString::fromUtf8(PQerrorMessage(db_)).trimmed();
+        PQclear(result);
+        finish();
+        if (refused)
+            throw DataError(error);
+        return false;
+    }
+
+    bool isNull(int column) const override { return PQgetisnull(row_, 0, column) != 0; }
+
+    qint64 integer(int column) const override
+    {
+        return QByteArrayView(PQgetvalue(row_, 0, column), PQgetlength(row_, 0, column))
+            .toLongLong();
+    }
 
     QByteArrayView bytes(int column) const override
     {
-        const QVariant value = query_.value(column);
-        held_[size_t(column)] = value.typeId() == QMetaType::QByteArray ? value.toByteArray()
-                                                                        : value.toString().toUtf8();
-        return held_[size_t(column)];
+        return {PQgetvalue(row_, 0, column), PQgetlength(row_, 0, column)};
     }
 
     QString text(int column) const override
     {
-        const QVariant value = query_.value(column);
-        if (value.isNull())
+        if (isNull(column))
             return {};
-        const QString text = value.toString();
-        return text.isNull() ? QStringLiteral("") : text;
+        const QByteArrayView utf8 = bytes(column);
+        return utf8.isEmpty() ? QStringLiteral("") : QString::fromUtf8(utf8);
     }
 
 private:
-    QSqlQuery query_;
-    mutable std::vector<QByteArray> held_;
+    void finish()
+    {
+        while (PGresult* rest = PQgetResult(db_))
+            PQclear(rest);
+        running_ = false;
+    }
+
+    PGconn* db_;
+    PGresult* row_ = nullptr;
+    bool running_ = false;
 };
 
 }  // namespace
@@ -151,8 +223,12 @@ BulkRows::BulkRows(const QSqlDatabase& db, const QString& statement, const QVari
 {
     if (sqlite3* file = fileHandle(db))
         source_ = std::make_unique<FileSource>(file, statement, values);
+    else if (PGconn* server = serverHandle(db))
+        source_ = std::make_unique<ServerSource>(server, statement, values);
     else
-        source_ = std::make_unique<DriverSource>(db, statement, values);
+        throw DataError(QStringLiteral("The database's driver (%1) is none of the two this program "
+                                       "reads.")
+                            .arg(db.driverName()));
 }
 
 BulkRows::~BulkRows() = default;

@@ -7,12 +7,13 @@
 #include <QVariantList>
 #include <memory>
 
-// The rows of one read of many thousands of rows whose values are each looked at once: on the
-// file the engine's own statement steps on the connection's handle and its values are read
-// where the engine keeps them, without a QVariant for each; on the server the rows stream
-// through the driver, so nothing else may run on the connection until the reading ends. The
-// values are bound on the file and written into the statement by the driver on the server; a
-// refusal throws DataError with the engine's text.
+// The rows of one read of many thousands of rows whose values are each looked at once: the
+// engine's own statement runs on the handle of Qt's connection and each value is read where the
+// engine's library keeps it, without a QVariant and its copies. On the file the statement steps
+// as it is read; the server sends the rows one at a time, read while it still finds the next
+// ones, so nothing else may run on that connection until the reading ends (or the BulkRows is
+// destroyed, which stops the server and leaves the connection free). Values are bound, never
+// written into the statement; a refusal throws DataError with the engine's text.
 class BulkRows {
 public:
     BulkRows(const QSqlDatabase& db, const QString& statement, const QVariantList& values = {});

@@ -33,28 +33,37 @@ int changed(const QSqlDatabase& db, const QString& statement, const QVariantList
     return run(db, statement, values).numRowsAffected();
 }
 
-QString withValuesWritten(const QSqlDatabase& db, const QString& sql, const QVariantList& params)
+QString withPlaceholders(const QString& statement, const std::function<QString(qsizetype)>& written)
 {
     QString text;
-    text.reserve(sql.size() + 16 * params.size());
+    text.reserve(statement.size() + 16);
     qsizetype next = 0;
     QChar quote;
-    for (const QChar c : sql) {
+    for (const QChar c : statement) {
         if (!quote.isNull()) {
             if (c == quote)
                 quote = QChar();
         } else if (c == u'\'' || c == u'"') {
             quote = c;
-        } else if (c == u'?' && next < params.size()) {
-            const QVariant& value = params.at(next++);
-            QSqlField field(QString(), value.metaType());
-            field.setValue(value);
-            text += db.driver()->formatValue(field);
+        } else if (c == u'?') {
+            text += written(next++);
             continue;
         }
         text += c;
     }
     return text;
+}
+
+QString withValuesWritten(const QSqlDatabase& db, const QString& statement,
+                          const QVariantList& values)
+{
+    return withPlaceholders(statement, [&](qsizetype n) {
+        if (n >= values.size())
+            return QStringLiteral("?");
+        QSqlField field(QString(), values.at(n).metaType());
+        field.setValue(values.at(n));
+        return db.driver()->formatValue(field);
+    });
 }
 
 }  // namespace sql

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 
 // Statements with bound values only: no value is ever spliced into SQL text. Every call throws
 // DataError with the engine's text when the engine refuses.
@@ -18,6 +19,11 @@ QVariant scalar(const QSqlDatabase& db, const QString& statement, const QVariant
 
 // Rows changed by a statement that changes rows.
 int changed(const QSqlDatabase& db, const QString& statement, const QVariantList& values = {});
+
+// The statement with each placeholder outside a quoted text or name replaced by written(n), n
+// counting the placeholders from 0.
+QString withPlaceholders(const QString& statement,
+                         const std::function<QString(qsizetype)>& written);
 
 // The statement with each placeholder outside a quoted text or name replaced by its value,
 // written as the connection's driver writes a literal (quotes and backslashes escaped): the
