@@ -1,8 +1,6 @@
 #include "data/sql.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
 
 #include "data/data_error.h"
 #include "data/dialect.h"
@@ -52,18 +50,6 @@ QString withPlaceholders(const QString& statement, const std::function<QString(q
         text += c;
     }
     return text;
-}
-
-QString withValuesWritten(const QSqlDatabase& db, const QString& statement,
-                          const QVariantList& values)
-{
-    return withPlaceholders(statement, [&](qsizetype n) {
-        if (n >= values.size())
-            return QStringLiteral("?");
-        QSqlField field(QString(), values.at(n).metaType());
-        field.setValue(values.at(n));
-        return db.driver()->formatValue(field);
-    });
 }
 
 }  // namespace sql

@@ -21,14 +21,8 @@ QVariant scalar(const QSqlDatabase& db, const QString& statement, const QVariant
 int changed(const QSqlDatabase& db, const QString& statement, const QVariantList& values = {});
 
 // The statement with each placeholder outside a quoted text or name replaced by written(n), n
-// counting the placeholders from 0.
+// counting the placeholders from 0: the server's own calls number their placeholders.
 QString withPlaceholders(const QString& statement,
                          const std::function<QString(qsizetype)>& written);
-
-// The statement with each placeholder outside a quoted text or name replaced by its value,
-// written as the connection's driver writes a literal (quotes and backslashes escaped): the
-// server's driver streams the rows only of a statement it is given as text.
-QString withValuesWritten(const QSqlDatabase& db, const QString& statement,
-                          const QVariantList& values);
 
 }  // namespace sql

@@ -2,7 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
@@ -53,6 +55,19 @@ bool prepareAndRun(QSqlQuery& query, const QString& sql, const QVariantList& par
     return query.exec();
 }
 
+// The statement with each placeholder replaced by its value, written as the connection's driver
+// writes a literal (quotes and backslashes escaped).
+QString withValuesWritten(const QSqlDatabase& db, const QString& sql, const QVariantList& params)
+{
+    return sql::withPlaceholders(sql, [&](qsizetype n) {
+        if (n >= params.size())
+            return QStringLiteral("?");
+        QSqlField field(QString(), params.at(n).metaType());
+        field.setValue(params.at(n));
+        return db.driver()->formatValue(field);
+    });
+}
+
 // Runs the statement whose rows a list streams. The server's driver streams the rows of a
 // statement it is given as text, but fetches every row of a prepared one before the first is
 // read: there the values are written into the statement instead of being bound.
@@ -61,7 +76,7 @@ bool runStreamed(QSqlQuery& query, const QSqlDatabase& db, const QString& sql,
 {
     if (!Dialect::of(db).isServer())
         return prepareAndRun(query, sql, params);
-    return query.exec(params.isEmpty() ? sql : sql::withValuesWritten(db, sql, params));
+    return query.exec(params.isEmpty() ? sql : withValuesWritten(db, sql, params));
 }
 
 const QVariantList NoValues;
