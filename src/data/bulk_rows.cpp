@@ -17,7 +17,6 @@ public:
     virtual bool isNull(int column) const = 0;
     virtual qint64 integer(int column) const = 0;
     virtual QByteArrayView bytes(int column) const = 0;
-    virtual QString text(int column) const = 0;
 };
 
 namespace {
@@ -69,14 +68,6 @@ public:
         // Asked for as text, so that a number stored in a text column reads as its digits.
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
         return {data, sqlite3_column_bytes(statement_, column)};
-    }
-
-    QString text(int column) const override
-    {
-        if (isNull(column))
-            return {};
-        const QByteArrayView utf8 = bytes(column);
-        return utf8.isEmpty() ? QStringLiteral("") : QString::fromUtf8(utf8);
     }
 
 private:
@@ -197,14 +188,6 @@ public:
         return {PQgetvalue(row_, 0, column), PQgetlength(row_, 0, column)};
     }
 
-    QString text(int column) const override
-    {
-        if (isNull(column))
-            return {};
-        const QByteArrayView utf8 = bytes(column);
-        return utf8.isEmpty() ? QStringLiteral("") : QString::fromUtf8(utf8);
-    }
-
 private:
     void finish()
     {
@@ -256,5 +239,8 @@ QByteArrayView BulkRows::bytes(int column) const
 
 QString BulkRows::text(int column) const
 {
-    return source_->text(column);
+    if (isNull(column))
+        return {};
+    const QByteArrayView utf8 = bytes(column);
+    return utf8.isEmpty() ? QStringLiteral("") : QString::fromUtf8(utf8);
 }
