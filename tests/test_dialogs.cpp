@@ -16,6 +16,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "platform/paged_report.h"
 #include "platform/qt_dialogs.h"
 #include "scripted_dialogs.h"
 
@@ -28,7 +29,7 @@ PrintJob receipt(const QString& title, const QStringList& lines)
     for (const QString& line : lines)
         html += QStringLiteral("<p>%1</p>").arg(line.toHtmlEscaped());
     document->setHtml(html);
-    return PrintJob{title, document};
+    return PrintJob{title, document, {}, {}};
 }
 
 QStringList numberedLines(int count)
@@ -118,6 +119,7 @@ private slots:
     void printToPdfWritesTheDocument_data();
     void printToPdfWritesTheDocument();
     void printToPdfReportsAFileItCannotWrite();
+    void paintedTablesRunOverPagesWithTheirHeaders();
     void scriptedPrintsKeepTheJobAndItsPaper();
     void scriptedFileChoosersAnswerInOrder();
     void saveChooserGivesTheNameWithTheFiltersEnding();
@@ -157,6 +159,50 @@ void TestDialogs::printToPdfWritesTheDocument()
     const int pages = pdfInfo(pdf, QStringLiteral("Pages")).toInt();
     QVERIFY(pages >= 1);
     QCOMPARE(pages > 1, severalPages);
+}
+
+void TestDialogs::paintedTablesRunOverPagesWithTheirHeaders()
+{
+    if (!havePoppler())
+        QSKIP("pdftotext and pdfinfo (poppler-utils, installed by scripts/setup) are missing");
+    auto report = std::make_shared<PagedReport>();
+    report->addCentred(QStringLiteral("SAN ISIDRO ACADEMY"), PagedReport::Style::Title);
+    report->addLine(QStringLiteral("SECTION 1"), PagedReport::Style::Bold);
+    QList<QStringList> rows;
+    for (int i = 1; i <= 150; ++i)
+        rows << QStringList{QStringLiteral("STUDENT %1").arg(i, 3, 10, QLatin1Char('0')),
+                            QStringLiteral("%1.00").arg(i)};
+    // A name wider than its column goes on in the lines below, within the column.
+    rows << QStringList{QStringLiteral("DELA CRUZ Y SANTOS DE LOS REYES, MARIA CONCEPCION "
+                                       "ESPERANZA ÑIÑO"),
+                        QStringLiteral("9.00")};
+    report->addTable({QStringLiteral("Student"), QStringLiteral("Overdue")}, rows, {1, 1}, {1});
+    report->addLine(QStringLiteral("Overall: 151 students"), PagedReport::Style::Bold);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
+    QCOMPARE(printToPdf(PrintJob{QStringLiteral("Outstanding"), nullptr, {}, report}, pdf),
+             QString());
+
+    const QString text = pdfText(pdf);
+    const int pages = pdfInfo(pdf, QStringLiteral("Pages")).toInt();
+    QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+    // Every page's table starts with its header, and every row is there once, in order.
+    QCOMPARE(text.count(QStringLiteral("Student")), pages);
+    qsizetype at = 0;
+    for (int i = 1; i <= 150; ++i) {
+        const QString row = QStringLiteral("STUDENT %1").arg(i, 3, 10, QLatin1Char('0'));
+        QCOMPARE(text.count(row), 1);
+        const qsizetype found = text.indexOf(row);
+        QVERIFY2(found > at, qPrintable(row));
+        at = found;
+    }
+    const QString words = text.simplified();
+    for (const QString& word : {QStringLiteral("CONCEPCION"), QStringLiteral("ESPERANZA ÑIÑO"),
+                                QStringLiteral("Overall: 151 students")})
+        QVERIFY2(words.contains(word), qPrintable(word));
+    QVERIFY(PrintJob({QStringLiteral("Outstanding"), nullptr, {}, report})
+                .plainText()
+                .contains(QStringLiteral("STUDENT 150\t150.00")));
 }
 
 void TestDialogs::printToPdfReportsAFileItCannotWrite()

@@ -5,6 +5,7 @@
 #include <QTextDocument>
 
 #include "platform/formats.h"
+#include "platform/paged_report.h"
 
 namespace paperwork {
 
@@ -78,7 +79,7 @@ PrintJob job(const QString& title, const QString& html, double pointSize = 9)
     document->setDefaultFont(font);
     document->setHtml(html);
     document->setMetaInformation(QTextDocument::DocumentTitle, title);
-    return PrintJob{title, document, {}};
+    return PrintJob{title, document, {}, {}};
 }
 
 QString dateTimeText(const QDateTime& at)
@@ -204,13 +205,26 @@ PrintJob outstandingJob(const Outstanding& o, const SchoolSettings& school, cons
 {
     const QString title =
         QStringLiteral("Outstanding Balances as of %1").arg(formats::longDate(o.asOf));
-    QString html = heading(school, title);
-    if (!shown.isEmpty())
-        html += QStringLiteral("<p>%1</p>").arg(esc(shown));
+    // Painted row by row: a whole school's list runs to tens of thousands of rows.
+    auto report = std::make_shared<PagedReport>();
+    report->addCentred(school.name, PagedReport::Style::Title);
+    for (const QString& line : school.address.split(QLatin1Char('\n')))
+        if (!school.address.isEmpty())
+            report->addCentred(line);
+    report->addSpace();
+    report->addCentred(title, PagedReport::Style::Bold);
+    report->addSpace();
+    if (!shown.isEmpty()) {
+        report->addLine(shown);
+        report->addSpace();
+    }
+    const QStringList header = {QStringLiteral("Student"),  QStringLiteral("No."),
+                                QStringLiteral("Guardian"), QStringLiteral("Cell No."),
+                                QStringLiteral("Overdue"),  QStringLiteral("Oldest Unpaid")};
     for (const OutstandingGroup& g : o.groups) {
-        html += QStringLiteral("<p><b>%1</b></p>")
-                    .arg(esc(period(g.yearName, g.gradeName, g.sectionName)));
+        report->addLine(period(g.yearName, g.gradeName, g.sectionName), PagedReport::Style::Bold);
         QList<QStringList> rows;
+        rows.reserve(g.lines.size() + 1);
         for (const OutstandingLine& l : g.lines)
             rows << QStringList{o.student(l).fullName(),
                                 o.student(l).idNo,
@@ -225,17 +239,18 @@ PrintJob outstandingJob(const Outstanding& o, const SchoolSettings& school, cons
                             QString(),
                             g.total.format(),
                             QString()};
-        html += table({QStringLiteral("Student"), QStringLiteral("No."), QStringLiteral("Guardian"),
-                       QStringLiteral("Cell No."), QStringLiteral("Overdue"),
-                       QStringLiteral("Oldest Unpaid")},
-                      rows, {4}, {static_cast<int>(rows.size() - 1)});
+        report->addTable(header, rows, {28, 8, 22, 14, 11, 17}, {4},
+                         {static_cast<int>(rows.size() - 1)});
+        report->addSpace();
     }
-    if (o.groups.isEmpty())
-        html += QStringLiteral("<p>No student owes on a bill already due.</p>");
-    html += QStringLiteral("<p><b>Overall: %1 students, %2</b></p>")
-                .arg(o.students)
-                .arg(o.total.format());
-    return job(title, html);
+    if (o.groups.isEmpty()) {
+        report->addLine(QStringLiteral("No student owes on a bill already due."));
+        report->addSpace();
+    }
+    report->addLine(
+        QStringLiteral("Overall: %1 students, %2").arg(o.students).arg(o.total.format()),
+        PagedReport::Style::Bold);
+    return PrintJob{title, nullptr, {}, report};
 }
 
 }  // namespace paperwork

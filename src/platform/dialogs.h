@@ -4,6 +4,7 @@
 #include <QString>
 #include <memory>
 
+class PagedReport;
 class QPrinter;
 class QTextDocument;
 
@@ -16,9 +17,13 @@ struct PrintJob {
     std::shared_ptr<const QTextDocument> document;
     // The paper in millimetres (a receipt printer's roll, A5); empty for the printer's own.
     QSizeF paperMillimetres;
+    // In place of the document, for a list that may run to thousands of rows: pages painted
+    // row by row.
+    std::shared_ptr<const PagedReport> report;
 
     QString plainText() const;
-    // Lays the document out on the printer's page size and margins, and prints every page.
+    // Lays the document (or the report) out on the printer's page size and margins, and prints
+    // every page.
     void printOn(QPrinter& printer) const;
 };
 

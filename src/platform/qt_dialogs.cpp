@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 
+#include "platform/paged_report.h"
+
 namespace {
 
 // A label breaks lines at the LF alone. Texts of several lines come joined by CR LF, and the
@@ -60,12 +62,14 @@ QString firstSuffix(const QString& filter)
 
 QString PrintJob::plainText() const
 {
-    return document ? document->toPlainText() : QString();
+    return report ? report->plainText() : document ? document->toPlainText() : QString();
 }
 
 void PrintJob::printOn(QPrinter& printer) const
 {
-    if (document)
+    if (report)
+        report->print(printer);
+    else if (document)
         document->print(&printer);
 }
 
