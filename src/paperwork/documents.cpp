@@ -44,6 +44,20 @@ QString heading(const SchoolSettings& school, const QString& title)
     return html;
 }
 
+// A list's document, painted row by row, opened as the rich-text ones are.
+std::shared_ptr<PagedReport> paintedReport(const SchoolSettings& school, const QString& title)
+{
+    auto report = std::make_shared<PagedReport>();
+    report->addCentred(school.name, PagedReport::Style::Title);
+    if (!school.address.isEmpty())
+        for (const QString& line : school.address.split(QLatin1Char('\n')))
+            report->addCentred(line);
+    report->addSpace();
+    report->addCentred(title, PagedReport::Style::Bold);
+    report->addSpace();
+    return report;
+}
+
 // A table with a header row; columns whose index is in `right` are right-aligned.
 QString table(const QStringList& header, const QList<QStringList>& rows, const QList<int>& right,
               const QList<int>& boldRows = {})
@@ -153,13 +167,15 @@ PrintJob collectionsJob(const Collections& c, const SchoolSettings& school)
     rows << QStringList{QString(),        QString(), QString(), QStringLiteral("Total of the day"),
                         c.total.format(), QString()};
     const QString title = QStringLiteral("Collections of %1").arg(formats::longDate(c.day));
-    QString html = heading(school, title);
-    if (c.receipts.isEmpty())
-        html += QStringLiteral("<p>No payment was received on this day.</p>");
-    html += table({QStringLiteral("Receipt"), QStringLiteral("Time"), QStringLiteral("Student"),
-                   QStringLiteral("Bill"), QStringLiteral("Amount"), QStringLiteral("Note")},
-                  rows, {4}, {static_cast<int>(rows.size() - 1)});
-    return job(title, html);
+    const auto report = paintedReport(school, title);
+    if (c.receipts.isEmpty()) {
+        report->addLine(QStringLiteral("No payment was received on this day."));
+        report->addSpace();
+    }
+    report->addTable({QStringLiteral("Receipt"), QStringLiteral("Time"), QStringLiteral("Student"),
+                      QStringLiteral("Bill"), QStringLiteral("Amount"), QStringLiteral("Note")},
+                     rows, {9, 10, 28, 28, 15, 10}, {4}, {static_cast<int>(rows.size() - 1)});
+    return PrintJob{title, nullptr, {}, report};
 }
 
 PrintJob statementJob(const Statement& s, const SchoolSettings& school)
@@ -206,14 +222,7 @@ PrintJob outstandingJob(const Outstanding& o, const SchoolSettings& school, cons
     const QString title =
         QStringLiteral("Outstanding Balances as of %1").arg(formats::longDate(o.asOf));
     // Painted row by row: a whole school's list runs to tens of thousands of rows.
-    auto report = std::make_shared<PagedReport>();
-    report->addCentred(school.name, PagedReport::Style::Title);
-    for (const QString& line : school.address.split(QLatin1Char('\n')))
-        if (!school.address.isEmpty())
-            report->addCentred(line);
-    report->addSpace();
-    report->addCentred(title, PagedReport::Style::Bold);
-    report->addSpace();
+    const auto report = paintedReport(school, title);
     if (!shown.isEmpty()) {
         report->addLine(shown);
         report->addSpace();
@@ -239,7 +248,7 @@ PrintJob outstandingJob(const Outstanding& o, const SchoolSettings& school, cons
                             QString(),
                             g.total.format(),
                             QString()};
-        report->addTable(header, rows, {28, 8, 22, 14, 11, 17}, {4},
+        report->addTable(header, rows, {25, 8, 18, 15, 16, 18}, {4},
                          {static_cast<int>(rows.size() - 1)});
         report->addSpace();
     }

@@ -163,16 +163,17 @@ void PagedReport::print(QPrinter& printer) const
         const double pad = pages.padding();
         const QFontMetricsF plain(pages.font(Style::Plain), &printer);
         const QFontMetricsF bold(pages.font(Style::Bold), &printer);
+        // A column aligned to the right holds amounts, which are never broken over two lines.
         const auto flagsOf = [&t](int column) {
-            return (t.right.contains(column) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop |
-                   Qt::TextWordWrap;
+            return t.right.contains(column) ? Qt::AlignRight | Qt::AlignTop
+                                            : Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
         };
         // A row's height: one line, unless a cell's text is wider than its column.
         const auto heightOf = [&](const QStringList& cells, const QFontMetricsF& metrics) {
             double lines = metrics.height();
             for (int c = 0; c < cells.size() && c < width.size(); ++c) {
                 const double room = width[c] - 2 * pad;
-                if (metrics.horizontalAdvance(cells[c]) > room)
+                if (!t.right.contains(c) && metrics.horizontalAdvance(cells[c]) > room)
                     lines = std::max(
                         lines, metrics.boundingRect(QRectF(0, 0, room, 1e9), flagsOf(c), cells[c])
                                    .height());

@@ -11,7 +11,7 @@ class QPrinter;
 // A rich-text table lays out about a millisecond a row, so a list of a whole school (tens of
 // thousands of rows) would hold the window for minutes; this one paints such a list in seconds.
 // A table that runs over a page goes on with its header row repeated; a cell's text wraps within
-// its column.
+// its column, but for the columns aligned to the right, whose amounts stay on one line.
 class PagedReport {
 public:
     enum class Style { Plain, Bold, Title };
