@@ -120,6 +120,7 @@ private slots:
     void printToPdfWritesTheDocument();
     void printToPdfReportsAFileItCannotWrite();
     void paintedTablesRunOverPagesWithTheirHeaders();
+    void aLongPrintTellsItsProgressAndCanBeStopped();
     void scriptedPrintsKeepTheJobAndItsPaper();
     void scriptedFileChoosersAnswerInOrder();
     void saveChooserGivesTheNameWithTheFiltersEnding();
@@ -203,6 +204,44 @@ void TestDialogs::paintedTablesRunOverPagesWithTheirHeaders()
     QVERIFY(PrintJob({QStringLiteral("Outstanding"), nullptr, {}, report})
                 .plainText()
                 .contains(QStringLiteral("STUDENT 150\t150.00")));
+}
+
+void TestDialogs::aLongPrintTellsItsProgressAndCanBeStopped()
+{
+    auto report = std::make_shared<PagedReport>();
+    QList<QStringList> rows;
+    for (int i = 1; i <= 1000; ++i)
+        rows << QStringList{QStringLiteral("STUDENT %1").arg(i), QStringLiteral("1.00")};
+    report->addTable({QStringLiteral("Student"), QStringLiteral("Overdue")}, rows, {3, 1}, {1});
+    const PrintJob job{QStringLiteral("Outstanding"), nullptr, {}, report};
+    QTemporaryDir dir;
+
+    // Heard from start to end, in order.
+    QList<std::pair<int, int>> heard;
+    const QString whole = dir.filePath(QStringLiteral("whole.pdf"));
+    QCOMPARE(printToPdf(job, whole,
+                        [&heard](int done, int total) {
+                            heard.append({done, total});
+                            return true;
+                        }),
+             QString());
+    QVERIFY(QFileInfo(whole).size() > 0);
+    QVERIFY(heard.size() >= 4);
+    QCOMPARE(heard.first(), std::make_pair(0, 1000));
+    QCOMPARE(heard.last(), std::make_pair(1000, 1000));
+    for (qsizetype i = 1; i < heard.size(); ++i)
+        QVERIFY(heard[i].first > heard[i - 1].first);
+
+    // Stopped part of the way: no file, and the path in the answer.
+    const QString stopped = dir.filePath(QStringLiteral("stopped.pdf"));
+    int asked = 0;
+    const QString error = printToPdf(job, stopped, [&asked](int done, int) {
+        ++asked;
+        return done < 300;
+    });
+    QVERIFY2(error.contains(QDir::toNativeSeparators(stopped)), qPrintable(error));
+    QVERIFY(!QFileInfo::exists(stopped));
+    QCOMPARE(asked, 3);
 }
 
 void TestDialogs::printToPdfReportsAFileItCannotWrite()

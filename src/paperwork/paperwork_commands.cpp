@@ -48,14 +48,25 @@ void saveBytes(Dialogs& dialogs, const QString& caption, const QString& suggeste
         dialogs.warn(error);
 }
 
-void savePdf(Dialogs& dialogs, const QString& caption, const QString& suggested,
+void savePdf(QWidget* window, Dialogs& dialogs, const QString& caption, const QString& suggested,
              const PrintJob& job)
 {
     const QString path = dialogs.chooseSaveFile(caption, suggested, PdfFilter);
     if (path.isEmpty())
         return;
-    const QString error = printToPdf(job, path);
-    if (!error.isEmpty())
+    QProgressDialog pages(QStringLiteral("Writing the pages..."), QStringLiteral("Cancel"), 0, 0,
+                          window);
+    pages.setWindowModality(Qt::WindowModal);
+    pages.setMinimumDuration(500);
+    bool stopped = false;
+    const QString error = printToPdf(job, path, [&](int done, int total) {
+        pages.setMaximum(total);
+        pages.setValue(done);
+        stopped = pages.wasCanceled();
+        return !stopped;
+    });
+    // A cancel is the cashier's own choice, and needs no message.
+    if (!error.isEmpty() && !stopped)
         dialogs.warn(error);
 }
 
@@ -160,7 +171,7 @@ void PaperworkCommands::saveStatementPdf(const ListRow& row)
     const auto s = statementOf(dialogs_, databasePath_, row, clock_.today());
     if (!s)
         return;
-    savePdf(dialogs_, QStringLiteral("Save the Statement of Account"),
+    savePdf(window_, dialogs_, QStringLiteral("Save the Statement of Account"),
             csv::fileName({QStringLiteral("Statement"), s->student.lastName, s->student.firstName,
                            s->yearName},
                           QStringLiteral("pdf")),
@@ -259,7 +270,7 @@ void PaperworkCommands::saveOutstandingPdf(const browse::ListFilter& filter, con
     const auto o = outstandingOf(window_, dialogs_, databasePath_, filter, clock_.today());
     if (!o)
         return;
-    savePdf(dialogs_, QStringLiteral("Save the Outstanding Balances"),
+    savePdf(window_, dialogs_, QStringLiteral("Save the Outstanding Balances"),
             csv::fileName(QStringList{QStringLiteral("Outstanding")} + filterWords(filter) +
                               QStringList{o->asOf.toString(Qt::ISODate)},
                           QStringLiteral("pdf")),

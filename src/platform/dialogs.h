@@ -2,6 +2,7 @@
 
 #include <QSizeF>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class PagedReport;
@@ -21,15 +22,19 @@ struct PrintJob {
     // row by row.
     std::shared_ptr<const PagedReport> report;
 
+    // Hears now and then how much of a long job is printed, of how much; false stops it.
+    using Progress = std::function<bool(int done, int total)>;
+
     QString plainText() const;
     // Lays the document (or the report) out on the printer's page size and margins, and prints
-    // every page.
-    void printOn(QPrinter& printer) const;
+    // every page; false when the progress stopped it.
+    bool printOn(QPrinter& printer, const Progress& progress = {}) const;
 };
 
 // Writes the job to a PDF file through the printer's own PDF output. Gives an empty text, or
-// what kept the file from being written.
-QString printToPdf(const PrintJob& job, const QString& path);
+// what kept the file from being written; a job the progress stopped leaves no file.
+QString printToPdf(const PrintJob& job, const QString& path,
+                   const PrintJob::Progress& progress = {});
 
 // Message boxes and input boxes. Every one carries the title "Brenwick.". The file choosers
 // and the print preview carry the caption or title they are given.

@@ -123,11 +123,17 @@ private:
 
 }  // namespace
 
-void PagedReport::print(QPrinter& printer) const
+bool PagedReport::print(QPrinter& printer,
+                        const std::function<bool(int done, int total)>& goOn) const
 {
+    constexpr int AskEvery = 256;  // rows painted between two questions to goOn
+    int total = 0;
+    for (const Table& t : tables_)
+        total += int(t.rows.size());
+    int done = 0;
     Pages pages(printer);
     if (!pages.begin())
-        return;
+        return false;
     QPainter& painter = pages.painter();
     const QRectF& area = pages.area();
     const QFontMetricsF plainMetrics(pages.font(Style::Plain), &printer);
@@ -194,6 +200,10 @@ void PagedReport::print(QPrinter& printer) const
         };
         const double headerHeight = heightOf(t.header, bold);
         for (qsizetype r = 0; r < t.rows.size(); ++r) {
+            if (goOn && done++ % AskEvery == 0 && !goOn(done - 1, total)) {
+                pages.end();
+                return false;
+            }
             const bool isBold = t.boldRows.contains(int(r));
             const double height = heightOf(t.rows[r], isBold ? bold : plain);
             // The header goes with the first row, and again at the top of each later page.
@@ -207,4 +217,7 @@ void PagedReport::print(QPrinter& printer) const
         }
     }
     pages.end();
+    if (goOn)
+        goOn(done, total);
+    return true;
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class QPrinter;
@@ -28,8 +29,10 @@ public:
 
     // Every text in order, a table's cells apart by tabs and its rows by lines.
     QString plainText() const;
-    // Paints every page on the printer, in the font the other documents use.
-    void print(QPrinter& printer) const;
+    // Paints every page on the printer, in the font the other documents use. goOn, when given,
+    // hears now and then how many of the tables' rows are painted, of how many; false stops the
+    // painting, and print gives false.
+    bool print(QPrinter& printer, const std::function<bool(int done, int total)>& goOn = {}) const;
 
 private:
     struct Table {

@@ -10,8 +10,10 @@
 #include <QPageSize>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <QTimer>
 
 #include "platform/paged_report.h"
 
@@ -65,15 +67,16 @@ QString PrintJob::plainText() const
     return report ? report->plainText() : document ? document->toPlainText() : QString();
 }
 
-void PrintJob::printOn(QPrinter& printer) const
+bool PrintJob::printOn(QPrinter& printer, const Progress& progress) const
 {
     if (report)
-        report->print(printer);
-    else if (document)
+        return report->print(printer, progress);
+    if (document)
         document->print(&printer);
+    return true;
 }
 
-QString printToPdf(const PrintJob& job, const QString& path)
+QString printToPdf(const PrintJob& job, const QString& path, const PrintJob::Progress& progress)
 {
     // The printer does not say when it cannot open its file, so the file is tried first and
     // the result read back.
@@ -88,7 +91,11 @@ QString printToPdf(const PrintJob& job, const QString& path)
     printer.setDocName(job.title);
     if (!job.paperMillimetres.isEmpty())
         printer.setPageSize(QPageSize(job.paperMillimetres, QPageSize::Millimeter));
-    job.printOn(printer);
+    if (!job.printOn(printer, progress)) {
+        QFile::remove(path);
+        return QStringLiteral("The file %1 was not written: its printing was stopped.")
+            .arg(QDir::toNativeSeparators(path));
+    }
     if (!file.open(QIODevice::ReadOnly) || !file.read(5).startsWith("%PDF"))
         return QStringLiteral("The file %1 could not be written.")
             .arg(QDir::toNativeSeparators(path));
@@ -156,6 +163,20 @@ bool QtDialogs::print(const PrintJob& job)
     QPrintPreviewDialog preview(&printer, parent_);
     preview.setWindowTitle(job.title);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&job](QPrinter* target) { job.printOn(*target); });
+                     [&job, &preview](QPrinter* target) {
+                         // A long list's pages take seconds: they show their progress, and a
+                         // cancel closes the preview unprinted.
+                         QProgressDialog pages(QStringLiteral("Preparing the pages..."),
+                                               QStringLiteral("Cancel"), 0, 0, &preview);
+                         pages.setWindowModality(Qt::WindowModal);
+                         pages.setMinimumDuration(500);
+                         const bool whole = job.printOn(*target, [&pages](int done, int total) {
+                             pages.setMaximum(total);
+                             pages.setValue(done);
+                             return !pages.wasCanceled();
+                         });
+                         if (!whole)
+                             QTimer::singleShot(0, &preview, &QDialog::reject);
+                     });
     return preview.exec() == QDialog::Accepted;
 }
