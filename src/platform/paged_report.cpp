@@ -137,7 +137,8 @@ bool PagedReport::print(QPrinter& printer,
     QPainter& painter = pages.painter();
     const QRectF& area = pages.area();
     const QFontMetricsF plainMetrics(pages.font(Style::Plain), &printer);
-    for (const Part& part : parts_) {
+    for (size_t at = 0; at < parts_.size(); ++at) {
+        const Part& part = parts_[at];
         if (part.space) {
             pages.advance(plainMetrics.height() * 0.6);
             continue;
@@ -149,7 +150,10 @@ bool PagedReport::print(QPrinter& printer,
                 QFontMetricsF(font, &printer)
                     .boundingRect(QRectF(0, 0, area.width(), 1e9), flags, part.text)
                     .height();
-            pages.makeRoom(height);
+            // A line that heads a table stays with the table's header and first row.
+            const bool headsTable = at + 1 < parts_.size() && parts_[at + 1].table >= 0;
+            pages.makeRoom(height +
+                           (headsTable ? 3 * (plainMetrics.height() + 2 * pages.padding()) : 0));
             painter.setFont(font);
             painter.drawText(QRectF(area.left(), pages.y(), area.width(), height), flags,
                              part.text);
@@ -167,7 +171,6 @@ bool PagedReport::print(QPrinter& printer,
             x += width.last();
         }
         const double pad = pages.padding();
-        const QFontMetricsF plain(pages.font(Style::Plain), &printer);
         const QFontMetricsF bold(pages.font(Style::Bold), &printer);
         // A column aligned to the right holds amounts, which are never broken over two lines.
         const auto flagsOf = [&t](int column) {
@@ -205,7 +208,7 @@ bool PagedReport::print(QPrinter& printer,
                 return false;
             }
             const bool isBold = t.boldRows.contains(int(r));
-            const double height = heightOf(t.rows[r], isBold ? bold : plain);
+            const double height = heightOf(t.rows[r], isBold ? bold : plainMetrics);
             // The header goes with the first row, and again at the top of each later page.
             if (r == 0) {
                 pages.makeRoom(headerHeight + height);
