@@ -6,6 +6,7 @@
 
 #include "billing/billing_service.h"
 #include "browse/record_list_cells.h"
+#include "data/no_case.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/dialogs.h"
@@ -52,30 +53,10 @@ QVector<GridColumn> recordListColumns()
     };
 }
 
-// Text equality as the file's NOCASE columns compare: ASCII letters without regard to case,
-// every other character exactly.
-bool equalNoCase(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const char16_t x = a.at(i).unicode();
-        const char16_t y = b.at(i).unicode();
-        if (x == y)
-            continue;
-        const auto fold = [](char16_t c) -> char16_t {
-            return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
-        };
-        if (fold(x) != fold(y))
-            return false;
-    }
-    return true;
-}
-
 // A null field equals no text, as in SQL.
 bool fieldEquals(const QVariant& value, const QString& text)
 {
-    return !value.isNull() && equalNoCase(value.toString(), text);
+    return !value.isNull() && no_case::equal(value.toString(), text);
 }
 
 }  // namespace

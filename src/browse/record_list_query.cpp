@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "data/dialect.h"
+#include "data/no_case.h"
 #include "platform/formats.h"
 
 namespace browse {
@@ -56,24 +57,12 @@ QString billingGroups(const Dialect& d)
              d.exact(d.lastCharacters(QStringLiteral("TableOfBill.YearName"), 9)));
 }
 
-// Text equality as the NOCASE columns compare: ASCII letters without regard to case, every
-// other character exactly; a null equals a null, as grouping takes them.
+// Equal as the case-blind columns compare; a null equals a null, as grouping takes them.
 bool sameNoCase(const QVariant& a, const QVariant& b)
 {
     if (a.isNull() || b.isNull())
         return a.isNull() && b.isNull();
-    const QString x = a.toString();
-    const QString y = b.toString();
-    if (x.size() != y.size())
-        return false;
-    const auto fold = [](char16_t c) -> char16_t {
-        return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
-    };
-    for (qsizetype i = 0; i < x.size(); ++i) {
-        if (fold(x.at(i).unicode()) != fold(y.at(i).unicode()))
-            return false;
-    }
-    return true;
+    return no_case::equal(a.toString(), b.toString());
 }
 
 // The last nine characters as the engine counts them: a character outside the basic plane

@@ -16,6 +16,7 @@
 #include "data/bulk_rows.h"
 #include "data/data_error.h"
 #include "data/dialect.h"
+#include "data/no_case.h"
 #include "data/period_accounts.h"
 
 // Who owes on bills already due: one row per student's billing period from the accounts the
@@ -24,56 +25,12 @@ namespace paperwork {
 
 namespace {
 
-// Text as the bills' and students' columns compare it: the engine's case-blind collation folds
-// only the ASCII letters, and folds them to lower case (so that '_' sorts before 'a'); a null
-// sorts before any text and equals only a null.
-char16_t folded(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
-}
-
-int compareNoCase(const QString& a, const QString& b)
-{
-    if (a.isNull() || b.isNull())
-        return int(b.isNull()) - int(a.isNull());
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const char16_t x = folded(a[i].unicode());
-        const char16_t y = folded(b[i].unicode());
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-// Text in UTF-8 compared as the engine's case-blind collation compares it: only the ASCII
-// letters fold, so the bytes fold alone.
-char foldedByte(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-}
-
-QByteArray foldedKey(QByteArrayView utf8)
-{
-    QByteArray key(utf8.data(), utf8.size());
-    for (char& c : key)
-        c = foldedByte(c);
-    return key;
-}
-
-bool sameNoCase(QByteArrayView a, QByteArrayView b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return foldedByte(x) == foldedByte(y);
-           });
-}
-
 bool namedBefore(const StudentNames& a, const StudentNames& b)
 {
     const QString* left[] = {&a.lastName, &a.firstName, &a.middleName, &a.idNo};
     const QString* right[] = {&b.lastName, &b.firstName, &b.middleName, &b.idNo};
     for (size_t i = 0; i < std::size(left); ++i)
-        if (const int c = compareNoCase(*left[i], *right[i]))
+        if (const int c = no_case::compare(*left[i], *right[i]))
             return c < 0;
     return false;
 }
@@ -92,7 +49,7 @@ public:
                          ? QString()
                          : QStringLiteral(" ORDER BY LastName, FirstName, MiddleName, IDNo")));
         while (rows.next()) {
-            if (!gender.isNull() && (rows.isNull(6) || !sameNoCase(rows.bytes(6), gender)))
+            if (!gender.isNull() && (rows.isNull(6) || !no_case::equal(rows.bytes(6), gender)))
                 continue;
             StudentNames s;
             s.idNo = rows.text(0);
@@ -109,7 +66,7 @@ public:
         byNumber_.reserve(qsizetype(students_.size()));
         // Backwards, so that each number's chain runs in name order.
         for (int i = int(students_.size()) - 1; i >= 0; --i) {
-            int& first = byNumber_[foldedKey(students_[i].idNo.toUtf8())];
+            int& first = byNumber_[no_case::key(students_[i].idNo.toUtf8())];
             if (first != 0)
                 sameNumber_[size_t(i)] = first - 1;
             first = i + 1;
@@ -118,7 +75,7 @@ public:
 
     int count() const { return int(students_.size()); }
     // The first student (in name order) of a number, or -1; then the next of that number.
-    int first(QByteArrayView idNo) const { return byNumber_.value(foldedKey(idNo)) - 1; }
+    int first(QByteArrayView idNo) const { return byNumber_.value(no_case::key(idNo)) - 1; }
     int next(int student) const { return sameNumber_[size_t(student)]; }
     // Every student's names, by place; the book finds no student after.
     QVector<StudentNames> takeNames() { return std::exchange(students_, {}); }
@@ -208,11 +165,11 @@ QHash<qint64, PlacedPeriod> placedPeriods(const QSqlDatabase& db, const QString&
     while (rows.next())
         periods.append({rows.integer(0), {rows.text(1), rows.text(2), rows.text(3)}});
     const auto compare = [](const PlacedPeriod& a, const PlacedPeriod& b) {
-        if (const int c = compareNoCase(a.yearName, b.yearName))
+        if (const int c = no_case::compare(a.yearName, b.yearName))
             return c;
-        if (const int c = compareNoCase(a.gradeName, b.gradeName))
+        if (const int c = no_case::compare(a.gradeName, b.gradeName))
             return c;
-        return compareNoCase(a.sectionName, b.sectionName);
+        return no_case::compare(a.sectionName, b.sectionName);
     };
     std::sort(periods.begin(), periods.end(),
               [&](const auto& a, const auto& b) { return compare(a.second, b.second) < 0; });
