@@ -1,7 +1,6 @@
 #include "paperwork/paperwork_commands.h"
 
 #include <QDir>
-#include <QProgressDialog>
 #include <QTextDocument>
 
 #include "data/data_error.h"
@@ -12,6 +11,7 @@
 #include "platform/csv.h"
 #include "platform/dialogs.h"
 #include "platform/formats.h"
+#include "platform/progress_box.h"
 #include "platform/reported_write.h"
 
 namespace {
@@ -54,19 +54,11 @@ void savePdf(QWidget* window, Dialogs& dialogs, const QString& caption, const QS
     const QString path = dialogs.chooseSaveFile(caption, suggested, PdfFilter);
     if (path.isEmpty())
         return;
-    QProgressDialog pages(QStringLiteral("Writing the pages..."), QStringLiteral("Cancel"), 0, 0,
-                          window);
-    pages.setWindowModality(Qt::WindowModal);
-    pages.setMinimumDuration(500);
-    bool stopped = false;
-    const QString error = printToPdf(job, path, [&](int done, int total) {
-        pages.setMaximum(total);
-        pages.setValue(done);
-        stopped = pages.wasCanceled();
-        return !stopped;
-    });
+    ProgressBox pages(QStringLiteral("Writing the pages..."), window);
+    const QString error =
+        printToPdf(job, path, [&pages](int done, int total) { return pages.tell(done, total); });
     // A cancel is the cashier's own choice, and needs no message.
-    if (!error.isEmpty() && !stopped)
+    if (!error.isEmpty() && !pages.cancelled())
         dialogs.warn(error);
 }
 
@@ -228,16 +220,12 @@ std::optional<paperwork::Outstanding> outstandingOf(QWidget* window, Dialogs& di
                                                     const browse::ListFilter& filter,
                                                     const QDate& today)
 {
-    QProgressDialog progress(QStringLiteral("Reading the outstanding balances..."),
-                             QStringLiteral("Cancel"), 0, 0, window);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
+    ProgressBox progress(QStringLiteral("Reading the outstanding balances..."), window);
     std::optional<paperwork::Outstanding> outstanding;
     if (!readReported(dialogs, path, [&](const QSqlDatabase& db) {
-            outstanding = paperwork::readOutstanding(db, filter, today, [&progress](int, int) {
-                progress.setValue(0);
-                return !progress.wasCanceled();
-            });
+            outstanding = paperwork::readOutstanding(
+                db, filter, today,
+                [&progress](int done, int total) { return progress.tell(done, total); });
         }))
         return std::nullopt;
     return outstanding;

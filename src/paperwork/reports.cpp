@@ -1,7 +1,5 @@
 #include "paperwork/reports.h"
 
-#include <algorithm>
-#include <cstring>
 #include <optional>
 
 #include <QHash>

@@ -10,12 +10,12 @@
 #include <QPageSize>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QTimer>
 
 #include "platform/paged_report.h"
+#include "platform/progress_box.h"
 
 namespace {
 
@@ -166,14 +166,9 @@ bool QtDialogs::print(const PrintJob& job)
                      [&job, &preview](QPrinter* target) {
                          // A long list's pages take seconds: they show their progress, and a
                          // cancel closes the preview unprinted.
-                         QProgressDialog pages(QStringLiteral("Preparing the pages..."),
-                                               QStringLiteral("Cancel"), 0, 0, &preview);
-                         pages.setWindowModality(Qt::WindowModal);
-                         pages.setMinimumDuration(500);
+                         ProgressBox pages(QStringLiteral("Preparing the pages..."), &preview);
                          const bool whole = job.printOn(*target, [&pages](int done, int total) {
-                             pages.setMaximum(total);
-                             pages.setValue(done);
-                             return !pages.wasCanceled();
+                             return pages.tell(done, total);
                          });
                          if (!whole)
                              QTimer::singleShot(0, &preview, &QDialog::reject);

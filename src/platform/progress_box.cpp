@@ -1,0 +1,15 @@
+#include "platform/progress_box.h"
+
+ProgressBox::ProgressBox(const QString& text, QWidget* parent)
+    : box_(text, QStringLiteral("Cancel"), 0, 0, parent)
+{
+    box_.setWindowModality(Qt::WindowModal);
+    box_.setMinimumDuration(500);
+}
+
+bool ProgressBox::tell(int done, int total)
+{
+    box_.setMaximum(total);
+    box_.setValue(total > 0 ? done : 0);
+    return !box_.wasCanceled();
+}
