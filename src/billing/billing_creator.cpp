@@ -12,6 +12,7 @@
 #include <cmath>
 #include <optional>
 
+#include "billing/bulk_billing.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/entry_box.h"
@@ -252,24 +253,37 @@ void BillingCreator::setListIndex(int list, int index)
 bool BillingCreator::eventFilter(QObject* watched, QEvent* event)
 {
     const int index = static_cast<int>(boxes_.indexOf(qobject_cast<QLineEdit*>(watched)));
-    if (index < 0)
-        return false;
-    QLineEdit* box = boxes_[index];
+    return index >= 0 && billing::creatorBoxEvent(boxes_, index, event, clock_.today());
+}
+
+namespace billing {
+
+bool creatorBoxEvent(const QVector<QLineEdit*>& boxes, int index, QEvent* event, const QDate& today)
+{
+    QLineEdit* box = boxes[index];
+    const int count = static_cast<int>(boxes.size());
     switch (event->type()) {
         case QEvent::FocusIn:
-            box->setText(billing::creatorEditText(index, box->text()));
+            box->setText(creatorEditText(index, box->text()));
             entry_box::enter(box);
             break;
         case QEvent::FocusOut:
-            box->setText(billing::creatorLeaveText(index, box->text(), clock_.today()));
+            box->setText(creatorLeaveText(index, box->text(), today));
             entry_box::leave(box);
             break;
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (boxKey(index, key->key()))
+            const int code = key->key();
+            if (code == Qt::Key_Return || code == Qt::Key_Enter || code == Qt::Key_Down) {
+                boxes[(index + 1) % count]->setFocus();
                 return true;
+            }
+            if (code == Qt::Key_Up) {
+                boxes[(index + count - 1) % count]->setFocus();
+                return true;
+            }
             if (const auto ch = keys::typedCharacter(key))
-                return !billing::creatorAcceptsChar(index, *ch);
+                return !creatorAcceptsChar(index, *ch);
             break;
         }
         default:
@@ -278,19 +292,7 @@ bool BillingCreator::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-bool BillingCreator::boxKey(int index, int key)
-{
-    const int count = static_cast<int>(boxes_.size());
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
-        boxes_[(index + 1) % count]->setFocus();
-        return true;
-    }
-    if (key == Qt::Key_Up) {
-        boxes_[(index + count - 1) % count]->setFocus();
-        return true;
-    }
-    return false;
-}
+}  // namespace billing
 
 void BillingCreator::focusProblem(billing::CreatorFocus focus)
 {
@@ -332,16 +334,16 @@ void BillingCreator::create()
 
     // The creator works for the student it was opened for, wherever the search box has
     // moved the record list since.
-    const BillingKey period{student_.IDNo, lists_[YearList]->currentText().trimmed(),
-                            lists_[GradeList]->currentText().trimmed(),
-                            lists_[SectionList]->currentText().trimmed()};
     const auto typedFirst = formats::parseDate(boxes_[billing::FirstDueBox]->text());
     const QDate firstDue = typedFirst ? typedFirst->date() : clock_.today();
+    const billing::BillingPlan plan =
+        billing::planOf(check, lists_[YearList]->currentText(), lists_[GradeList]->currentText(),
+                        lists_[SectionList]->currentText(), firstDue);
+    const BillingKey period = plan.keyFor(student_.IDNo);
 
     std::optional<BillingKey> existing;
     const bool written = runReportedWrite(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
-        existing = BillingService(db).createUnlessExisting(
-            period, check.fee, billing::billingDueDates(firstDue, check.months));
+        existing = billing::billStudent(db, plan, student_.IDNo);
     });
     if (!written)
         return;

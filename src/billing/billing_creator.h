@@ -11,11 +11,19 @@
 class Clock;
 class Dialogs;
 class QComboBox;
+class QEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
+
+namespace billing {
+// How the creator's three boxes (first due date, months, fee) take the focus, are left and
+// take keys; any form with the creator's boxes uses it. True when the event was taken.
+bool creatorBoxEvent(const QVector<QLineEdit*>& boxes, int index, QEvent* event,
+                     const QDate& today);
+}  // namespace billing
 
 // The billing creator (Frame3): the year period, grade and section lists, the first due date,
 // the number of months and the fee, and its two buttons. Its upper part, the three lists, is
@@ -81,7 +89,6 @@ protected:
 private:
     void listChosen(int index);
     void boxLeft(int index);
-    bool boxKey(int index, int key);
     void focusProblem(billing::CreatorFocus focus);
     void setCreatorOpen(bool open);
 

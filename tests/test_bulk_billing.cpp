@@ -1,0 +1,162 @@
+// Billing many students at once: bill for bill what the billing creator makes one student at a
+// time, each student's billing whole or absent, whatever stops the run.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTest>
+
+#include "billing/bulk_billing.h"
+#include "engine_fixtures.h"
+#include "platform/data_grid.h"
+#include "temp_database.h"
+#include "window_fixture.h"
+
+namespace {
+
+const QStringList Students = {"000001", "000002", "000003", "000004"};
+
+void addStudents(WindowFixture& f)
+{
+    const QStringList last = {"DELA CRUZ", "REYES", "SANTOS", "GARCIA"};
+    for (int i = 0; i < Students.size(); ++i)
+        f.addStudent(Students[i], last[i], QStringLiteral("ANA"), QStringLiteral("LIM"));
+}
+
+// The plan the creator's fields below make: three months from a January 31, a fee in cents.
+billing::BillingPlan plan()
+{
+    billing::CreatorInput input{1, 3, 2, QStringLiteral("3"), QStringLiteral("1,234.56")};
+    return billing::planOf(billing::checkCreatorInput(input), QStringLiteral("   YEAR 2024-2025"),
+                           QStringLiteral("   GRADE 3"), QStringLiteral("   SECTION 2"),
+                           QDate(2025, 1, 31));
+}
+
+// Bills one student through the window's billing creator, as a cashier does.
+void billInCreator(WindowFixture& f, const QString& idNo)
+{
+    MainWindow& w = f.window();
+    QTest::mouseClick(ui(w).Option1[0], Qt::LeftButton);
+    const int row = WindowFixture::listRow(w, idNo);
+    QVERIFY(row >= 0);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, row, 2);
+    const QStringList entries = {"   YEAR 2024-2025", "   GRADE 3", "   SECTION 2"};
+    for (int i = 0; i < 3; ++i)
+        ui(w).Combo1[i]->setCurrentIndex(ui(w).Combo1[i]->findText(entries[i]));
+    const QStringList texts = {"1/31/2025", "3", "1234.56"};
+    for (int i = 0; i < 3; ++i) {
+        ui(w).Text2[i]->setFocus();
+        WindowFixture::typeInto(ui(w).Text2[i], texts[i]);
+    }
+    QTest::mouseClick(ui(w).Command3[0], Qt::LeftButton);
+    QVERIFY(ui(w).DBGrid2->isVisible());
+    QTest::keyClick(ui(w).DBGrid2, Qt::Key_Escape);
+}
+
+int billsOf(QSqlDatabase& db, const QString& idNo)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM TableOfBill WHERE IDNo = ?"));
+    q.addBindValue(idNo);
+    return q.exec() && q.next() ? q.value(0).toInt() : -1;
+}
+
+}  // namespace
+
+class TestBulkBilling : public QObject {
+    Q_OBJECT
+
+private slots:
+    void equalsTheCreatorBillForBill();
+    void skipsStudentsBilledForTheYear();
+    void stopKeepsWholeBillings_data();
+    void stopKeepsWholeBillings();
+};
+
+void TestBulkBilling::equalsTheCreatorBillForBill()
+{
+    WindowFixture byHand;
+    addStudents(byHand);
+    byHand.open();
+    for (const QString& idNo : Students.mid(0, 3))
+        billInCreator(byHand, idNo);
+    QVERIFY2(byHand.dialogs.calls.isEmpty(), qPrintable(byHand.dialogs.lastMessage()));
+
+    WindowFixture bulk;
+    addStudents(bulk);
+    const billing::BulkOutcome outcome =
+        billing::billStudents(bulk.db(), plan(), Students.mid(0, 3));
+    QCOMPARE(outcome.billed, Students.mid(0, 3));
+    QVERIFY(outcome.skipped.isEmpty() && !outcome.cancelled && outcome.failure.isEmpty());
+    QCOMPARE(outcome.billsWritten(plan()), 9);
+
+    const QStringList stored = bulk.storedBills();
+    QCOMPARE(stored.size(), 9);
+    QCOMPARE(stored, byHand.storedBills());
+    // February has no 31st; the balance chain is carried as the creator leaves it.
+    QVERIFY2(stored[1].startsWith("000001|2025-02-28 00:00:00|1234.56|2025-02-28 09:00:00|"
+                                  "1234.56|2469.12|0|YEAR 2024-2025|GRADE 3|SECTION 2"),
+             qPrintable(stored[1]));
+}
+
+void TestBulkBilling::skipsStudentsBilledForTheYear()
+{
+    TempDatabase t;
+    QVERIFY2(t.isReady(), qPrintable(t.creationError()));
+    BillingService(t.db()).create({"000002", "Year 2024-2025", "GRADE 1", "SECTION 5"},
+                                  Money::cents(100), {QDate(2024, 6, 1)});
+    // Another year period does not count.
+    BillingService(t.db()).create({"000003", "YEAR 2023-2024", "GRADE 2", "SECTION 2"},
+                                  Money::cents(100), {QDate(2023, 6, 1)});
+
+    const QStringList asked = {"000001", "000002", "000003", "000001"};
+    QVector<std::pair<int, int>> heard;
+    const billing::BulkOutcome outcome =
+        billing::billStudents(t.db(), plan(), asked, [&](int done, int total) {
+            heard << std::pair{done, total};
+            return true;
+        });
+    QCOMPARE(outcome.billed, (QStringList{"000001", "000003"}));
+    QCOMPARE(outcome.skipped.size(), 1);
+    QCOMPARE(outcome.skipped[0].idNo, QStringLiteral("000002"));
+    QCOMPARE(outcome.skipped[0].grade, QStringLiteral("GRADE 1"));
+    QCOMPARE(outcome.skipped[0].section, QStringLiteral("SECTION 5"));
+    QCOMPARE(billsOf(t.db(), "000001"), 3);
+    QCOMPARE(billsOf(t.db(), "000002"), 1);
+    QCOMPARE(billsOf(t.db(), "000003"), 4);
+    QCOMPARE(heard, (QVector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+}
+
+void TestBulkBilling::stopKeepsWholeBillings_data()
+{
+    QTest::addColumn<bool>("refuse");
+    QTest::newRow("cancelled before the third") << false;
+    QTest::newRow("the third refused by the file") << true;
+}
+
+void TestBulkBilling::stopKeepsWholeBillings()
+{
+    QFETCH(bool, refuse);
+    TempDatabase t;
+    QVERIFY2(t.isReady(), qPrintable(t.creationError()));
+    if (refuse)
+        engine_fixtures::refuseWrites(t.db(), QStringLiteral("refuse"),
+                                      QStringLiteral("BEFORE UPDATE OF BalanceBill ON "
+                                                     "TableOfBill WHEN new.IDNo = '000003'"),
+                                      QStringLiteral("the disk is full"));
+    const billing::BulkOutcome outcome = billing::billStudents(
+        t.db(), plan(), Students, [&](int done, int) { return refuse || done < 2; });
+    QCOMPARE(outcome.billed, Students.mid(0, 2));
+    QCOMPARE(outcome.cancelled, !refuse);
+    QCOMPARE(outcome.failure.contains(QStringLiteral("the disk is full")), refuse);
+    QCOMPARE(outcome.failedStudent, refuse ? QStringLiteral("000003") : QString());
+    // The third student's bills were inserted before their balances were refused: none stay.
+    QCOMPARE(billsOf(t.db(), "000001"), 3);
+    QCOMPARE(billsOf(t.db(), "000002"), 3);
+    QCOMPARE(billsOf(t.db(), "000003"), 0);
+    QCOMPARE(billsOf(t.db(), "000004"), 0);
+}
+
+QTEST_MAIN(TestBulkBilling)
+#include "test_bulk_billing.moc"
