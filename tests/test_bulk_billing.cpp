@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "billing/bulk_billing.h"
+#include "billing/next_class.h"
 #include "engine_fixtures.h"
 #include "platform/data_grid.h"
 #include "temp_database.h"
@@ -72,6 +73,8 @@ private slots:
     void skipsStudentsBilledForTheYear();
     void stopKeepsWholeBillings_data();
     void stopKeepsWholeBillings();
+    void classMovesUpAYear_data();
+    void classMovesUpAYear();
 };
 
 void TestBulkBilling::equalsTheCreatorBillForBill()
@@ -156,6 +159,35 @@ void TestBulkBilling::stopKeepsWholeBillings()
     QCOMPARE(billsOf(t.db(), "000002"), 3);
     QCOMPARE(billsOf(t.db(), "000003"), 0);
     QCOMPARE(billsOf(t.db(), "000004"), 0);
+}
+
+void TestBulkBilling::classMovesUpAYear_data()
+{
+    QTest::addColumn<QStringList>("from");
+    QTest::addColumn<QStringList>("to");
+    QTest::newRow("a class") << QStringList{"YEAR 2023-2024", "GRADE 2", "SECTION 1"}
+                             << QStringList{"YEAR 2024-2025", "GRADE 3", "SECTION 1"};
+    QTest::newRow("two digits, any case") << QStringList{"year 2019-2020", "grade 9", ""}
+                                          << QStringList{"YEAR 2020-2021", "GRADE 10", ""};
+    // No grade above the last one in the lists: the form leaves the grade to the cashier.
+    QTest::newRow("the last grade") << QStringList{"YEAR 2023-2024", "GRADE 11", "SECTION 5"}
+                                    << QStringList{"YEAR 2024-2025", "GRADE 12", "SECTION 5"};
+    QTest::newRow("a grade that is no number")
+        << QStringList{"YEAR 2023-2024", "KINDER", "SECTION 5"}
+        << QStringList{"YEAR 2024-2025", "", "SECTION 5"};
+    QTest::newRow("no year period")
+        << QStringList{"", "GRADE 2", ""} << QStringList{"", "GRADE 2", ""};
+    QTest::newRow("a year period that is no school year")
+        << QStringList{"YEAR 2023-2025", "GRADE 2", ""}
+        << QStringList{"YEAR 2023-2025", "GRADE 2", ""};
+}
+
+void TestBulkBilling::classMovesUpAYear()
+{
+    QFETCH(QStringList, from);
+    QFETCH(QStringList, to);
+    const billing::SchoolClass next = billing::nextClass({from[0], from[1], from[2]});
+    QCOMPARE((QStringList{next.year, next.grade, next.section}), to);
 }
 
 QTEST_MAIN(TestBulkBilling)

@@ -45,27 +45,6 @@ sms::LogEntry logged(const QDate& due, const QDateTime& at, const QString& messa
     return e;
 }
 
-// Right mouse button on a grid row, then the menu's entry of that text.
-bool chooseFromContextMenu(DataGrid* grid, int row, const QString& entry)
-{
-    QTableView* view = grid->view();
-    const QRect cell = view->visualRect(view->model()->index(row, 1));
-    QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
-                            view->viewport()->mapToGlobal(cell.center()));
-    QApplication::sendEvent(view->viewport(), &event);
-    auto* menu = view->findChild<QMenu*>(QStringLiteral("GridContextMenu"));
-    if (!menu)
-        return false;
-    for (QAction* action : menu->actions()) {
-        if (action->text() == entry) {
-            menu->close();
-            action->trigger();
-            return true;
-        }
-    }
-    return false;
-}
-
 // The entries of a grid row's right-button menu, separators as empty texts; the menu is closed.
 QStringList contextMenuEntries(DataGrid* grid, int row)
 {
@@ -122,7 +101,7 @@ void TestRecordKeepingWindow::logOfBillBillingAndStudentFromMenusAndKeys()
     log.record(other);
 
     // The record list's current student: all their reminders, newest first.
-    QVERIFY(chooseFromContextMenu(ui(w).DBGrid1, 0, "Reminder Log of this Student"));
+    QVERIFY(WindowFixture::chooseFromContextMenu(ui(w).DBGrid1, 0, "Reminder Log of this Student"));
     QVERIFY(w.reminderLogView()->isVisible());
     QCOMPARE(shownMessages(w), (QStringList{"older billing", "august", "july"}));
     w.reminderLogView()->close();
@@ -133,7 +112,7 @@ void TestRecordKeepingWindow::logOfBillBillingAndStudentFromMenusAndKeys()
     QVERIFY(ui(w).DBGrid2->isVisible());
 
     // The bill under the mouse becomes the current one.
-    QVERIFY(chooseFromContextMenu(ui(w).DBGrid2, 1, "Reminder Log of this Bill"));
+    QVERIFY(WindowFixture::chooseFromContextMenu(ui(w).DBGrid2, 1, "Reminder Log of this Bill"));
     QCOMPARE(ui(w).Data2->currentRow(), 1);
     QCOMPARE(shownMessages(w), QStringList{"august"});
     w.reminderLogView()->close();

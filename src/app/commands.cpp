@@ -55,6 +55,8 @@ const CommandEntry CommandTable[] = {
      Qt::CTRL | Qt::Key_L},
     {Command::BackUpNow, "actionBackUpNow", "Make a Backup Now", Qt::CTRL | Qt::SHIFT | Qt::Key_S},
     {Command::Restore, "actionRestore", "Restore a Backup...", Qt::CTRL | Qt::SHIFT | Qt::Key_R},
+    {Command::BillStudents, "actionBillStudents", "Bill these students...",
+     Qt::CTRL | Qt::SHIFT | Qt::Key_N},
     {Command::Quit, "actionQuit", "Quit", Qt::CTRL | Qt::Key_Q},
 };
 
@@ -128,6 +130,9 @@ void MainWindow::runCommand(Command which)
         case Command::BackUpNow:
         case Command::Restore:
             runRecordCommand(which);
+            break;
+        case Command::BillStudents:
+            billTheseStudents();
             break;
         case Command::Quit:
             close();

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QKeyCombination>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <memory>
 
 #include "billing/billing_service.h"
+#include "billing/next_class.h"
 #include "browse/list_row.h"
 #include "sms/sent_memory.h"
 #include "students/student_panel.h"
@@ -17,6 +20,7 @@ class BackupRunner;
 class ChangeNotices;
 class ReminderLogView;
 class BillingCreator;
+class BulkBillingForm;
 class BillingGrid;
 class Clock;
 class Dialogs;
@@ -77,6 +81,8 @@ public:
         LogOfStudent,  // ... of the record list's current student
         BackUpNow,
         Restore,
+        // The start of a school year (app/school_year_wiring.cpp).
+        BillStudents,  // the students the record list shows, billed at once
         Quit,
     };
     static constexpr int CommandCount = static_cast<int>(Command::Quit) + 1;
@@ -110,6 +116,13 @@ public:
     BackupRunner* backups() const { return backups_; }
     const ReminderPoster& reminderPoster() const { return *poster_; }
     const ManualSender& manualSender() const { return *manualSender_; }
+
+    // Students billed together, in their order, with their names for the summary.
+    struct StudentGroup {
+        QStringList idNos;
+        QHash<QString, QString> names;  // by number
+        QString description;            // what the form says of them
+    };
 
     // ---- flows between the panels (app/window_flows.cpp) --------------------------------
     // The record list rebuilt with the filters the controls show; the billing grid closes.
@@ -192,6 +205,12 @@ private:
     void runRecordCommand(Command which);
     // On a server, says that backups are the server's and gives true.
     bool tellServerKeepsBackups();
+    // The start of a school year (app/school_year_wiring.cpp): a group of students billed at
+    // once, from the record list or from an import.
+    void buildSchoolYear();
+    void billTheseStudents();
+    void billStudents(const StudentGroup& group, const billing::SchoolClass& proposal);
+    BulkBillingForm* bulkForm_ = nullptr;
     std::array<QAction*, CommandCount> commands_{};
     bool activatedOnce_ = false;
     bool quitConfirmed_ = false;

@@ -62,6 +62,7 @@ void MainWindow::BuildMainWindow()
 
     connectPanels();
     buildRecordKeeping();
+    buildSchoolYear();
     watchOthersChanges();
     RefreshRecordList();
 }

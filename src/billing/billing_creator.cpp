@@ -296,25 +296,28 @@ bool creatorBoxEvent(const QVector<QLineEdit*>& boxes, int index, QEvent* event,
 
 void BillingCreator::focusProblem(billing::CreatorFocus focus)
 {
+    if (QWidget* control = billing::creatorProblemControl(focus, lists_, boxes_))
+        control->setFocus();
+}
+
+QWidget* billing::creatorProblemControl(CreatorFocus focus, const QVector<QComboBox*>& lists,
+                                        const QVector<QLineEdit*>& boxes)
+{
     switch (focus) {
-        case billing::CreatorFocus::YearList:
-            lists_[YearList]->setFocus();
-            break;
-        case billing::CreatorFocus::GradeList:
-            lists_[GradeList]->setFocus();
-            break;
-        case billing::CreatorFocus::SectionList:
-            lists_[SectionList]->setFocus();
-            break;
-        case billing::CreatorFocus::MonthsBox:
-            boxes_[billing::MonthsBox]->setFocus();
-            break;
-        case billing::CreatorFocus::FeeBox:
-            boxes_[billing::FeeBox]->setFocus();
-            break;
-        case billing::CreatorFocus::None:
+        case CreatorFocus::YearList:
+            return lists[0];
+        case CreatorFocus::GradeList:
+            return lists[1];
+        case CreatorFocus::SectionList:
+            return lists[2];
+        case CreatorFocus::MonthsBox:
+            return boxes[MonthsBox];
+        case CreatorFocus::FeeBox:
+            return boxes[FeeBox];
+        case CreatorFocus::None:
             break;
     }
+    return nullptr;
 }
 
 void BillingCreator::create()

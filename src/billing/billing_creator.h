@@ -23,6 +23,9 @@ namespace billing {
 // take keys; any form with the creator's boxes uses it. True when the event was taken.
 bool creatorBoxEvent(const QVector<QLineEdit*>& boxes, int index, QEvent* event,
                      const QDate& today);
+// The list or box that a failed check of the creator's fields points at (none for None).
+QWidget* creatorProblemControl(CreatorFocus focus, const QVector<QComboBox*>& lists,
+                               const QVector<QLineEdit*>& boxes);
 }  // namespace billing
 
 // The billing creator (Frame3): the year period, grade and section lists, the first due date,

@@ -5,10 +5,13 @@
 
 #include "sms/automatic_sender.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -205,4 +208,24 @@ QCheckBox* senderSwitch(MainWindow& w)
 QTimer* senderTimer(MainWindow& w)
 {
     return w.automaticSender()->findChild<QTimer*>(QStringLiteral("Timer1"));
+}
+
+bool WindowFixture::chooseFromContextMenu(DataGrid* grid, int row, const QString& entry)
+{
+    QTableView* view = grid->view();
+    const QRect cell = view->visualRect(view->model()->index(row, 1));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
+                            view->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(view->viewport(), &event);
+    auto* menu = view->findChild<QMenu*>(QStringLiteral("GridContextMenu"));
+    if (!menu)
+        return false;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == entry) {
+            menu->close();
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
 }

@@ -93,6 +93,9 @@ public:
     static void typeInto(QLineEdit* box, const QString& text);
     // Presses the cell button of a grid cell with the mouse, as a cashier would.
     static void clickCellButton(DataGrid* grid, int row, int column);
+    // The right mouse button on a grid row, then the menu's entry of that text; false when the
+    // menu has no such entry.
+    static bool chooseFromContextMenu(DataGrid* grid, int row, const QString& entry);
 
     ScriptedDialogs dialogs;
     SetClock clock;
