@@ -397,11 +397,9 @@ void TestAppWindow::escapeWithNothingOpenAsksToQuit()
 void TestAppWindow::firstStartCreatesTheFile()
 {
     QTemporaryDir program;
-    QTemporaryDir locks;
     ScriptedDialogs dialogs;
     SetClock clock(QDateTime(QDate(2024, 7, 15), QTime(10, 0)));
-    Startup s = startProgram(program.path(), locks.path(), dialogs, clock,
-                             QGuiApplication::primaryScreen());
+    Startup s = startProgram(program.path(), dialogs, clock, QGuiApplication::primaryScreen());
     QCOMPARE(s.outcome, StartupOutcome::Shown);
     QVERIFY(QFile::exists(program.path() + QStringLiteral("/MainData.MDB")));
     QVERIFY(dialogs.calls.isEmpty());
@@ -410,14 +408,13 @@ void TestAppWindow::firstStartCreatesTheFile()
 
 void TestAppWindow::unwritableFolderEndsWithTheError()
 {
-    QTemporaryDir locks;
     ScriptedDialogs dialogs;
     SetClock clock(QDateTime(QDate(2024, 7, 15), QTime(10, 0)));
     // A folder below a plain file can be made by nobody, root included.
     QTemporaryFile plain;
     QVERIFY(plain.open());
-    Startup s = startProgram(plain.fileName() + QStringLiteral("/program"), locks.path(), dialogs,
-                             clock, QGuiApplication::primaryScreen());
+    Startup s = startProgram(plain.fileName() + QStringLiteral("/program"), dialogs, clock,
+                             QGuiApplication::primaryScreen());
     QCOMPARE(s.outcome, StartupOutcome::CreationFailed);
     QVERIFY(!s.window);
     QCOMPARE(dialogs.calls.size(), 1);
@@ -430,8 +427,7 @@ void TestAppWindow::secondInstanceEndsSilently()
     WindowFixture f;
     MainWindow& first = f.open();
     ScriptedDialogs dialogs;
-    Startup second = startProgram(f.folder(), f.lockFolder(), dialogs, f.clock,
-                                  QGuiApplication::primaryScreen());
+    Startup second = startProgram(f.folder(), dialogs, f.clock, QGuiApplication::primaryScreen());
     QCOMPARE(second.outcome, StartupOutcome::SecondInstance);
     QVERIFY(!second.window);
     QVERIFY(dialogs.calls.isEmpty());
@@ -440,8 +436,7 @@ void TestAppWindow::secondInstanceEndsSilently()
     // Once the first copy has ended, the next start goes through.
     f.startup().window.reset();
     f.startup().instanceLock.reset();
-    Startup third = startProgram(f.folder(), f.lockFolder(), dialogs, f.clock,
-                                 QGuiApplication::primaryScreen());
+    Startup third = startProgram(f.folder(), dialogs, f.clock, QGuiApplication::primaryScreen());
     QCOMPARE(third.outcome, StartupOutcome::Shown);
 }
 
@@ -450,9 +445,8 @@ void TestAppWindow::lockFileWithoutProcessDoesNotBlock()
     WindowFixture f;
     MainWindow& first = f.open();
     Q_UNUSED(first);
-    const QStringList locks = QDir(f.lockFolder()).entryList({QStringLiteral("duepost-*.lock")});
-    QCOMPARE(locks.size(), 1);
-    const QString lockPath = f.lockFolder() + QLatin1Char('/') + locks.first();
+    const QString lockPath = f.folder() + QStringLiteral("/Duepost.lock");
+    QVERIFY(QFileInfo::exists(lockPath));
     f.startup().window.reset();
     f.startup().instanceLock.reset();
 
@@ -462,16 +456,14 @@ void TestAppWindow::lockFileWithoutProcessDoesNotBlock()
     empty.close();
     ScriptedDialogs dialogs;
     // Just written: it may be another copy's at this very moment, so it still counts.
-    Startup early = startProgram(f.folder(), f.lockFolder(), dialogs, f.clock,
-                                 QGuiApplication::primaryScreen());
+    Startup early = startProgram(f.folder(), dialogs, f.clock, QGuiApplication::primaryScreen());
     QCOMPARE(early.outcome, StartupOutcome::SecondInstance);
 
     QVERIFY(empty.open(QIODevice::ReadWrite));
     QVERIFY(empty.setFileTime(QDateTime::currentDateTime().addSecs(-10),
                               QFileDevice::FileModificationTime));
     empty.close();
-    Startup later = startProgram(f.folder(), f.lockFolder(), dialogs, f.clock,
-                                 QGuiApplication::primaryScreen());
+    Startup later = startProgram(f.folder(), dialogs, f.clock, QGuiApplication::primaryScreen());
     QCOMPARE(later.outcome, StartupOutcome::Shown);
     QVERIFY(dialogs.calls.isEmpty());
 }

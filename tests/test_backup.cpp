@@ -1,6 +1,6 @@
 // Backups made by the engine while the file is in use, checked and rotated, and the restore
 // that puts one back without ever leaving a half file under the database's name.
-#include <QCoreApplication>
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -15,17 +15,22 @@
 #include <thread>
 
 #include "app/command_line.h"
+#include "app/restore_command.h"
+#include "app/startup.h"
 #include "backup/backup_service.h"
 #include "backup/restore.h"
 #include "data/database.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "platform/formats.h"
+#include "scripted_dialogs.h"
 #include "temp_database.h"
+#include "window_fixture.h"
 
 namespace {
 
 const char* const ChildRestoreFlag = "--child-restore";
+const char* const ChildRestoreCommandFlag = "--child-restore-command";
 const QDateTime Noon(QDate(2024, 7, 15), QTime(12, 0));
 
 // Students numbered from first, each with a bill of 1,000.00 of which paid is paid.
@@ -104,6 +109,10 @@ private slots:
     void listShowsWhatEachBackupHolds();
     void restoreOnTheCommandLine_data();
     void restoreOnTheCommandLine();
+    void remindersSentSinceTheBackupStaySent();
+    void leftoversOfKilledCopiesGo_data();
+    void leftoversOfKilledCopiesGo();
+    void restoreIsRefusedWhileAWindowIsOpen();
 };
 
 void TestBackup::settingsFromTheIni_data()
@@ -280,27 +289,53 @@ void TestBackup::restoreOfAGoodBackupKeepsTheOldFileAside()
     QVERIFY2(restored.error.isEmpty(), qPrintable(restored.error));
     QCOMPARE(studentsIn(t.path()), 3);
     QCOMPARE(restored.asidePath,
-             QDir(data).filePath("MainData-before-restore-2024-07-16-120000.MDB"));
+             QDir(data).filePath("MainData-before-restore-2024-07-16-120000-000.MDB"));
     QCOMPARE(studentsIn(restored.asidePath), 5);
     QCOMPARE(backup::checkDatabase(t.path()), QString());
     QVERIFY(!QFileInfo::exists(t.path() + ".restoring"));
     // The program opens it as ever.
     QCOMPARE(database::ensureSchema(t.path()), QString());
+
+    // A second restore in the same millisecond keeps the first one's copy and one of its own.
+    const backup::RestoreOutcome again =
+        backup::restoreBackup(t.path(), made.path, Noon.addDays(1));
+    QVERIFY2(again.error.isEmpty(), qPrintable(again.error));
+    QVERIFY(again.asidePath != restored.asidePath);
+    QCOMPARE(studentsIn(restored.asidePath), 5);
+    QCOMPARE(studentsIn(again.asidePath), 3);
+    QCOMPARE(QDir(data).entryList({"MainData-before-restore-*"}, QDir::Files).size(), 2);
 }
 
 void TestBackup::badBackupIsRefusedAndNothingMoves_data()
 {
-    QTest::addColumn<QByteArray>("content");  // empty: a database without the program's tables
+    // content: the file's bytes; "cut": a backup with pages overwritten; empty: a database made
+    // by the statements (on a whole file of the program when it begins with "program:").
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("statements");
     QTest::addColumn<QString>("problem");
-    QTest::newRow("not a database")
-        << QByteArray("hello, this is no database at all") << "is not a database";
-    QTest::newRow("damaged pages") << QByteArray("cut") << "";
-    QTest::newRow("another program's database") << QByteArray() << "does not hold";
+    QTest::newRow("not a database") << QByteArray("hello, this is no database at all") << ""
+                                    << "is not a database";
+    QTest::newRow("damaged pages") << QByteArray("cut") << ""
+                                   << "";
+    QTest::newRow("another program's database")
+        << QByteArray() << "CREATE TABLE Recipes (Name TEXT)"
+        << "does not hold";
+    QTest::newRow("the tables' names only")
+        << QByteArray()
+        << "CREATE TABLE StudentRecord (Name TEXT); CREATE TABLE TableOfBill (Amount DOUBLE)"
+        << "table StudentRecord lacks IDNo, LastName";
+    QTest::newRow("a later table without a column")
+        << QByteArray()
+        << "program: DROP TABLE ReminderLog; CREATE TABLE ReminderLog (LoggedAt TEXT, IDNo TEXT)"
+        << "table ReminderLog lacks ContactNo";
+    QTest::newRow("made by a newer program") << QByteArray() << "program: PRAGMA user_version = 999"
+                                             << "newer version of Duepost";
 }
 
 void TestBackup::badBackupIsRefusedAndNothingMoves()
 {
     QFETCH(QByteArray, content);
+    QFETCH(QString, statements);
     QFETCH(QString, problem);
 
     TempDatabase t;
@@ -322,11 +357,16 @@ void TestBackup::badBackupIsRefusedAndNothingMoves()
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(bytes);
     } else if (content.isEmpty()) {
+        if (statements.startsWith("program: ")) {
+            QCOMPARE(database::CreateMainDatabase(bad), QString());
+            statements = statements.mid(9);
+        }
         {
             QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
             other.setDatabaseName(bad);
             QVERIFY(other.open());
-            QVERIFY(QSqlQuery(other).exec("CREATE TABLE Recipes (Name TEXT)"));
+            for (const QString& statement : statements.split("; "))
+                QVERIFY2(QSqlQuery(other).exec(statement), qPrintable(statement));
             other.close();
         }
         QSqlDatabase::removeDatabase("other");
@@ -469,13 +509,165 @@ void TestBackup::restoreOnTheCommandLine()
     QVERIFY(command_line::parse({"duepost", "--help"}).text.contains("--restore <file>"));
 }
 
+void TestBackup::remindersSentSinceTheBackupStaySent()
+{
+    TempDatabase t;
+    QVERIFY(t.isReady());
+    QSqlDatabase& db = t.db();
+    const auto addBill = [&db](const QString& due, int count) {
+        sql::run(db,
+                 "INSERT INTO TableOfBill (IDNo, Months, SMSDate, AmountFee, YearName, GradeName, "
+                 "SectionName, SMSCount) VALUES ('000001', ?, ?, 1000, 'YEAR 2024-2025', "
+                 "'GRADE 1', 'SECTION 1', ?)",
+                 {due, due, count});
+    };
+    const auto sent = [&db](const QString& due, const QString& at) {
+        sql::run(db, "UPDATE TableOfBill SET SMSCount = SMSCount + 1 WHERE Months = ?", {due});
+        sql::run(db,
+                 "INSERT INTO ReminderLog (LoggedAt, IDNo, ContactNo, Months, Message, Reply, "
+                 "Sent, Sender) VALUES (?, '000001', '09171234567', ?, 'Reminder', "
+                 "'Message Sent', 1, 'auto')",
+                 {at, due});
+    };
+    const QStringList dues = {"2024-07-15 00:00:00", "2024-08-15 00:00:00", "2024-09-15 00:00:00"};
+    sql::run(db, "INSERT INTO StudentRecord (IDNo, LastName) VALUES ('000001', 'CRUZ')");
+    for (const QString& due : dues)
+        addBill(due, 0);
+    sent(dues[0], "2024-07-15 09:00:00");  // before the backup: in both files
+    const backup::Outcome made = backup::makeBackup(
+        t.path(), backup::BackupSettings::load(QFileInfo(t.path()).path()), Noon);
+    QVERIFY(made.error.isEmpty());
+
+    // After the backup the sender reminds again, twice for one bill; a bill billed afterwards is
+    // reminded too.
+    sent(dues[0], "2024-07-15 13:00:00");
+    sent(dues[1], "2024-07-15 13:00:01");
+    sent(dues[1], "2024-07-15 14:00:00");
+    addBill("2024-10-15 00:00:00", 0);
+    sent("2024-10-15 00:00:00", "2024-07-15 14:00:01");
+    db.close();
+
+    const backup::RestoreOutcome restored = backup::restoreBackup(t.path(), made.path, Noon);
+    QVERIFY2(restored.error.isEmpty(), qPrintable(restored.error));
+    QCOMPARE(restored.remindersKept, 2);
+    QVERIFY(db.open());
+    const auto rows = [&db](const QString& select) {
+        return sql::scalar(db, "SELECT group_concat(x, '|') FROM (" + select + ")")
+            .toString()
+            .split('|');
+    };
+    // The bill billed after the backup is not in it; its reminder stays in the log.
+    QCOMPARE(
+        rows("SELECT Months || '=' || SMSCount AS x FROM TableOfBill ORDER BY Months"),
+        (QStringList{"2024-07-15 00:00:00=2", "2024-08-15 00:00:00=2", "2024-09-15 00:00:00=0"}));
+    QCOMPARE(rows("SELECT LoggedAt AS x FROM ReminderLog ORDER BY 1"),
+             (QStringList{"2024-07-15 09:00:00", "2024-07-15 13:00:00", "2024-07-15 13:00:01",
+                          "2024-07-15 14:00:00", "2024-07-15 14:00:01"}));
+    QVERIFY2(backup::restoredText(restored).contains("on 2 bills"),
+             qPrintable(backup::restoredText(restored)));
+}
+
+void TestBackup::leftoversOfKilledCopiesGo_data()
+{
+    QTest::addColumn<bool>("byStart");  // else by the next backup
+    QTest::newRow("at the next start") << true;
+    QTest::newRow("at the next backup") << false;
+}
+
+void TestBackup::leftoversOfKilledCopiesGo()
+{
+    QFETCH(bool, byStart);
+    QTemporaryDir dir;
+    const QString path = database::pathIn(dir.path());
+    QCOMPARE(database::CreateMainDatabase(path), QString());
+    const QDir data(dir.path());
+    QVERIFY(data.mkpath("Backups"));
+    const QStringList leftovers = {
+        "Backups/MainData-2024-07-14-080000.MDB.part",
+        "Backups/MainData-2024-07-14-080000.MDB.part-journal",
+        "MainData.MDB.restoring",
+        "MainData.MDB.restoring-journal",
+        "MainData-before-restore-2024-07-14-080000-000.MDB.part",
+        "MainData.MDB.creating-4242",
+    };
+    const QStringList others = {"Backups/notes.part", "report.part", "MainData-old.MDB",
+                                "Backups/MainData-2024-07-14-070000.MDB"};
+    for (const QString& name : leftovers + others) {
+        QFile file(data.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    if (byStart) {
+        ScriptedDialogs dialogs;
+        SetClock clock(Noon);
+        Startup started = startProgram(dir.path(), dialogs, clock, nullptr);
+        QCOMPARE(started.outcome, StartupOutcome::Shown);
+    } else {
+        QVERIFY(backup::makeBackup(path, backup::BackupSettings::load(dir.path()), Noon)
+                    .error.isEmpty());
+    }
+    for (const QString& name : leftovers)
+        QVERIFY2(!data.exists(name), qPrintable(name));
+    for (const QString& name : others)
+        QVERIFY2(data.exists(name), qPrintable(name));
+}
+
+void TestBackup::restoreIsRefusedWhileAWindowIsOpen()
+{
+    WindowFixture f;
+    QSqlDatabase db = f.db();
+    addStudents(db, 1, 3);
+    const backup::Outcome made =
+        backup::makeBackup(f.databasePath(), backup::BackupSettings::load(f.folder()), Noon);
+    QVERIFY(made.error.isEmpty());
+    addStudents(db, 4, 2);
+    f.open();
+
+    // Another session: a runtime folder and a temporary folder of its own.
+    QTemporaryDir session;
+    const auto restoreFromAnotherSession = [&](QString* output) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", session.path());
+        env.insert("TMPDIR", session.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(ChildRestoreCommandFlag), f.folder(), made.path});
+        if (!child.waitForFinished(60000))
+            return -1;
+        *output = QString::fromLocal8Bit(child.readAll());
+        return child.exitCode();
+    };
+    const QByteArray before = hashOf(f.databasePath());
+    QString said;
+    QCOMPARE(restoreFromAnotherSession(&said), 1);
+    QVERIFY2(said.contains("Duepost is running on this data folder"), qPrintable(said));
+    QCOMPARE(hashOf(f.databasePath()), before);
+    QCOMPARE(QDir(f.folder()).entryList({"MainData-before-restore-*"}, QDir::Files), QStringList());
+
+    // Once the window has closed, the same command restores.
+    f.startup().window.reset();
+    f.startup().instanceLock.reset();
+    QCOMPARE(restoreFromAnotherSession(&said), 0);
+    QCOMPARE(studentsIn(f.databasePath()), 3);
+}
+
 int main(int argc, char* argv[])
 {
     if (argc == 4 && qstrcmp(argv[1], ChildRestoreFlag) == 0) {
         QCoreApplication app(argc, argv);
         return childRestore(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
-    QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], ChildRestoreCommandFlag) == 0) {
+        QCoreApplication app(argc, argv);
+        command_line::Request request;
+        request.action = command_line::Action::Restore;
+        request.dataFolder = QString::fromLocal8Bit(argv[2]);
+        request.restoreFile = QString::fromLocal8Bit(argv[3]);
+        return runRestoreCommand(request);
+    }
+    QApplication app(argc, argv);
     TestBackup test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

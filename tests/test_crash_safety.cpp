@@ -276,8 +276,8 @@ void TestCrashSafety::killedAtRandomLosesNothing()
     qInfo("seed %u (DUEPOST_CRASH_SEED repeats it), %d kills", seed, kills);
     QRandomGenerator random(seed);
 
-    QTemporaryDir folder, locks;
-    QVERIFY(folder.isValid() && locks.isValid());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
     const QString path = database::pathIn(folder.path());
     Told told;
     int duringStart = 0;
@@ -285,7 +285,7 @@ void TestCrashSafety::killedAtRandomLosesNothing()
         QProcess worker;
         worker.setProcessChannelMode(QProcess::SeparateChannels);
         worker.start(QStringLiteral(DUEPOST_CRASH_WORKER),
-                     {folder.path(), locks.path(), QString::number(seed * 1000u + kill)});
+                     {folder.path(), QString::number(seed * 1000u + kill)});
         QVERIFY2(worker.waitForStarted(), qPrintable(worker.errorString()));
 
         // One kill in five lands while the program starts; the others while it works.

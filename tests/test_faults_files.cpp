@@ -100,7 +100,7 @@ void TestFaultsFiles::notADatabaseIsLeftAsItIs_data()
 void TestFaultsFiles::notADatabaseIsLeftAsItIs()
 {
     QFETCH(QByteArray, content);
-    QTemporaryDir folder, locks;
+    QTemporaryDir folder;
     const QString path = database::pathIn(folder.path());
     {
         QFile file(path);
@@ -109,7 +109,7 @@ void TestFaultsFiles::notADatabaseIsLeftAsItIs()
     }
     ScriptedDialogs dialogs;
     SetClock clock(QDateTime(QDate(2024, 7, 15), QTime(10, 0)));
-    Startup s = startProgram(folder.path(), locks.path(), dialogs, clock, nullptr);
+    Startup s = startProgram(folder.path(), dialogs, clock, nullptr);
 
     QCOMPARE(s.outcome, StartupOutcome::FileUnusable);
     QVERIFY(!s.window);
@@ -143,7 +143,7 @@ void TestFaultsFiles::missingTablesAreAddedAtStart_data()
 void TestFaultsFiles::missingTablesAreAddedAtStart()
 {
     QFETCH(QString, made);
-    QTemporaryDir folder, locks;
+    QTemporaryDir folder;
     const QString path = database::pathIn(folder.path());
     {
         QFile file(path);
@@ -165,7 +165,7 @@ void TestFaultsFiles::missingTablesAreAddedAtStart()
     }
     ScriptedDialogs dialogs;
     SetClock clock(QDateTime(QDate(2024, 7, 15), QTime(10, 0)));
-    Startup s = startProgram(folder.path(), locks.path(), dialogs, clock, nullptr);
+    Startup s = startProgram(folder.path(), dialogs, clock, nullptr);
     QCOMPARE(s.outcome, StartupOutcome::Shown);
     QVERIFY2(dialogs.calls.isEmpty(), qPrintable(dialogs.lastMessage()));
 
@@ -343,7 +343,7 @@ void TestFaultsFiles::readOnlyAndUnreadableFiles()
         const QByteArray digest = digestOf(f.databasePath());
         ScriptedDialogs& d = f.dialogs;
         Startup& s = f.startup();
-        s = startProgram(f.folder(), f.lockFolder(), d, f.clock, nullptr);
+        s = startProgram(f.folder(), d, f.clock, nullptr);
         if (s.outcome == StartupOutcome::Shown) {
             MainWindow& w = *s.window;
             QCOMPARE(ui(w).Data1->rowCount(), 2);
@@ -369,14 +369,14 @@ void TestFaultsFiles::readOnlyAndUnreadableFiles()
 
     // Unreadable: the start ends with the reason and the window never opens.
     {
-        QTemporaryDir folder, locks;
+        QTemporaryDir folder;
         const QString path = database::pathIn(folder.path());
         QCOMPARE(database::CreateMainDatabase(path), QString());
         const QByteArray digest = digestOf(path);
         QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
         ScriptedDialogs dialogs;
         SetClock clock(QDateTime(QDate(2024, 7, 15), QTime(10, 0)));
-        Startup s = startProgram(folder.path(), locks.path(), dialogs, clock, nullptr);
+        Startup s = startProgram(folder.path(), dialogs, clock, nullptr);
         QCOMPARE(s.outcome, StartupOutcome::FileUnusable);
         QVERIFY(!s.window);
         QVERIFY2(dialogs.lastMessage().contains(QStringLiteral("Permission denied")),

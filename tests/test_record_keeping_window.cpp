@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include "app/about_box.h"
+#include "app/instance_lock.h"
 #include "app/restore_command.h"
 #include "backup/backup_runner.h"
 #include "backup/backup_service.h"
@@ -311,7 +312,13 @@ void TestRecordKeepingWindow::restoreRestartsTheProgramOnTheBackup()
     setPendingRestore(QString());
 
     QList<int> listed;
-    f.dialogs.queueAnswer(Dialogs::Answer::Ok);
+    // Between the two windows, while the cashier reads that the backup is in place, no other
+    // copy may take the folder.
+    bool heldBetween = false;
+    f.dialogs.queueAnswer([&f, &heldBetween] {
+        heldBetween = !instance_lock::take(f.folder()).lock;
+        return Dialogs::Answer::Ok;
+    });
     const int code = runProgram(f.folder(), f.dialogs, f.clock, nullptr, [&](QWidget* window) {
         auto* w = qobject_cast<MainWindow*>(window);
         if (!w)
@@ -327,6 +334,7 @@ void TestRecordKeepingWindow::restoreRestartsTheProgramOnTheBackup()
 
     QCOMPARE(code, 0);
     QCOMPARE(listed, (QList<int>{2, 1}));
+    QVERIFY(heldBetween);
     QCOMPARE(students(f.databasePath()), 1);
     QCOMPARE(f.dialogs.calls.size(), 1);
     QVERIFY(f.dialogs.calls[0].text.startsWith("The backup was restored."));

@@ -158,7 +158,6 @@ void TestServer::startOnAnUnreachableServerShowsNoWindow()
     QString password;
     const database::ServerAddress server = database::serverOf(nobodyListening(&password));
     QTemporaryDir folder;
-    QTemporaryDir locks;
     {
         QSettings ini(folder.filePath(QStringLiteral("Duepost.ini")), QSettings::IniFormat);
         ini.setValue(QStringLiteral("Database/Driver"), QStringLiteral("QPSQL"));
@@ -169,7 +168,7 @@ void TestServer::startOnAnUnreachableServerShowsNoWindow()
     }
     ScriptedDialogs dialogs;
     SetClock clock(QDateTime(QDate(2024, 7, 15), QTime(10, 0)));
-    const Startup started = startProgram(folder.path(), locks.path(), dialogs, clock, nullptr);
+    const Startup started = startProgram(folder.path(), dialogs, clock, nullptr);
     QVERIFY(!started.window);
     QCOMPARE(started.outcome, StartupOutcome::FileUnusable);
     QCOMPARE(dialogs.messages().size(), 1);

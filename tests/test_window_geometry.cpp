@@ -76,7 +76,7 @@ int runWorker(int argc, char** argv)
     ScriptedDialogs dialogs;
     SetClock clock(QDateTime(QDate(2024, 7, 15), QTime(10, 0)));
     QScreen* screen = QGuiApplication::primaryScreen();
-    Startup s = startProgram(folder, folder, dialogs, clock, screen);
+    Startup s = startProgram(folder, dialogs, clock, screen);
     if (s.outcome != StartupOutcome::Shown)
         return workerFailed("the program did not open its window");
     MainWindow& w = *s.window;

@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/data_folder.h"
+#include "app/instance_lock.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "backup/restore.h"
@@ -20,9 +21,15 @@ int runRestoreCommand(const command_line::Request& request)
 {
     const QString folder = data_folder::choose(data_folder::gather(request.dataFolder)).folder;
     // A window at work on the file would go on writing into the file that was replaced.
-    const std::unique_ptr<QLockFile> lock = takeInstanceLock(folder, defaultLockFolder());
-    if (!lock) {
-        std::fputs("Duepost is running on this data folder; close it, then restore.\n", stderr);
+    const instance_lock::Taken taken = instance_lock::take(folder);
+    if (!taken.lock) {
+        QString why = taken.refusal.isEmpty()
+                          ? QStringLiteral(
+                                "Duepost is running on this data folder; close it, "
+                                "then restore.")
+                          : taken.refusal;
+        why.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        std::fputs((why + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
         return 1;
     }
     QString message;
@@ -35,15 +42,19 @@ int runRestoreCommand(const command_line::Request& request)
 int runProgram(const QString& folder, Dialogs& dialogs, Clock& clock, QScreen* screen,
                const std::function<void(QWidget*)>& shown)
 {
+    // The folder's lock is kept from the window's restore through the next start, so that no
+    // other copy opens the file while it is being replaced.
+    std::unique_ptr<QLockFile> held;
     for (;;) {
         int code = 0;
         {
-            Startup startup = startProgram(folder, defaultLockFolder(), dialogs, clock, screen);
+            Startup startup = startProgram(folder, dialogs, clock, screen, std::move(held));
             switch (startup.outcome) {
                 case StartupOutcome::Shown:
                     break;
                 case StartupOutcome::SecondInstance:
                     return 0;
+                case StartupOutcome::InUseElsewhere:
                 case StartupOutcome::CreationFailed:
                 case StartupOutcome::FileUnusable:
                     return 1;
@@ -53,8 +64,9 @@ int runProgram(const QString& folder, Dialogs& dialogs, Clock& clock, QScreen* s
             shown(nullptr);
             if (code != RestartForRestoreExitCode || pendingRestore().isEmpty())
                 return code;
-            // The window and its connections go; the lock is taken again by the next start.
+            // The window and its connections go; the lock stays.
             startup.window.reset();
+            held = std::move(startup.instanceLock);
         }
         const QString chosen = pendingRestore();
         setPendingRestore(QString());
@@ -63,8 +75,6 @@ int runProgram(const QString& folder, Dialogs& dialogs, Clock& clock, QScreen* s
         if (!outcome.error.isEmpty())
             dialogs.warn(outcome.error);
         else
-            dialogs.inform(QStringLiteral("The backup was restored.\r\n\r\nThe data that was in "
-                                          "use is kept as:\r\n") +
-                           QDir::toNativeSeparators(outcome.asidePath));
+            dialogs.inform(backup::restoredText(outcome));
     }
 }

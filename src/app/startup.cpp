@@ -1,18 +1,18 @@
 #include "app/startup.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include "app/about_box.h"
+#include "app/instance_lock.h"
 #include "app/layout.h"
 #include "app/main_window.h"
+#include "backup/backup_service.h"
 #include "data/database.h"
 #include "data/database_settings.h"
 #include "data/period_summary.h"
@@ -124,53 +124,7 @@ private:
     bool done_ = false;
 };
 
-}  // namespace
-
-bool awaitingWindowFrame(const MainWindow& window)
-{
-    return window.findChild<QObject*>(FrameWatchName, Qt::FindDirectChildrenOnly) != nullptr;
-}
-
-QString defaultLockFolder()
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder;
-}
-
-std::unique_ptr<QLockFile> takeInstanceLock(const QString& programFolder, const QString& lockFolder)
-{
-    // One copy per user and program folder, so two copies never share one database file. On a
-    // server, where several computers' windows are the point, it still keeps one user's second
-    // start on one computer from opening a second window.
-    const QByteArray key = QCryptographicHash::hash(QDir(programFolder).canonicalPath().toUtf8(),
-                                                    QCryptographicHash::Sha256)
-                               .toHex()
-                               .left(16);
-    QDir().mkpath(lockFolder);
-    const QString lockPath = lockFolder + QStringLiteral("/duepost-") + QString::fromLatin1(key) +
-                             QStringLiteral(".lock");
-    auto lock = std::make_unique<QLockFile>(lockPath);
-    lock->setStaleLockTime(0);  // a lock left by a dead process is recognised by its process id
-    if (lock->tryLock(0))
-        return lock;
-    // A program killed between creating the lock file and writing its process id into it
-    // leaves a file that names no process, which would keep every later start out for good.
-    // Past a moment's grace (another copy may be writing it right now) such a file is stale.
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    const QFileInfo file(lockPath);
-    const bool namesNoProcess = !lock->getLockInfo(&pid, &host, &application);
-    if (namesNoProcess && file.lastModified().secsTo(QDateTime::currentDateTime()) >= 2 &&
-        lock->removeStaleLockFile() && lock->tryLock(0))
-        return lock;
-    return nullptr;
-}
-
-Startup startProgram(const QString& programFolder, const QString& lockFolder, Dialogs& dialogs,
-                     Clock& clock, QScreen* screen)
+Startup startWindow(const QString& programFolder, Dialogs& dialogs, Clock& clock, QScreen* screen)
 {
     Startup result;
     QString settingsError;
@@ -189,12 +143,6 @@ Startup startProgram(const QString& programFolder, const QString& lockFolder, Di
             result.outcome = StartupOutcome::CreationFailed;
             return result;
         }
-    }
-
-    result.instanceLock = takeInstanceLock(programFolder, lockFolder);
-    if (!result.instanceLock) {
-        result.outcome = StartupOutcome::SecondInstance;
-        return result;
     }
 
     if (!settings.isServer() && !QFileInfo(path).isFile()) {
@@ -238,4 +186,42 @@ Startup startProgram(const QString& programFolder, const QString& lockFolder, Di
     result.window = std::move(window);
     result.outcome = StartupOutcome::Shown;
     return result;
+}
+
+}  // namespace
+
+bool awaitingWindowFrame(const MainWindow& window)
+{
+    return window.findChild<QObject*>(FrameWatchName, Qt::FindDirectChildrenOnly) != nullptr;
+}
+
+Startup startProgram(const QString& programFolder, Dialogs& dialogs, Clock& clock, QScreen* screen,
+                     std::unique_ptr<QLockFile> heldLock)
+{
+    Startup result;
+    // The lock comes first: no other copy may be creating, opening or replacing the file.
+    if (heldLock) {
+        result.instanceLock = std::move(heldLock);
+    } else {
+        instance_lock::Taken taken = instance_lock::take(programFolder);
+        if (!taken.lock && !taken.unwritableFolder) {
+            if (!taken.refusal.isEmpty())
+                dialogs.warn(taken.refusal);
+            result.outcome = taken.refusal.isEmpty() ? StartupOutcome::SecondInstance
+                                                     : StartupOutcome::InUseElsewhere;
+            return result;
+        }
+        // An unwritable folder holds no lock file: a data file there cannot be made or written,
+        // which the start tells below, and a server's window needs none.
+        result.instanceLock = std::move(taken.lock);
+    }
+    // What a backup or restore killed midway left is no other copy's work in progress now.
+    if (result.instanceLock)
+        backup::removeLeftovers(database::pathIn(programFolder),
+                                backup::BackupSettings::load(programFolder).folder);
+    Startup shown = startWindow(programFolder, dialogs, clock, screen);
+    if (shown.outcome != StartupOutcome::Shown)
+        return shown;
+    shown.instanceLock = std::move(result.instanceLock);
+    return shown;
 }

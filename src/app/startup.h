@@ -11,7 +11,8 @@ class QScreen;
 
 enum class StartupOutcome {
     Shown,           // the window is up and running
-    SecondInstance,  // another copy works on this folder: ended without a word
+    SecondInstance,  // this user's other copy works on this folder: ended without a word
+    InUseElsewhere,  // another user's or computer's copy works on this folder: said so
     CreationFailed,  // the database file could not be made: its error was shown
     FileUnusable,    // the file is missing or unreadable: the failure was shown
 };
@@ -23,17 +24,12 @@ struct Startup {
 };
 
 // The program's start, from fixing the database path to the shown window. programFolder
-// holds the database file; lockFolder holds the single-instance lock.
-Startup startProgram(const QString& programFolder, const QString& lockFolder, Dialogs& dialogs,
-                     Clock& clock, QScreen* screen);
+// holds the database file and the single-instance lock; heldLock is that lock when the caller
+// kept it from an earlier start (a restore between two starts), so that it is never let go.
+// A start that does not show the window holds no lock.
+Startup startProgram(const QString& programFolder, Dialogs& dialogs, Clock& clock, QScreen* screen,
+                     std::unique_ptr<QLockFile> heldLock = {});
 
 // True while the shown window still waits for a window manager's frame, after which its outer
 // rectangle is sized and centred once more. Gives up a few seconds after the show.
 bool awaitingWindowFrame(const MainWindow& window);
-
-// The single-instance lock of a program folder, or nothing while another copy holds it.
-std::unique_ptr<QLockFile> takeInstanceLock(const QString& programFolder,
-                                            const QString& lockFolder);
-
-// Where the single-instance lock of a program folder lives for this user.
-QString defaultLockFolder();

@@ -120,44 +120,29 @@ std::optional<QDateTime> lastGoodBackup(const QString& folder)
     return timeOfName(QFileInfo(backups.first()).fileName());
 }
 
-QString checkDatabase(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("The file %1 cannot be read: %2")
-            .arg(native(path), file.errorString());
-    if (file.read(16) != QByteArray("SQLite format 3\0", 16))
-        return QStringLiteral("The file %1 is not a database.").arg(native(path));
-    file.close();
-
-    OwnConnection connection(path, true);
-    if (!connection.isOpen())
-        return QStringLiteral("The file %1 cannot be opened: %2")
-            .arg(native(path), connection.error());
-    QSqlQuery query(connection.db());
-    if (!query.exec(QStringLiteral("PRAGMA integrity_check"))) {
-        return QStringLiteral("The file %1 cannot be checked: %2")
-            .arg(native(path), engineText(query.lastError()));
-    }
-    QStringList problems;
-    while (query.next())
-        problems << query.value(0).toString();
-    if (problems != QStringList{QStringLiteral("ok")})
-        return QStringLiteral("The file %1 is damaged: %2")
-            .arg(native(path), problems.mid(0, 3).join(QStringLiteral("; ")));
-    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
-                                   "name IN ('StudentRecord', 'TableOfBill')")) ||
-        !query.next() || query.value(0).toInt() != 2)
-        return QStringLiteral("The file %1 does not hold the students and bills of this program.")
-            .arg(native(path));
-    return {};
-}
-
 qint64 expectedSize(const QString& databasePath)
 {
     // The log holds pages not yet in the file; the copy has each page once, so the sum is an
     // upper bound.
     return QFileInfo(databasePath).size() + QFileInfo(databasePath + QStringLiteral("-wal")).size();
+}
+
+QStringList removeLeftovers(const QString& databasePath, const QString& backupFolder)
+{
+    static const QRegularExpression passing(QStringLiteral(
+        "^MainData[^/]*\\.part(-journal|-wal|-shm)?$|"
+        "^MainData\\.MDB\\.(restoring|creating-\\d+(-\\d+)?)(-journal|-wal|-shm)?$"));
+    QStringList removed;
+    QStringList folders = {QFileInfo(databasePath).absolutePath()};
+    if (!backupFolder.isEmpty() && !folders.contains(QFileInfo(backupFolder).absoluteFilePath()))
+        folders << QFileInfo(backupFolder).absoluteFilePath();
+    for (const QString& folder : folders) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList({QStringLiteral("MainData*")}, QDir::Files))
+            if (passing.match(name).hasMatch() && QFile::remove(dir.filePath(name)))
+                removed << dir.filePath(name);
+    }
+    return removed;
 }
 
 QStringList rotate(const QString& folder, int keep)
@@ -185,6 +170,7 @@ Outcome makeBackup(const QString& databasePath, const BackupSettings& settings,
         return failed(QStringLiteral("The backup folder %1 does not exist or cannot be reached. "
                                      "Check the drive, or [Backup] Folder in Duepost.ini.")
                           .arg(native(settings.folder)));
+    removeLeftovers(databasePath, settings.folder);
 
     // Two backups in the same second get names of their own.
     QString name = fileNameFor(madeAt);

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "backup/backup_check.h"
+
 // Copies of the database file made by the engine itself while the file is in use, checked
 // before they count, the newest few kept.
 namespace backup {
@@ -29,11 +31,6 @@ QStringList backupsIn(const QString& folder);
 // When the newest backup in the folder was made: only a checked copy gets a backup's name.
 std::optional<QDateTime> lastGoodBackup(const QString& folder);
 
-// Whether the file is a whole database of this program: it opens, the engine's integrity check
-// says ok, and both tables are there. Gives the problem in a sentence, or an empty text. The
-// file is only read.
-QString checkDatabase(const QString& path);
-
 struct Outcome {
     QString path;   // the backup made, when error is empty
     QString error;  // what went wrong, a sentence for the cashier
@@ -47,6 +44,11 @@ struct Outcome {
 // growth shows the copy's progress.
 Outcome makeBackup(const QString& databasePath, const BackupSettings& settings,
                    const QDateTime& madeAt, QString* progressFile = nullptr);
+
+// Removes what a backup, restore or creation of the data file killed midway left behind: its
+// passing files beside the database file and in the backup folder. Gives the paths removed.
+// Only while this process holds the folder's lock, so that no other copy is writing them.
+QStringList removeLeftovers(const QString& databasePath, const QString& backupFolder);
 
 // Removes the oldest backups in the folder beyond keep; gives the paths removed.
 QStringList rotate(const QString& folder, int keep);

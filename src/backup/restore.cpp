@@ -17,6 +17,7 @@
 #endif
 
 #include "backup/backup_service.h"
+#include "backup/reminder_facts.h"
 #include "data/data_error.h"
 
 namespace backup {
@@ -79,6 +80,8 @@ QString copyFlushed(const QString& from, const QString& to)
         return source.errorString();
     if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return target.errorString();
+    // The data of guardians: for the owner's eyes only, from the first byte.
+    target.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     while (!source.atEnd()) {
         const QByteArray block = source.read(1 << 20);
         if (block.isEmpty() && source.error() != QFileDevice::NoError)
@@ -133,9 +136,15 @@ QVector<BackupInfo> listBackups(const QString& folder)
 
 QString asideNameFor(const QString& databasePath, const QDateTime& now)
 {
-    const QFileInfo file(databasePath);
-    return file.dir().filePath(
-        now.toString(QStringLiteral("'MainData-before-restore-'yyyy-MM-dd-HHmmss'.MDB'")));
+    const QDir dir = QFileInfo(databasePath).dir();
+    const QString stem =
+        now.toString(QStringLiteral("'MainData-before-restore-'yyyy-MM-dd-HHmmss-zzz"));
+    QString name = stem + QStringLiteral(".MDB");
+    for (int n = 2; QFileInfo::exists(dir.filePath(name)) ||
+                    QFileInfo::exists(dir.filePath(name + QStringLiteral(".part")));
+         ++n)
+        name = stem + QStringLiteral("-%1.MDB").arg(n);
+    return dir.filePath(name);
 }
 
 RestoreOutcome restoreBackup(const QString& databasePath, const QString& backupPath,
@@ -149,9 +158,9 @@ RestoreOutcome restoreBackup(const QString& databasePath, const QString& backupP
                         why;
         return outcome;
     };
-    const QString problem = checkDatabase(backupPath);
-    if (!problem.isEmpty())
-        return failed(problem);
+    removeLeftovers(databasePath, QString());
+    if (const QString shape = checkShape(backupPath); !shape.isEmpty())
+        return failed(shape);
 
     const QString wal = databasePath + QStringLiteral("-wal");
     const QString shm = databasePath + QStringLiteral("-shm");
@@ -185,6 +194,14 @@ RestoreOutcome restoreBackup(const QString& databasePath, const QString& backupP
                                                              ? QStringLiteral("busy")
                                                              : checkpointError));
         }
+        const CarriedReminders carried = carryReminders(databasePath, incoming);
+        if (!carried.error.isEmpty()) {
+            QFile::remove(incoming);
+            return failed(QStringLiteral("The reminders sent since the backup was made cannot be "
+                                         "carried into it, so they would go out again: %1")
+                              .arg(carried.error));
+        }
+        outcome.remindersKept = carried.bills;
         // Kept aside whole: written under a passing name, named when complete.
         outcome.asidePath = asideNameFor(databasePath, now);
         const QString asidePart = outcome.asidePath + QStringLiteral(".part");
@@ -215,6 +232,20 @@ RestoreOutcome restoreBackup(const QString& databasePath, const QString& backupP
 
 namespace backup {
 
+QString restoredText(const RestoreOutcome& outcome)
+{
+    QString text = QStringLiteral("The backup was restored.");
+    if (outcome.remindersKept > 0)
+        text += QStringLiteral(
+                    " The reminders sent since it was made (on %1 bills) stay marked as "
+                    "sent, so none of them goes out again.")
+                    .arg(outcome.remindersKept);
+    if (!outcome.asidePath.isEmpty())
+        text += QStringLiteral("\r\n\r\nThe data that was in use is kept as:\r\n") +
+                native(outcome.asidePath);
+    return text;
+}
+
 int restoreFromCommandLine(const QString& databasePath, const QString& backupFile,
                            const QDateTime& now, QString* message)
 {
@@ -223,10 +254,9 @@ int restoreFromCommandLine(const QString& databasePath, const QString& backupFil
     if (!outcome.error.isEmpty()) {
         *message = outcome.error;
     } else {
-        *message = QStringLiteral("Restored %1 as %2.").arg(native(source), native(databasePath));
-        if (!outcome.asidePath.isEmpty())
-            *message += QStringLiteral("\nThe file that was in use is kept as %1.")
-                            .arg(native(outcome.asidePath));
+        *message =
+            QStringLiteral("Restored %1 as %2.\n").arg(native(source), native(databasePath)) +
+            restoredText(outcome);
     }
     message->replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     *message += QLatin1Char('\n');

@@ -20,18 +20,24 @@ struct BackupInfo {
 QVector<BackupInfo> listBackups(const QString& folder);
 
 struct RestoreOutcome {
-    QString error;      // empty on success
-    QString asidePath;  // where the file that was in use now lies
+    QString error;          // empty on success
+    QString asidePath;      // where the file that was in use now lies
+    int remindersKept = 0;  // bills of the backup whose reminders were sent after it was made
 };
+
+// What a restore tells when it is done: where the file that was in use lies, and that the
+// reminders sent since the backup stay sent. Lines end in CR LF.
+QString restoredText(const RestoreOutcome& outcome);
 
 // The name the file in use is kept under when a backup takes its place:
 // "MainData-before-restore-2024-07-15-093000.MDB" beside it.
 QString asideNameFor(const QString& databasePath, const QDateTime& now);
 
 // Checks the backup, keeps the database file aside under a dated name, and puts a copy of the
-// backup in its place with one rename. At every moment the database path holds either the old
-// file or the new one, whole: a process killed in the middle loses nothing. No connection of
-// this process may be open on the database file.
+// backup in its place with one rename. The copy keeps what the file in use knows was sent (its
+// reminder log and reminder counts), so that no guardian is reminded twice. At every moment the
+// database path holds either the old file or the new one, whole: a process killed in the middle
+// loses nothing. No connection of this process may be open on the database file.
 RestoreOutcome restoreBackup(const QString& databasePath, const QString& backupPath,
                              const QDateTime& now);
 

@@ -108,7 +108,7 @@ void RestoreView::restoreCurrent()
     if (row < 0 || row >= backups_.size())
         return;
     const backup::BackupInfo& b = backups_.at(row);
-    const QString problem = backup::checkDatabase(b.path);
+    const QString problem = backup::checkShape(b.path);
     if (!problem.isEmpty()) {
         dialogs_.warn(QStringLiteral("This backup cannot be restored.\r\n\r\n") + problem);
         return;

@@ -115,6 +115,15 @@ QStringList schemaStatements(const Dialect& dialect)
     return statements;
 }
 
+// A file that an older program made, or that predates the version, gets this one's.
+void stampSchemaVersion(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("PRAGMA user_version")) && query.next() &&
+        query.value(0).toInt() < SchemaVersion)
+        query.exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion));
+}
+
 // The servers' passwords by address, for this process only.
 struct ServerPasswords {
     QMutex mutex;
@@ -373,8 +382,11 @@ QString CreateMainDatabase(const QString& path)
         for (int attempt = 0;; ++attempt) {
             temporary = attempt == 0 ? stem : stem + QStringLiteral("-%1").arg(attempt);
             file.setFileName(temporary);
-            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                // Guardians' names and numbers: readable by the file's owner only.
+                file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
                 break;
+            }
             if (!QFileInfo::exists(temporary) || attempt >= 100)
                 return cannotCreate(file.errorString());
         }
@@ -395,6 +407,8 @@ QString CreateMainDatabase(const QString& path)
                 // lands in the file itself, so the file alone can be renamed afterwards.
                 QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=FULL"));
                 error = runInTransaction(db, schemaStatements(Dialect::sqlite()));
+                if (error.isEmpty())
+                    stampSchemaVersion(db);
                 db.close();
             }
         }
@@ -432,6 +446,8 @@ QString ensureSchema(const QString& address)
             if (!server)
                 period_summary::noticeLongFilling(db);
             error = runInTransaction(db, schemaStatements(Dialect::of(db)));
+            if (error.isEmpty() && !server)
+                stampSchemaVersion(db);
             if (!error.isEmpty())
                 error = QStringLiteral("Cannot complete the tables of the database %1: %2")
                             .arg(describe(address), error);

@@ -13,6 +13,10 @@ namespace database {
 
 inline const QString FileName = QStringLiteral("MainData.MDB");
 
+// The file's schema version (the engine's user_version), raised when the tables change in a way
+// an older program would misread. A file of a newer version is not restored by an older program.
+inline constexpr int SchemaVersion = 1;
+
 QString pathIn(const QString& folder);
 
 struct ServerAddress {

@@ -4,7 +4,7 @@
 // which changes the user was told of. Before each change it prints what it is about to do, so
 // that a change stored but not yet told of is recognised too.
 //
-//   crash_worker <data folder> <lock folder> <seed> [<changes>]
+//   crash_worker <data folder> <seed> [<changes>]
 //
 // Lines (fields separated by one blank):
 //   intent-student <last name>          confirmed student <IDNo> <last name>
@@ -205,17 +205,16 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() < 4) {
-        std::fputs("usage: crash_worker <data folder> <lock folder> <seed> [<changes>]\n", stderr);
+    if (args.size() < 3) {
+        std::fputs("usage: crash_worker <data folder> <seed> [<changes>]\n", stderr);
         return 2;
     }
-    const quint32 seed = args[3].toUInt();
-    const qint64 limit = args.size() > 4 ? args[4].toLongLong() : -1;
+    const quint32 seed = args[2].toUInt();
+    const qint64 limit = args.size() > 3 ? args[3].toLongLong() : -1;
 
     ScriptedDialogs dialogs;
     SetClock clock(QDateTime(QDate(2024, 7, 15), QTime(10, 0)));
-    Startup startup =
-        startProgram(args[1], args[2], dialogs, clock, QGuiApplication::primaryScreen());
+    Startup startup = startProgram(args[1], dialogs, clock, QGuiApplication::primaryScreen());
     if (startup.outcome != StartupOutcome::Shown)
         refuse(QStringLiteral("the window did not open: ") + dialogs.lastMessage());
     MainWindow& w = *startup.window;

@@ -62,7 +62,8 @@ start() {
   started=$!
   pids+=("$started")
 }
-locks() { find "$XDG_RUNTIME_DIR" -maxdepth 1 -name 'duepost-*.lock' | wc -l; }
+# Each data folder's lock lies beside its data file.
+locks() { find "$tmp" -path "$root" -prune -o -name Duepost.lock -print | wc -l; }
 # Waits until the started program has made its file and holds its lock (the lock count).
 wait_running() {
   local pid=$1 file=$2 lock_count=$3

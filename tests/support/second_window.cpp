@@ -22,8 +22,7 @@ SecondWindow::~SecondWindow()
 
 MainWindow& SecondWindow::open()
 {
-    startup_ = startProgram(dir_.path(), lockDir_.path(), dialogs, clock,
-                            QGuiApplication::primaryScreen());
+    startup_ = startProgram(dir_.path(), dialogs, clock, QGuiApplication::primaryScreen());
     if (startup_.outcome != StartupOutcome::Shown)
         qFatal("the second window did not open");
     if (!QTest::qWaitForWindowExposed(startup_.window.get()))

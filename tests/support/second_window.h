@@ -10,8 +10,8 @@
 
 class WindowFixture;
 
-// Another cashier's window on the database of a fixture: a data folder and a lock of its own
-// (another computer), the same [Database] settings, its own dialogs and clock.
+// Another cashier's window on the database of a fixture: a data folder of its own (another
+// computer), the same [Database] settings, its own dialogs and clock.
 class SecondWindow {
 public:
     explicit SecondWindow(const WindowFixture& first,
@@ -33,6 +33,5 @@ public:
 
 private:
     QTemporaryDir dir_;
-    QTemporaryDir lockDir_;
     Startup startup_;
 };

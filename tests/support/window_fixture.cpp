@@ -151,8 +151,7 @@ QStringList WindowFixture::storedBills()
 
 MainWindow& WindowFixture::open()
 {
-    startup_ = startProgram(dir_.path(), lockDir_.path(), dialogs, clock,
-                            QGuiApplication::primaryScreen());
+    startup_ = startProgram(dir_.path(), dialogs, clock, QGuiApplication::primaryScreen());
     if (startup_.outcome != StartupOutcome::Shown)
         qFatal("the window did not open");
     MainWindow& w = *startup_.window;

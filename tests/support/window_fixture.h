@@ -40,7 +40,6 @@ public:
     ~WindowFixture();
 
     QString folder() const { return dir_.path(); }
-    QString lockFolder() const { return lockDir_.path(); }
     // The file's path, or on a server run the server database's address.
     QString databasePath() const;
 
@@ -102,7 +101,6 @@ public:
 
 private:
     QTemporaryDir dir_;
-    QTemporaryDir lockDir_;
     std::unique_ptr<test_server::ScratchDatabase> server_;  // on a server run
     QString connection_;
     Startup startup_;

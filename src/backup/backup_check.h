@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Whether a file may stand in the place of the data file.
+namespace backup {
+
+// The file's shape: every table and column the program needs (the students and bills must be
+// there; a later addition that is missing is made at the next start, one that is there must be
+// whole), and a schema version this program knows. A sentence for the cashier, or empty.
+QString checkShape(const QString& path);
+
+// Whether the file is a whole database of this program: it opens, has the program's shape, and
+// the engine's structural check finds every page of every table and index sound. Gives the
+// problem in a sentence, or an empty text. The file is only read.
+QString checkDatabase(const QString& path);
+
+}  // namespace backup
