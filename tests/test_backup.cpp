@@ -18,6 +18,7 @@
 #include "app/restore_command.h"
 #include "app/startup.h"
 #include "backup/backup_service.h"
+#include "backup/clock_sanity.h"
 #include "backup/restore.h"
 #include "data/database.h"
 #include "data/sql.h"
@@ -110,6 +111,8 @@ private slots:
     void restoreOnTheCommandLine_data();
     void restoreOnTheCommandLine();
     void remindersSentSinceTheBackupStaySent();
+    void backupsAndLogRowsInTheFuture();
+    void filesAreTheirOwnersOnly();
     void leftoversOfKilledCopiesGo_data();
     void leftoversOfKilledCopiesGo();
     void restoreIsRefusedWhileAWindowIsOpen();
@@ -237,7 +240,8 @@ void TestBackup::rotationKeepsTheNewest()
                                 "MainData-2024-07-03-080000.MDB"}));
     for (const QString& name : others)
         QVERIFY2(QFileInfo::exists(QDir(folder).filePath(name)), qPrintable(name));
-    QCOMPARE(backup::lastGoodBackup(folder), QDateTime(QDate(2024, 7, 5), QTime(8, 0)));
+    QCOMPARE(backup::lastGoodBackup(folder, QDateTime(QDate(2024, 7, 5), QTime(8, 0))),
+             QDateTime(QDate(2024, 7, 5), QTime(8, 0)));
 }
 
 void TestBackup::failingFolderSaysWhyAndLeavesNothing_data()
@@ -565,6 +569,90 @@ void TestBackup::remindersSentSinceTheBackupStaySent()
                           "2024-07-15 14:00:00", "2024-07-15 14:00:01"}));
     QVERIFY2(backup::restoredText(restored).contains("on 2 bills"),
              qPrintable(backup::restoredText(restored)));
+}
+
+void TestBackup::backupsAndLogRowsInTheFuture()
+{
+    TempDatabase t;
+    QVERIFY(t.isReady());
+    const QString data = QFileInfo(t.path()).path();
+    writeIni(data, "Backup/Keep", 3);
+    const backup::BackupSettings settings = backup::BackupSettings::load(data);
+    const auto at = [](int month, int day) {
+        return QDateTime(QDate(2024, month, day), QTime(8, 0));
+    };
+    // One start with the clock years ahead; then the real days, and one backup of tomorrow
+    // morning (a clock a few hours fast is no wrong clock).
+    const QDateTime ahead(QDate(2030, 1, 1), QTime(8, 0));
+    QVERIFY(backup::makeBackup(t.path(), settings, ahead).error.isEmpty());
+    for (int day = 1; day <= 5; ++day)
+        QVERIFY(backup::makeBackup(t.path(), settings, at(7, day)).error.isEmpty());
+    const QDateTime now = at(7, 5).addSecs(-3 * 3600);
+    QVERIFY(backup::makeBackup(t.path(), settings, now).error.isEmpty());
+
+    QStringList kept;
+    for (const QString& path : backup::backupsIn(settings.folder))
+        kept << QFileInfo(path).fileName();
+    QCOMPARE(kept,
+             (QStringList{"MainData-2030-01-01-080000.MDB", "MainData-2024-07-05-080000.MDB",
+                          "MainData-2024-07-05-050000.MDB", "MainData-2024-07-04-080000.MDB"}));
+    QCOMPARE(backup::lastGoodBackup(settings.folder, now), at(7, 5));
+    QVERIFY2(backup::clockWarning(settings.folder, t.path(), now)
+                 .contains("a backup is dated 01/01/2030 08:00:00 AM"),
+             qPrintable(backup::clockWarning(settings.folder, t.path(), now)));
+
+    // A reminder logged with the clock ahead is told too; once the backup has gone, nothing is.
+    sql::run(t.db(),
+             "INSERT INTO ReminderLog (LoggedAt, IDNo) VALUES ('2031-03-01 09:00:00', '1')");
+    QVERIFY(backup::clockWarning(settings.folder, t.path(), now)
+                .contains("a row of the reminder log is dated 03/01/2031"));
+    sql::run(t.db(), "DELETE FROM ReminderLog");
+    QFile::remove(QDir(settings.folder).filePath(kept.first()));
+    QCOMPARE(backup::clockWarning(settings.folder, t.path(), now), QString());
+}
+
+void TestBackup::filesAreTheirOwnersOnly()
+{
+    QTemporaryDir dir;
+    const QDir data(dir.path());
+    const QString path = database::pathIn(dir.path());
+    QCOMPARE(database::CreateMainDatabase(path), QString());
+    QCOMPARE(QFile::permissions(path) & 0x0077, QFile::Permissions());
+    // Files of an older program, readable by every user of the machine.
+    const QFile::Permissions open =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    QVERIFY(data.mkpath("Backups"));
+    const QString old =
+        backup::makeBackup(path, backup::BackupSettings::load(dir.path()), Noon).path;
+    writeIni(dir.path(), "School/Name", "SCHOOL");
+    for (const QString& file : {path, old, data.filePath("Duepost.ini")})
+        QVERIFY(QFile::setPermissions(file, open));
+    const auto ownerOnly = [](const QStringList& files) {
+        for (const QString& file : files)
+            if (!QFileInfo::exists(file) || (QFile::permissions(file) & 0x0077))
+                return file;
+        return QString();
+    };
+    QString made;
+    {
+        ScriptedDialogs dialogs;
+        SetClock clock(Noon.addDays(1));
+        Startup started = startProgram(dir.path(), dialogs, clock, nullptr);
+        QCOMPARE(started.outcome, StartupOutcome::Shown);
+        QSqlDatabase db = database::openConnection(path, "modes");
+        sql::run(db, "INSERT INTO StudentRecord (IDNo) VALUES ('000001')");
+        made = backup::makeBackup(path, backup::BackupSettings::load(dir.path()), Noon.addDays(1))
+                   .path;
+        QVERIFY(!made.isEmpty());
+        QCOMPARE(ownerOnly(
+                     {path, path + "-wal", path + "-shm", data.filePath("Duepost.ini"), old, made}),
+                 QString());
+        db.close();
+    }
+    database::closeConnection("modes");
+    const backup::RestoreOutcome restored = backup::restoreBackup(path, old, Noon.addDays(1));
+    QVERIFY2(restored.error.isEmpty(), qPrintable(restored.error));
+    QCOMPARE(ownerOnly({path, restored.asidePath}), QString());
 }
 
 void TestBackup::leftoversOfKilledCopiesGo_data()

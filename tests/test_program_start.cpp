@@ -202,7 +202,7 @@ void TestProgramStart::aboutBoxNamesTheDataFolder()
     QCOMPARE(f.dialogs.calls.size(), 1);
     const ScriptedDialogs::Call& box = f.dialogs.calls.first();
     QCOMPARE(box.icon, Dialogs::Icon::Information);
-    QCOMPARE(box.text, aboutText(f.folder()));
+    QCOMPARE(box.text, aboutText(f.folder(), f.databasePath(), f.clock.now()));
     QVERIFY2(box.text.contains(QStringLiteral("\r\n") + f.folder()), qPrintable(box.text));
     QVERIFY(box.text.startsWith(QStringLiteral("Brenwick Duepost System %1.%2.")
                                     .arg(DUEPOST_VERSION_MAJOR)

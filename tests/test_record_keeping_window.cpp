@@ -207,7 +207,8 @@ void TestRecordKeepingWindow::backupOnDemandIsShownInTheAboutBox()
     QTRY_VERIFY(!w.backups()->busy());
     QCOMPARE(f.dialogs.calls.size(), 1);
     QVERIFY(f.dialogs.calls[0].text.startsWith("The backup was made and checked:"));
-    QVERIFY(aboutText(f.folder()).endsWith("Last good backup: 07/15/2024 02:30:00 PM"));
+    QVERIFY(aboutText(f.folder(), f.databasePath(), f.clock.now())
+                .endsWith("Last good backup: 07/15/2024 02:30:00 PM"));
 }
 
 void TestRecordKeepingWindow::restoreListChecksAndAsksOnce()

@@ -5,30 +5,36 @@
 #include <QWidget>
 
 #include "backup/backup_service.h"
+#include "backup/clock_sanity.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/formats.h"
 
-QString aboutText(const QString& dataFolder)
+QString aboutText(const QString& dataFolder, const QString& databaseAddress, const QDateTime& now)
 {
-    return QStringLiteral("Brenwick Duepost System ") + QStringLiteral(DUEPOST_VERSION) +
-           QStringLiteral("\r\n\r\nData folder:\r\n") +
-           QDir::toNativeSeparators(QDir(dataFolder).absolutePath()) +
-           QStringLiteral("\r\n\r\nLast good backup: ") + lastBackupText(dataFolder);
+    const QString backups = backup::BackupSettings::load(dataFolder).folder;
+    const auto last = backup::lastGoodBackup(backups, now);
+    QString text = QStringLiteral("Brenwick Duepost System ") + QStringLiteral(DUEPOST_VERSION) +
+                   QStringLiteral("\r\n\r\nData folder:\r\n") +
+                   QDir::toNativeSeparators(QDir(dataFolder).absolutePath()) +
+                   QStringLiteral("\r\n\r\nLast good backup: ") +
+                   (last ? formats::dateTime12(*last) : QStringLiteral("none yet"));
+    const QString clock = backup::clockWarning(backups, databaseAddress, now);
+    if (!clock.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + clock;
+    return text;
 }
 
-QString lastBackupText(const QString& dataFolder)
-{
-    const auto last = backup::lastGoodBackup(backup::BackupSettings::load(dataFolder).folder);
-    return last ? formats::dateTime12(*last) : QStringLiteral("none yet");
-}
-
-void addAboutBox(QWidget* window, Dialogs& dialogs, const QString& dataFolder)
+void addAboutBox(QWidget* window, Dialogs& dialogs, Clock& clock, const QString& dataFolder,
+                 const QString& databaseAddress)
 {
     auto* action = new QAction(QStringLiteral("About Duepost"), window);
     action->setObjectName(QStringLiteral("actionAbout"));
     action->setShortcut(Qt::Key_F1);
     action->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(action, &QAction::triggered, window,
-                     [&dialogs, dataFolder] { dialogs.inform(aboutText(dataFolder)); });
+                     [&dialogs, &clock, dataFolder, databaseAddress] {
+                         dialogs.inform(aboutText(dataFolder, databaseAddress, clock.now()));
+                     });
     window->addAction(action);
 }

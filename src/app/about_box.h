@@ -1,14 +1,17 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
+class Clock;
 class Dialogs;
 class QWidget;
 
 // F1 on the window shows the program's version and the data folder it works on, so that a
 // cashier (or whoever helps one on the telephone) can tell which MainData.MDB is in use.
-void addAboutBox(QWidget* window, Dialogs& dialogs, const QString& dataFolder);
+void addAboutBox(QWidget* window, Dialogs& dialogs, Clock& clock, const QString& dataFolder,
+                 const QString& databaseAddress);
 
-// The box's text, with when the last good backup was made.
-QString aboutText(const QString& dataFolder);
-QString lastBackupText(const QString& dataFolder);
+// The box's text, with when the last good backup was made and, when a backup or a log row is
+// dated in the future, that the clock looks wrong.
+QString aboutText(const QString& dataFolder, const QString& databaseAddress, const QDateTime& now);

@@ -13,6 +13,7 @@
 #include "app/layout.h"
 #include "app/main_window.h"
 #include "backup/backup_service.h"
+#include "backup/owner_only.h"
 #include "data/database.h"
 #include "data/database_settings.h"
 #include "data/period_summary.h"
@@ -175,7 +176,7 @@ Startup startWindow(const QString& programFolder, Dialogs& dialogs, Clock& clock
     const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     sizeOuterRectangle(window.get(), screenRect);
     window->BuildMainWindow();
-    addAboutBox(window.get(), dialogs, programFolder);
+    addAboutBox(window.get(), dialogs, clock, programFolder, path);
     centre(window.get(), screenRect);
     window->show();
     if (frameKnown(window.get()))
@@ -216,9 +217,11 @@ Startup startProgram(const QString& programFolder, Dialogs& dialogs, Clock& cloc
         result.instanceLock = std::move(taken.lock);
     }
     // What a backup or restore killed midway left is no other copy's work in progress now.
-    if (result.instanceLock)
-        backup::removeLeftovers(database::pathIn(programFolder),
-                                backup::BackupSettings::load(programFolder).folder);
+    if (result.instanceLock) {
+        const QString backups = backup::BackupSettings::load(programFolder).folder;
+        backup::removeLeftovers(database::pathIn(programFolder), backups);
+        owner_only::tightenDataFolder(programFolder, backups);
+    }
     Startup shown = startWindow(programFolder, dialogs, clock, screen);
     if (shown.outcome != StartupOutcome::Shown)
         return shown;

@@ -43,7 +43,8 @@ BackupRunner::~BackupRunner()
 
 void BackupRunner::dailyBackup()
 {
-    const auto last = backup::lastGoodBackup(backup::BackupSettings::load(dataFolder_).folder);
+    const auto last =
+        backup::lastGoodBackup(backup::BackupSettings::load(dataFolder_).folder, clock_.now());
     if (last && last->date() == clock_.now().date())
         return;
     start(false);

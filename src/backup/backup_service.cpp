@@ -112,12 +112,26 @@ QStringList backupsIn(const QString& folder)
     return found;
 }
 
-std::optional<QDateTime> lastGoodBackup(const QString& folder)
+bool isFuture(const QDateTime& time, const QDateTime& now)
+{
+    return time > now.addDays(1);
+}
+
+std::optional<QDateTime> lastGoodBackup(const QString& folder, const QDateTime& now)
+{
+    for (const QString& path : backupsIn(folder))
+        if (const auto made = timeOfName(QFileInfo(path).fileName()); !isFuture(*made, now))
+            return made;
+    return std::nullopt;
+}
+
+std::optional<QDateTime> futureBackup(const QString& folder, const QDateTime& now)
 {
     const QStringList backups = backupsIn(folder);
     if (backups.isEmpty())
         return std::nullopt;
-    return timeOfName(QFileInfo(backups.first()).fileName());
+    const auto newest = timeOfName(QFileInfo(backups.first()).fileName());
+    return isFuture(*newest, now) ? newest : std::nullopt;
 }
 
 qint64 expectedSize(const QString& databasePath)
@@ -145,13 +159,16 @@ QStringList removeLeftovers(const QString& databasePath, const QString& backupFo
     return removed;
 }
 
-QStringList rotate(const QString& folder, int keep)
+QStringList rotate(const QString& folder, int keep, const QDateTime& now)
 {
     QStringList removed;
-    const QStringList backups = backupsIn(folder);
-    for (int i = qMax(keep, 1); i < backups.size(); ++i)
-        if (QFile::remove(backups.at(i)))
-            removed << backups.at(i);
+    QStringList real;
+    for (const QString& path : backupsIn(folder))
+        if (!isFuture(*timeOfName(QFileInfo(path).fileName()), now))
+            real << path;
+    for (int i = qMax(keep, 1); i < real.size(); ++i)
+        if (QFile::remove(real.at(i)))
+            removed << real.at(i);
     return removed;
 }
 
@@ -180,6 +197,13 @@ Outcome makeBackup(const QString& databasePath, const BackupSettings& settings,
     // Written under a name no listing takes for a backup, renamed when checked.
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
+    {
+        // The engine writes into an empty file made owner-only first, so no byte of the copy is
+        // ever readable by others.
+        QFile empty(part);
+        if (empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            empty.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
     if (progressFile)
         *progressFile = part;
 
@@ -227,7 +251,7 @@ Outcome makeBackup(const QString& databasePath, const BackupSettings& settings,
     }
     outcome.path = target;
     outcome.size = QFileInfo(target).size();
-    rotate(settings.folder, settings.keep);
+    rotate(settings.folder, settings.keep, madeAt);
     return outcome;
 }
 

@@ -26,10 +26,18 @@ inline constexpr int DefaultKeep = 30;
 QString fileNameFor(const QDateTime& madeAt);
 // The time a backup's name tells, or nothing for a file that is no backup.
 std::optional<QDateTime> timeOfName(const QString& fileName);
-// The backups in the folder, newest first, as full paths.
+// The backups in the folder, newest first by name, as full paths.
 QStringList backupsIn(const QString& folder);
-// When the newest backup in the folder was made: only a checked copy gets a backup's name.
-std::optional<QDateTime> lastGoodBackup(const QString& folder);
+
+// A time more than a day after now: made while the computer's clock was wrong, or the clock is
+// wrong now. Such a backup is neither the last good one nor a reason to remove a real one.
+bool isFuture(const QDateTime& time, const QDateTime& now);
+
+// When the newest backup in the folder that is not in the future was made: only a checked copy
+// gets a backup's name.
+std::optional<QDateTime> lastGoodBackup(const QString& folder, const QDateTime& now);
+// The newest backup of the folder that is in the future, or nothing.
+std::optional<QDateTime> futureBackup(const QString& folder, const QDateTime& now);
 
 struct Outcome {
     QString path;   // the backup made, when error is empty
@@ -50,8 +58,9 @@ Outcome makeBackup(const QString& databasePath, const BackupSettings& settings,
 // Only while this process holds the folder's lock, so that no other copy is writing them.
 QStringList removeLeftovers(const QString& databasePath, const QString& backupFolder);
 
-// Removes the oldest backups in the folder beyond keep; gives the paths removed.
-QStringList rotate(const QString& folder, int keep);
+// Removes the oldest backups in the folder beyond keep; gives the paths removed. Backups in the
+// future count for nothing and are left alone.
+QStringList rotate(const QString& folder, int keep, const QDateTime& now);
 
 // The size the copy of the database will have at most, in bytes, for the progress shown.
 qint64 expectedSize(const QString& databasePath);
