@@ -43,7 +43,7 @@ void MainWindow::BuildMainWindow()
     twips::move(viewOptions_->option(ViewOptions::Billing), look::Margin,
                 twips::bottom(genderFilter_->frame()));
 
-    recordList_ = new RecordList(this, dialogs_, DatabaseAddress);
+    recordList_ = new RecordList(this, dialogs_, clock_, DatabaseAddress);
     billingGrid_ = new BillingGrid(this, columnWidth, dialogs_, clock_, DatabaseAddress);
     studentPanel_ = new StudentPanel(this, columnWidth, dialogs_, DatabaseAddress);
 

@@ -224,7 +224,7 @@ void BillingGrid::deleteBill(const QVariant& billId)
         BillingService bills(bills_->database());
         if (shown_)
             bills.requireAsShown(*shown_);
-        bills.deleteBill(billId.toLongLong());
+        bills.deleteBill(billId.toLongLong(), clock_.now());
     } catch (const DataError& error) {
         tellRefusal(billId, error);
         return;

@@ -184,17 +184,17 @@ void BillingService::changeAndRecompute(qint64 billId, const QString& column, co
     change.commit();
 }
 
-void BillingService::deleteBill(qint64 billId)
+qint64 BillingService::deleteBill(qint64 billId, const QDateTime& at)
 {
     Transaction change(db_);
     oneChangeAtATime();
     checkAsShown(billId);
     const BillingKey billing = billingOf(billId);
-    sql::run(db_,
-             QStringLiteral("DELETE FROM TableOfBill WHERE %1 = ?").arg(Dialect::of(db_).rowId()),
-             {billId});
+    const QVector<qint64> reversals =
+        deleteWhere(QStringLiteral("%1 = ?").arg(Dialect::of(db_).rowId()), {billId}, at);
     recompute(billing);
     change.commit();
+    return reversals.isEmpty() ? 0 : reversals.first();
 }
 
 void BillingService::changeReminder(qint64 billId, const QDateTime& at)
@@ -210,15 +210,34 @@ void BillingService::changeReminder(qint64 billId, const QDateTime& at)
     change.commit();
 }
 
-void BillingService::deletePeriod(const BillingKey& billing)
+QVector<qint64> BillingService::deletePeriod(const BillingKey& billing, const QDateTime& at)
 {
     Transaction change(db_);
     oneChangeAtATime();
-    sql::run(
-        db_,
-        QStringLiteral("DELETE FROM TableOfBill WHERE %1").arg(billingCondition(Dialect::of(db_))),
-        billingValues(billing));
+    const QVector<qint64> reversals =
+        deleteWhere(billingCondition(Dialect::of(db_)), billingValues(billing), at);
     change.commit();
+    return reversals;
+}
+
+QVector<qint64> BillingService::deleteStudentBills(const QString& idNo, const QDateTime& at)
+{
+    Transaction change(db_);
+    oneChangeAtATime();
+    const QVector<qint64> reversals = deleteWhere(QStringLiteral("IDNo = ?"), {idNo}, at);
+    change.commit();
+    return reversals;
+}
+
+QVector<qint64> BillingService::deleteWhere(const QString& where, const QVariantList& values,
+                                            const QDateTime& at)
+{
+    // The payments are read before their bills go and written after, so that each reversal
+    // states the balance its period is left with.
+    paperwork::PaymentJournal journal(db_);
+    const QVector<paperwork::PaymentOnBill> payments = journal.paymentsOn(where, values);
+    sql::run(db_, QStringLiteral("DELETE FROM TableOfBill WHERE %1").arg(where), values);
+    return journal.reverse(payments, at);
 }
 
 void BillingService::recompute(const BillingKey& billing)

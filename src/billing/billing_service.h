@@ -79,12 +79,22 @@ public:
     {
         return changePayment(billId, paid, QDateTime::currentDateTime());
     }
-    void deleteBill(qint64 billId);
+    // Deleting a bill that holds a payment takes the payment back out of the books with it: a
+    // journal row of its own receipt number, in the same change. Gives that number, or 0 when
+    // the bill held none.
+    qint64 deleteBill(qint64 billId, const QDateTime& at);
+    qint64 deleteBill(qint64 billId) { return deleteBill(billId, QDateTime::currentDateTime()); }
     // The reminder's date and time; the balances do not depend on it.
     void changeReminder(qint64 billId, const QDateTime& at);
 
-    // Every bill of the billing.
-    void deletePeriod(const BillingKey& billing);
+    // Every bill of the billing, or of the student; each payment they hold is taken back as
+    // deleteBill() takes it. Give the reversals' receipt numbers.
+    QVector<qint64> deletePeriod(const BillingKey& billing, const QDateTime& at);
+    QVector<qint64> deletePeriod(const BillingKey& billing)
+    {
+        return deletePeriod(billing, QDateTime::currentDateTime());
+    }
+    QVector<qint64> deleteStudentBills(const QString& idNo, const QDateTime& at);
 
     // Rewrites the previous balance and amount due of every bill of the billing, in due order
     // (due date, reminder time, order of entry), whether or not they changed.
@@ -103,6 +113,10 @@ private:
     // One column of one bill (a name of this class's own, never outside input), then the
     // recomputation of the bill's billing.
     void changeAndRecompute(qint64 billId, const QString& column, const QVariant& value);
+    // Deletes the bills that `where` (a condition of this class's own) selects, each payment
+    // they hold reversed in the journal.
+    QVector<qint64> deleteWhere(const QString& where, const QVariantList& values,
+                                const QDateTime& at);
 
     QSqlDatabase db_;
     std::optional<BillAsShown> shown_;

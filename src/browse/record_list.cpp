@@ -7,6 +7,7 @@
 #include "billing/billing_service.h"
 #include "browse/record_list_cells.h"
 #include "data/no_case.h"
+#include "platform/clock.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/dialogs.h"
@@ -61,8 +62,8 @@ bool fieldEquals(const QVariant& value, const QString& text)
 
 }  // namespace
 
-RecordList::RecordList(QWidget* window, Dialogs& dialogs, const QString& databasePath)
-    : QObject(window), dialogs_(dialogs), databasePath_(databasePath)
+RecordList::RecordList(QWidget* window, Dialogs& dialogs, Clock& clock, const QString& databasePath)
+    : QObject(window), dialogs_(dialogs), clock_(clock), databasePath_(databasePath)
 {
     setObjectName(QStringLiteral("RecordList"));
     rows_ = new DataSource(window);
@@ -199,8 +200,10 @@ void RecordList::deleteStudent()
                                           "Student Records (Including Billing) of:\r\n\r\n") +
                            row.DataField1 + QStringLiteral("?")))
         return;
-    runReportedWrite(dialogs_, databasePath_,
-                     [&row](const QSqlDatabase& db) { StudentRegister(db).remove(row.IDNo); });
+    const QDateTime at = clock_.now();
+    runReportedWrite(dialogs_, databasePath_, [&row, &at](const QSqlDatabase& db) {
+        StudentRegister(db).remove(row.IDNo, at);
+    });
     reload();
     grid_->setCurrentColumn(DeleteColumn);
 }
@@ -213,8 +216,10 @@ void RecordList::deleteBillingPeriod()
                            row.DataField1 + QStringLiteral("\r\n\r\n") + row.DataField2 +
                            QStringLiteral("?")))
         return;
-    runReportedWrite(dialogs_, databasePath_, [&row](const QSqlDatabase& db) {
-        BillingService(db).deletePeriod({row.IDNo, row.YearName, row.GradeName, row.SectionName});
+    const QDateTime at = clock_.now();
+    runReportedWrite(dialogs_, databasePath_, [&row, &at](const QSqlDatabase& db) {
+        BillingService(db).deletePeriod({row.IDNo, row.YearName, row.GradeName, row.SectionName},
+                                        at);
     });
     reload();
     position(row.IDNo);

@@ -6,6 +6,7 @@
 #include "browse/list_row.h"
 #include "browse/record_list_query.h"
 
+class Clock;
 class DataGrid;
 class DataSource;
 class Dialogs;
@@ -18,7 +19,7 @@ class RecordList : public QObject {
 public:
     enum Column { BillColumn = 2, EditColumn = 3, DeleteColumn = 4 };
 
-    RecordList(QWidget* window, Dialogs& dialogs, const QString& databasePath);
+    RecordList(QWidget* window, Dialogs& dialogs, Clock& clock, const QString& databasePath);
 
     // Lists the rows of the filter, the first one current, with the count in the caption.
     void refresh(const browse::ListFilter& filter);
@@ -54,6 +55,8 @@ signals:
 
 private:
     Dialogs& dialogs_;
+    // The time a delete takes a payment back out of the books.
+    Clock& clock_;
     QString databasePath_;
     DataSource* rows_ = nullptr;
     DataGrid* grid_ = nullptr;

@@ -162,7 +162,7 @@ PrintJob collectionsJob(const Collections& c, const SchoolSettings& school)
                             period(e.yearName, e.gradeName, e.sectionName) + QStringLiteral(", ") +
                                 monthOf(e.dueDate),
                             e.received.format(),
-                            e.isCorrection() ? QStringLiteral("correction") : QString()};
+                            e.note()};
     }
     rows << QStringList{QString(),        QString(), QString(), QStringLiteral("Total of the day"),
                         c.total.format(), QString()};
@@ -204,11 +204,13 @@ PrintJob statementJob(const Statement& s, const SchoolSettings& school)
         QList<QStringList> payments;
         for (const JournalEntry& e : s.payments)
             payments << QStringList{receiptNumber(e.receiptNo), dateTimeText(e.receivedAt),
-                                    monthOf(e.dueDate), e.received.format(),
-                                    e.isCorrection() ? QStringLiteral("correction") : QString()};
+                                    monthOf(e.dueDate), e.received.format(), e.note()};
+        // Reversals and corrections included, the payments come to the bills' "Paid" total.
+        payments << QStringList{QStringLiteral("Total"), QString(), QString(),
+                                s.totalReceived.format(), QString()};
         html += table({QStringLiteral("Receipt"), QStringLiteral("Received"),
                        QStringLiteral("Bill of"), QStringLiteral("Amount"), QStringLiteral("Note")},
-                      payments, {3});
+                      payments, {3}, {static_cast<int>(payments.size() - 1)});
     }
     // A blank line sets the amount due apart from the payments table; the rich text keeps no
     // margin given to that paragraph.

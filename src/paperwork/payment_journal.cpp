@@ -41,6 +41,13 @@ JournalEntry entryOf(const QSqlQuery& q)
 
 }  // namespace
 
+QString JournalEntry::note() const
+{
+    if (!isCorrection())
+        return {};
+    return paidAfter == Money() ? QStringLiteral("reversal") : QStringLiteral("correction");
+}
+
 PaymentJournal::PaymentJournal(const QSqlDatabase& db) : db_(db) {}
 
 Money PaymentJournal::paidOf(qint64 billId)
@@ -57,26 +64,64 @@ Money PaymentJournal::paidOf(qint64 billId)
 
 qint64 PaymentJournal::record(qint64 billId, Money before, const QDateTime& at)
 {
-    const Dialect& dialect = Dialect::of(db_);
     QSqlQuery bill = sql::run(
         db_,
         QStringLiteral("SELECT IDNo, YearName, GradeName, SectionName, Months, PaidAmount, "
                        "CurrentBill FROM TableOfBill WHERE %1 = ?")
-            .arg(dialect.rowId()),
+            .arg(Dialect::of(db_).rowId()),
         {billId});
     if (!bill.next())
         throw DataError(QStringLiteral("The bill is no longer in the database."));
-    const QString idNo = bill.value(0).toString();
-    const QString year = bill.value(1).toString();
-    const QString grade = bill.value(2).toString();
-    const QString section = bill.value(3).toString();
-    const QVariant due = bill.value(4);
-    const Money after = Money::fromStored(bill.value(5));
-    const Money billBalance = Money::fromStored(bill.value(6)) - after;
+    const PaymentOnBill now{billId,
+                            bill.value(0).toString(),
+                            bill.value(1).toString(),
+                            bill.value(2).toString(),
+                            bill.value(3).toString(),
+                            bill.value(4),
+                            Money::fromStored(bill.value(5))};
+    const Money billBalance = Money::fromStored(bill.value(6)) - now.paid;
     bill.finish();
-    if (after == before)
+    if (now.paid == before)
         return 0;
+    return write(now, before, now.paid, billBalance, at);
+}
 
+QVector<PaymentOnBill> PaymentJournal::paymentsOn(const QString& where, const QVariantList& values)
+{
+    const Dialect& dialect = Dialect::of(db_);
+    QVector<PaymentOnBill> payments;
+    QSqlQuery bills = sql::run(
+        db_,
+        QStringLiteral("SELECT %1, IDNo, YearName, GradeName, SectionName, Months, PaidAmount "
+                       "FROM TableOfBill WHERE %2 ORDER BY %1")
+            .arg(dialect.rowId(), where),
+        values);
+    while (bills.next()) {
+        const Money paid = Money::fromStored(bills.value(6));
+        if (paid == Money())
+            continue;
+        payments.append({bills.value(0).toLongLong(), bills.value(1).toString(),
+                         bills.value(2).toString(), bills.value(3).toString(),
+                         bills.value(4).toString(),
+                         // A payment is taken back even from a bill that lost its due date.
+                         bills.value(5).isNull() ? QVariant(QString()) : bills.value(5), paid});
+    }
+    return payments;
+}
+
+QVector<qint64> PaymentJournal::reverse(const QVector<PaymentOnBill>& payments, const QDateTime& at)
+{
+    QVector<qint64> numbers;
+    numbers.reserve(payments.size());
+    // Nothing is left on a bill that is gone.
+    for (const PaymentOnBill& payment : payments)
+        numbers.append(write(payment, payment.paid, Money(), Money(), at));
+    return numbers;
+}
+
+qint64 PaymentJournal::write(const PaymentOnBill& bill, Money before, Money after,
+                             Money billBalance, const QDateTime& at)
+{
     // Sums in cents, as the balance chain adds them, so the period's balance is the chain's.
     Money periodBalance;
     {
@@ -84,8 +129,8 @@ qint64 PaymentJournal::record(qint64 billId, Money before, const QDateTime& at)
             db_,
             QStringLiteral("SELECT AmountFee, PaidAmount FROM TableOfBill WHERE IDNo = ? AND "
                            "YearName = ?%1 AND GradeName = ?%1 AND SectionName = ?%1")
-                .arg(dialect.noCase()),
-            {idNo, year, grade, section});
+                .arg(Dialect::of(db_).noCase()),
+            {bill.idNo, bill.yearName, bill.gradeName, bill.sectionName});
         while (period.next())
             periodBalance +=
                 Money::fromStored(period.value(0)) - Money::fromStored(period.value(1));
@@ -101,9 +146,9 @@ qint64 PaymentJournal::record(qint64 billId, Money before, const QDateTime& at)
              QStringLiteral("INSERT INTO PaymentJournal(%1) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                             "?, ?, ?)")
                  .arg(Columns),
-             {number, formats::toStorage(at), idNo, billId, year, grade, section, due,
-              before.toStored(), after.toStored(), (after - before).toStored(),
-              billBalance.toStored(), periodBalance.toStored()});
+             {number, formats::toStorage(at), bill.idNo, bill.billId, bill.yearName, bill.gradeName,
+              bill.sectionName, bill.dueDate, before.toStored(), after.toStored(),
+              (after - before).toStored(), billBalance.toStored(), periodBalance.toStored()});
     return number;
 }
 

@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 #include <optional>
 
@@ -33,6 +34,22 @@ struct JournalEntry {
     Money periodBalance;
 
     bool isCorrection() const { return received < Money(); }
+    // How the paperwork names a row that is not a plain payment: a payment taken back whole
+    // (its bill deleted, or its amount corrected to nothing) is a reversal, a smaller one a
+    // correction.
+    QString note() const;
+};
+
+// A payment that a bill holds, with what its journal row needs to name the bill once the bill
+// is gone.
+struct PaymentOnBill {
+    qint64 billId = 0;
+    QString idNo;
+    QString yearName;
+    QString gradeName;
+    QString sectionName;
+    QVariant dueDate;
+    Money paid;
 };
 
 // The journal of one connection. Writes run inside the caller's transaction, so that the bill's
@@ -47,6 +64,14 @@ public:
     // `before` to what the bill holds now; gives its receipt number, or 0 when nothing changed.
     qint64 record(qint64 billId, Money before, const QDateTime& at);
 
+    // The payments held by the bills that `where` selects (a condition on TableOfBill of the
+    // program's own, its values bound), read before those bills are deleted.
+    QVector<PaymentOnBill> paymentsOn(const QString& where, const QVariantList& values);
+    // Writes, for each payment whose bill has been deleted, the row that takes it back out of
+    // the books under a receipt number of its own, so that the journal keeps adding up to what
+    // the bills hold; gives the numbers in the order of the payments.
+    QVector<qint64> reverse(const QVector<PaymentOnBill>& payments, const QDateTime& at);
+
     std::optional<JournalEntry> receipt(qint64 receiptNo);
     // The receipts of a bill of a billing (matched by student, period and due date, so that a
     // bill keeps its receipts whatever row it lies in), oldest first.
@@ -58,6 +83,10 @@ public:
     QVector<JournalEntry> receiptsBetween(const QDateTime& from, const QDateTime& to);
 
 private:
+    // The row of a change of the bill's paid amount from `before` to `after`, with the next
+    // receipt number, which it gives.
+    qint64 write(const PaymentOnBill& bill, Money before, Money after, Money billBalance,
+                 const QDateTime& at);
     QVector<JournalEntry> select(const QString& where, const QVariantList& values);
 
     QSqlDatabase db_;

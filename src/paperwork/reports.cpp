@@ -134,6 +134,8 @@ Statement readStatement(const QSqlDatabase& db, const QString& idNo, const QStri
     s.balance = s.totalFees - s.totalPaid;
     s.amountDue = dueFees - s.totalPaid;
     s.payments = PaymentJournal(db).receiptsOfPeriod(idNo, year, grade, section);
+    for (const JournalEntry& e : s.payments)
+        s.totalReceived += e.received;
     return s;
 }
 
@@ -153,7 +155,7 @@ QByteArray collectionsCsv(const Collections& c)
                             csv::amount(e.paidBefore),
                             csv::amount(e.paidAfter),
                             csv::amount(e.received),
-                            e.isCorrection() ? QStringLiteral("correction") : QString()};
+                            e.note()};
     }
     return csv::document(
         {QStringLiteral("Receipt"), QStringLiteral("Received"), QStringLiteral("Student No."),

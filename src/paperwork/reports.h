@@ -57,6 +57,7 @@ struct Statement {
     QDate asOf;
     QVector<StatementBill> bills;
     QVector<JournalEntry> payments;
+    Money totalReceived;  // of the payments, reversals and corrections included
     Money totalFees;
     Money totalPaid;
     Money balance;  // of the whole period: every fee less every payment

@@ -1,5 +1,6 @@
 #include "students/student_register.h"
 
+#include "billing/billing_service.h"
 #include "data/data_error.h"
 #include "data/dialect.h"
 #include "data/sql.h"
@@ -79,10 +80,10 @@ StudentRegister::SaveResult StudentRegister::update(const QString& idNo,
     return {Outcome::Saved, idNo};
 }
 
-void StudentRegister::remove(const QString& idNo)
+void StudentRegister::remove(const QString& idNo, const QDateTime& at)
 {
     Transaction change(db_);
-    sql::run(db_, QStringLiteral("DELETE FROM TableOfBill WHERE IDNo = ?"), {idNo});
+    BillingService(db_).deleteStudentBills(idNo, at);
     sql::run(db_, QStringLiteral("DELETE FROM StudentRecord WHERE IDNo = ?"), {idNo});
     change.commit();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -37,8 +38,10 @@ public:
     // no longer in the file throws, so that an edit is never reported saved and lost.
     SaveResult update(const QString& idNo, const QString& keyWhenOpened,
                       const StudentFields& fields);
-    // The student and every bill of theirs.
-    void remove(const QString& idNo);
+    // The student and every bill of theirs; the payments the bills hold are taken back out of
+    // the books at `at`, each by a journal row of its own.
+    void remove(const QString& idNo, const QDateTime& at);
+    void remove(const QString& idNo) { remove(idNo, QDateTime::currentDateTime()); }
 
 private:
     QSqlDatabase db_;
