@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "billing/billing_service.h"
+#include "billing/bulk_billing.h"
 #include "books_check.h"
 #include "data/data_error.h"
 #include "data/sql.h"
@@ -109,6 +110,7 @@ enum class Write {
     DueDateAdded,
     ReminderMoved,
     BillingCreated,
+    GroupBilled,
 };
 
 void apply(QSqlDatabase& db, const School& s, Write write)
@@ -159,6 +161,15 @@ void apply(QSqlDatabase& db, const School& s, Write write)
             bills.create({Maria.idNo, QStringLiteral("YEAR 2025-2026"), QStringLiteral("GRADE 4"),
                           Maria.section},
                          Money::cents(90000), {QDate(2025, 7, 15), QDate(2025, 8, 15)});
+            break;
+        case Write::GroupBilled:
+            billing::billStudents(db,
+                                  {QStringLiteral("YEAR 2025-2026"),
+                                   QStringLiteral("GRADE 4"),
+                                   Maria.section,
+                                   Money::cents(90000),
+                                   {QDate(2025, 7, 15)}},
+                                  {Juan.idNo, Maria.idNo});
             break;
     }
 }
@@ -212,6 +223,7 @@ void TestPaymentBooks::theJournalAgreesWithTheBillsAfterEveryWrite_data()
     QTest::newRow("due date added") << Write::DueDateAdded << QStringList{};
     QTest::newRow("reminder moved") << Write::ReminderMoved << QStringList{};
     QTest::newRow("billing created") << Write::BillingCreated << QStringList{};
+    QTest::newRow("students billed as a group") << Write::GroupBilled << QStringList{};
 }
 
 void TestPaymentBooks::theJournalAgreesWithTheBillsAfterEveryWrite()
