@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "billing/billing_service.h"
+#include "books_check.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/database_settings.h"
@@ -181,6 +182,7 @@ private slots:
     void changesAtTheSameMomentTakeTurns_data();
     void changesAtTheSameMomentTakeTurns();
     void paymentsAtOnceGetConsecutiveReceipts();
+    void studentDeletedDuringAPaymentTakesThatPaymentBack();
     void oneWindowSendsAtATime();
     void windowKilledDuringAPaymentLeavesNoHalfPayment();
 
@@ -314,6 +316,37 @@ void TestServerConcurrency::paymentsAtOnceGetConsecutiveReceipts()
     QCOMPARE(Money::fromStored(q.value(0)), Money::cents(Payments * 100));
     QCOMPARE(Money::fromStored(q.value(1)), Money::cents(100000 - Payments * 100));
     QCOMPARE(Money::fromStored(q.value(2)), Money::cents(200000 - Payments * 100));
+}
+
+// A student deleted in one window while another window's payment on one of their bills is not
+// yet committed: the delete waits for the payment and takes it back too, so the journal still
+// adds up to the bills.
+void TestServerConcurrency::studentDeletedDuringAPaymentTakesThatPaymentBack()
+{
+    NEED_SERVER();
+    TempDatabase data;
+    QVERIFY2(data.isReady(), qPrintable(data.creationError()));
+    const QString juan = StudentRegister(data.db()).add(student("DELA CRUZ", "JUAN")).idNo;
+    BillingService(data.db()).create(billingOf(juan), Money::cents(100000), months(2));
+    const QVector<qint64> bills = billIds(data.db());
+    database::WorkConnection watcher(data.path());
+    {
+        Transaction held(data.db());
+        QCOMPARE(BillingService(data.db()).changePayment(bills[0], Money::cents(40000)), 1);
+        OtherWindow other(data.path(),
+                          [juan](const QSqlDatabase& db) { StudentRegister(db).remove(juan); });
+        QVERIFY2(waitsForALock(watcher.db(), other), "the delete did not wait for the payment");
+        held.commit();
+        QVERIFY(other.finish());
+        QCOMPARE(other.error, QString());
+    }
+    QCOMPARE(sql::scalar(watcher.db(), QStringLiteral("SELECT COUNT(*) FROM TableOfBill")).toInt(),
+             0);
+    QCOMPARE(books_check::disagreements(watcher.db()), QString());
+    QCOMPARE(sql::scalar(watcher.db(), QStringLiteral("SELECT SUM(Received) FROM PaymentJournal "
+                                                      "WHERE ReceiptNo = 2"))
+                 .toDouble(),
+             -400.0);
 }
 
 // Two windows of the school: the one whose switch goes on first sends; the other's switch
