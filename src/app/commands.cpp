@@ -57,6 +57,8 @@ const CommandEntry CommandTable[] = {
     {Command::Restore, "actionRestore", "Restore a Backup...", Qt::CTRL | Qt::SHIFT | Qt::Key_R},
     {Command::BillStudents, "actionBillStudents", "Bill these students...",
      Qt::CTRL | Qt::SHIFT | Qt::Key_N},
+    {Command::ImportStudents, "actionImportStudents", "Import Students from CSV...",
+     Qt::CTRL | Qt::Key_I},
     {Command::Quit, "actionQuit", "Quit", Qt::CTRL | Qt::Key_Q},
 };
 
@@ -133,6 +135,9 @@ void MainWindow::runCommand(Command which)
             break;
         case Command::BillStudents:
             billTheseStudents();
+            break;
+        case Command::ImportStudents:
+            importStudents();
             break;
         case Command::Quit:
             close();

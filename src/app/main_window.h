@@ -14,6 +14,7 @@
 #include "browse/list_row.h"
 #include "sms/sent_memory.h"
 #include "students/student_panel.h"
+#include "students/student_register.h"
 
 class AutomaticSender;
 class BackupRunner;
@@ -21,6 +22,7 @@ class ChangeNotices;
 class ReminderLogView;
 class BillingCreator;
 class BulkBillingForm;
+class ImportPreview;
 class BillingGrid;
 class Clock;
 class Dialogs;
@@ -82,7 +84,8 @@ public:
         BackUpNow,
         Restore,
         // The start of a school year (app/school_year_wiring.cpp).
-        BillStudents,  // the students the record list shows, billed at once
+        BillStudents,    // the students the record list shows, billed at once
+        ImportStudents,  // students read from a spreadsheet's CSV file
         Quit,
     };
     static constexpr int CommandCount = static_cast<int>(Command::Quit) + 1;
@@ -209,8 +212,11 @@ private:
     // once, from the record list or from an import.
     void buildSchoolYear();
     void billTheseStudents();
+    void importStudents();
+    void studentsImported(const QStringList& idNos, const QVector<StudentFields>& students);
     void billStudents(const StudentGroup& group, const billing::SchoolClass& proposal);
     BulkBillingForm* bulkForm_ = nullptr;
+    ImportPreview* importPreview_ = nullptr;
     std::array<QAction*, CommandCount> commands_{};
     bool activatedOnce_ = false;
     bool quitConfirmed_ = false;

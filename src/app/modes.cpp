@@ -26,7 +26,7 @@ const ModeCommands Modes[] = {
       Command::PrintCollections, Command::SaveCollectionsCsv, Command::PrintOutstanding,
       Command::SaveOutstandingPdf, Command::SaveOutstandingCsv, Command::SaveListCsv,
       Command::LogOfStudent, Command::BackUpNow, Command::Restore, Command::BillStudents,
-      Command::Quit}},
+      Command::ImportStudents, Command::Quit}},
     {Mode::StudentPanel,
      Command::CancelStudent,
      {Command::SaveStudent, Command::CancelStudent, Command::Quit}},

@@ -1,5 +1,6 @@
-// The start of a school year in the window: a group of students billed at once, from the
-// students the record list shows or from an import, and the class moved up a year. Reached by
+// The start of a school year in the window: students imported from a spreadsheet, a group of
+// students billed at once (the students the record list shows, or those of an import), and a
+// class moved up a year. Reached by
 // the record list's right mouse button and by keys; no control of the window moves.
 #include <QAction>
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include "app/main_window.h"
 #include "billing/billing_creator.h"
 #include "billing/bulk_billing_form.h"
+#include "browse/gender_filter_panel.h"
 #include "browse/record_list.h"
 #include "browse/view_options.h"
 #include "platform/data_grid.h"
@@ -15,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/progress_box.h"
 #include "platform/reported_write.h"
+#include "students/import_preview.h"
 
 namespace {
 
@@ -47,7 +50,42 @@ QString counted(qsizetype n)
 void MainWindow::buildSchoolYear()
 {
     bulkForm_ = new BulkBillingForm(this, dialogs_, clock_);
-    recordList_->grid()->addContextActions({command(Command::BillStudents)});
+    importPreview_ = new ImportPreview(this, dialogs_, DatabaseAddress);
+    connect(importPreview_, &ImportPreview::imported, this, &MainWindow::studentsImported);
+    recordList_->grid()->addContextActions(
+        {command(Command::ImportStudents), command(Command::BillStudents)});
+}
+
+void MainWindow::importStudents()
+{
+    if (mode() != Mode::Browsing)
+        return;
+    const QString path =
+        dialogs_.chooseOpenFile(QStringLiteral("Import Students from CSV"), DataFolder,
+                                QStringLiteral("CSV files (*.csv *.txt);;All files (*)"));
+    if (!path.isEmpty())
+        importPreview_->openFile(path);
+}
+
+void MainWindow::studentsImported(const QStringList& idNos, const QVector<StudentFields>& students)
+{
+    // Every student of the import is listed, whatever the gender filter showed before.
+    genderFilter_->select(GenderFilterPanel::Both);
+    if (viewOptions_->isBillingView())
+        viewOptions_->select(ViewOptions::Students);
+    else
+        RefreshRecordList();
+    recordList_->position(idNos.front());
+    StudentGroup group;
+    group.idNos = idNos;
+    for (int i = 0; i < idNos.size(); ++i)
+        group.names.insert(idNos[i], QStringLiteral("%1, %2 %3")
+                                         .arg(students[i].lastName, students[i].firstName,
+                                              students[i].middleName));
+    group.description = QStringLiteral("%1 of this import.").arg(counted(idNos.size()));
+    if (dialogs_.askYesNo(QStringLiteral("%1 imported, numbered %2 to %3.\r\n\r\nBill them now?")
+                              .arg(counted(idNos.size()), idNos.front(), idNos.back())))
+        billStudents(group, {});
 }
 
 void MainWindow::billTheseStudents()

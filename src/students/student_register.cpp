@@ -6,6 +6,10 @@
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "students/number_allocation.h"
+#include "students/student_import.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace {
 
@@ -78,6 +82,48 @@ StudentRegister::SaveResult StudentRegister::update(const QString& idNo,
         throw DataError(QStringLiteral("Student %1 is no longer in the database.").arg(idNo));
     change.commit();
     return {Outcome::Saved, idNo};
+}
+
+StudentRegister::ManyResult StudentRegister::addMany(const QVector<StudentFields>& students)
+{
+    Transaction change(db_);
+    oneSaveAtATime(db_);
+    // The file's names are read once; each student's is looked up in them and in the ones
+    // added before it.
+    QSet<QByteArray> keys = students::registerNameKeys(db_);
+    for (int i = 0; i < students.size(); ++i) {
+        const QByteArray key = students::foldedNameKey(students[i]);
+        if (keys.contains(key))
+            return {Outcome::DuplicateName, {}, i};
+        keys.insert(key);
+    }
+    const students::Allocation allocation = students::allocateStudentNumber(db_);
+    if (allocation.failed())
+        throw DataError(allocation.error);
+    ManyResult result;
+    std::optional<QString> number = allocation.number;
+    for (int i = 0; i < students.size(); ++i) {
+        if (!number)
+            return {Outcome::RegisterFull, {}, -1};
+        result.idNos << *number;
+        number = students::nextStudentNumber(students::studentNumberValue(*number));
+    }
+    QSqlQuery insert(db_);
+    if (!insert.prepare(QStringLiteral(
+            "INSERT INTO StudentRecord(IDNo, LastName, FirstName, MiddleName, ParentName, "
+            "ContactNo, Gender) VALUES(?, ?, ?, ?, ?, ?, ?)")))
+        throw DataError::from(insert.lastError());
+    for (int i = 0; i < students.size(); ++i) {
+        const StudentFields& s = students[i];
+        const QVariantList values = {result.idNos[i], s.lastName,  s.firstName, s.middleName,
+                                     s.parentName,    s.contactNo, s.gender};
+        for (int v = 0; v < values.size(); ++v)
+            insert.bindValue(v, values[v]);
+        if (!insert.exec())
+            throw DataError::from(insert.lastError());
+    }
+    change.commit();
+    return result;
 }
 
 void StudentRegister::remove(const QString& idNo, const QDateTime& at)

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 // What the student entry panel hands over to be saved: texts already normalised by the
 // free-text rule, gender "MALE" or "FEMALE".
@@ -38,6 +40,15 @@ public:
     // no longer in the file throws, so that an edit is never reported saved and lost.
     SaveResult update(const QString& idNo, const QString& keyWhenOpened,
                       const StudentFields& fields);
+    // New students in one change, under consecutive numbers from the next free one: all of
+    // them, or none when a name key is recorded already (firstDuplicate then says which of
+    // them) or the numbers would pass 999999.
+    struct ManyResult {
+        Outcome outcome = Outcome::Saved;
+        QStringList idNos;        // in the order given, when saved
+        int firstDuplicate = -1;  // index into the students given
+    };
+    ManyResult addMany(const QVector<StudentFields>& students);
     // The student and every bill of theirs; the payments the bills hold are taken back out of
     // the books at `at`, each by a journal row of its own.
     void remove(const QString& idNo, const QDateTime& at);
