@@ -1,9 +1,12 @@
 // Billing many students at once: bill for bill what the billing creator makes one student at a
 // time, each student's billing whole or absent, whatever stops the run.
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -55,6 +58,25 @@ void billInCreator(WindowFixture& f, const QString& idNo)
     QTest::keyClick(ui(w).DBGrid2, Qt::Key_Escape);
 }
 
+// The students a killed worker bills, a year's bills each.
+constexpr int KilledStudents = 3000;
+
+QStringList killedStudents()
+{
+    QStringList ids;
+    for (int i = 1; i <= KilledStudents; ++i)
+        ids << QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
+    return ids;
+}
+
+billing::BillingPlan killedPlan()
+{
+    billing::CreatorInput input{1, 1, 1, QStringLiteral("12"), QStringLiteral("100")};
+    return billing::planOf(billing::checkCreatorInput(input), QStringLiteral("YEAR 2024-2025"),
+                           QStringLiteral("GRADE 1"), QStringLiteral("SECTION 1"),
+                           QDate(2024, 6, 15));
+}
+
 int billsOf(QSqlDatabase& db, const QString& idNo)
 {
     QSqlQuery q(db);
@@ -75,6 +97,7 @@ private slots:
     void stopKeepsWholeBillings();
     void classMovesUpAYear_data();
     void classMovesUpAYear();
+    void killedRunLeavesWholeBillings();
 };
 
 void TestBulkBilling::equalsTheCreatorBillForBill()
@@ -190,5 +213,63 @@ void TestBulkBilling::classMovesUpAYear()
     QCOMPARE((QStringList{next.year, next.grade, next.section}), to);
 }
 
-QTEST_MAIN(TestBulkBilling)
+void TestBulkBilling::killedRunLeavesWholeBillings()
+{
+    TempDatabase t;
+    QVERIFY2(t.isReady(), qPrintable(t.creationError()));
+    if (t.onServer())
+        QSKIP("the kill is tried on the file");
+    QRandomGenerator random(QRandomGenerator::global()->generate());
+    int billed = 0;
+    for (int kill = 1; kill <= 5 && billed < KilledStudents; ++kill) {
+        QProcess worker;
+        worker.start(QCoreApplication::applicationFilePath(), {"--bulk-worker", t.path()});
+        QVERIFY(worker.waitForStarted());
+        QTest::qWait(150 + random.bounded(400));
+        worker.kill();  // no handler, no flush, no destructor
+        worker.waitForFinished();
+
+        // Every student has a whole year of bills with its balance chain, or none at all.
+        QSqlQuery q(t.db());
+        QVERIFY(
+            q.exec("SELECT IDNo, COUNT(*), MAX(CurrentBill), SUM(AmountFee) FROM TableOfBill "
+                   "GROUP BY IDNo"));
+        int whole = 0;
+        while (q.next()) {
+            QVERIFY2(q.value(1).toInt() == 12 && q.value(2).toDouble() == 1200 &&
+                         q.value(3).toDouble() == 1200,
+                     qPrintable(QStringLiteral("kill %1: student %2 has %3 bills")
+                                    .arg(kill)
+                                    .arg(q.value(0).toString())
+                                    .arg(q.value(1).toInt())));
+            ++whole;
+        }
+        QVERIFY2(whole >= billed, "a killed run lost billings it had written");
+        billed = whole;
+    }
+    QVERIFY2(billed > 0, "no worker billed anyone before its kill");
+    qInfo("%d students billed whole across the kills, none in part", billed);
+    // The run that is not killed bills the rest and skips everyone billed before.
+    const billing::BulkOutcome rest = billing::billStudents(t.db(), killedPlan(), killedStudents());
+    QCOMPARE(rest.skipped.size(), billed);
+    QCOMPARE(rest.billed.size(), KilledStudents - billed);
+}
+
+// The test, or with --bulk-worker <file> the worker that the kill test kills while it bills.
+int main(int argc, char** argv)
+{
+    if (argc == 3 && QByteArray(argv[1]) == "--bulk-worker") {
+        QCoreApplication app(argc, argv);
+        database::WorkConnection work(QString::fromLocal8Bit(argv[2]));
+        if (!work.isOpen())
+            return 2;
+        billing::billStudents(work.db(), killedPlan(), killedStudents());
+        return 0;
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestBulkBilling test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_bulk_billing.moc"
