@@ -88,7 +88,7 @@ BenchSchool::~BenchSchool()
 void BenchSchool::start()
 {
     stop();
-    startup_ = startProgram(folder_, lockFolder_, dialogs, clock, QGuiApplication::primaryScreen());
+    startup_ = startProgram(folder_, dialogs, clock, QGuiApplication::primaryScreen());
     if (startup_.outcome != StartupOutcome::Shown)
         qFatal("the window did not open on %s", qPrintable(folder_));
     QApplication::setActiveWindow(startup_.window.get());
