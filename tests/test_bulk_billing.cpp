@@ -177,6 +177,15 @@ void TestBulkBilling::stopKeepsWholeBillings()
     QCOMPARE(outcome.cancelled, !refuse);
     QCOMPARE(outcome.failure.contains(QStringLiteral("the disk is full")), refuse);
     QCOMPARE(outcome.failedStudent, refuse ? QStringLiteral("000003") : QString());
+    const QString summary =
+        billing::bulkSummary(outcome, plan(), [](const QString& idNo) { return "NAME " + idNo; });
+    const QString expected =
+        "2 students billed for YEAR 2024-2025, GRADE 3, SECTION 2: 6 bills.\r\n\r\n" +
+        QString(refuse ? "The database refused the billing of NAME 000003 (000003); nothing of "
+                         "it was saved, and the billing stopped there (2 students not billed):"
+                         "\r\n"
+                       : "Cancelled: 2 of 4 students not billed.");
+    QVERIFY2(summary.startsWith(expected), qPrintable(summary));
     // The third student's bills were inserted before their balances were refused: none stay.
     QCOMPARE(billsOf(t.db(), "000001"), 3);
     QCOMPARE(billsOf(t.db(), "000002"), 3);

@@ -267,16 +267,20 @@ void TestStudentImport::refusedRowsReportCanBeImportedAgain()
     const QStringList header = {"Surname", "Given", "Middle", "Parent", "Mobile", "Sex"};
     const Rows rows = {{"REYES", "ANA", "LIM", "P", "09171234567", "F"},
                        {"CRUZ, JR", "JO", "LIM", "P", "0917", "M"},
-                       {"DIAZ", "LU"}};
+                       {"DIAZ", "LU"},
+                       {"ONG", "LI", "", "P", "09171234567", "F", "a note"}};
     const students::ImportCheck check =
         students::checkImport(rows, students::guessColumns(header), {}, 2);
     const QByteArray report = students::refusedRowsReport(header, rows, check);
     const csv::Table again = csv::read(report);
-    QCOMPARE(
-        again.rows,
-        (Rows{header + QStringList{"Refused because"},
-              {"CRUZ, JR", "JO", "LIM", "P", "0917", "M", "Please Enter a Valid Cellphone Number."},
-              {"DIAZ", "LU", "", "", "", "", "Middle Name Field should not be empty."}}));
+    QCOMPARE(again.rows,
+             (Rows{header + QStringList{"", "Refused because"},
+                   {"CRUZ, JR", "JO", "LIM", "P", "0917", "M", "",
+                    "Please Enter a Valid Cellphone Number."},
+                   {"DIAZ", "LU", "", "", "", "", "", "Middle Name Field should not be empty."},
+                   // A row wider than the header keeps its own fields apart from the reason.
+                   {"ONG", "LI", "", "P", "09171234567", "F", "a note",
+                    "Middle Name Field should not be empty."}}));
     // Mended, the report is a file to import: its last column is left unassigned.
     QCOMPARE(students::guessColumns(again.rows.front())[students::GenderField], 5);
 }

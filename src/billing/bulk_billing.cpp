@@ -91,15 +91,15 @@ QString bulkSummary(const BulkOutcome& outcome, const BillingPlan& plan,
     const qsizetype done = outcome.billed.size() + outcome.skipped.size();
     const int asked = outcome.total;
     if (outcome.cancelled)
-        parts << QStringLiteral("Cancelled: %1 of %2 were not billed.")
-                     .arg(students(asked - done))
+        parts << QStringLiteral("Cancelled: %1 of %2 students not billed.")
+                     .arg(asked - done)
                      .arg(asked);
     if (!outcome.failure.isEmpty())
         parts << QStringLiteral(
                      "The database refused the billing of %1 (%2); nothing of it was "
-                     "saved, and the %3 after it were not billed:\r\n%4")
+                     "saved, and the billing stopped there (%3 not billed):\r\n%4")
                      .arg(names(outcome.failedStudent), outcome.failedStudent,
-                          students(asked - done - 1), outcome.failure);
+                          students(asked - done), outcome.failure);
     return parts.join(QStringLiteral("\r\n\r\n"));
 }
 

@@ -200,17 +200,24 @@ ImportCheck checkImport(const QList<QStringList>& rows, const ColumnChoice& colu
 QByteArray refusedRowsReport(const QStringList& header, const QList<QStringList>& rows,
                              const ImportCheck& check)
 {
+    // The reason stands in a column of its own after the widest row, so that no row's own
+    // fields are taken for it.
+    qsizetype width = header.isEmpty() ? ImportFieldCount : header.size();
+    for (int i = 0; i < check.rows.size() && i < rows.size(); ++i)
+        if (!check.rows[i].refusal.isEmpty())
+            width = std::max(width, rows[i].size());
     QStringList head = header;
-    if (head.isEmpty())
-        for (int f = 0; f < ImportFieldCount; ++f)
-            head << importFieldLabel(f);
+    for (int f = 0; header.isEmpty() && f < ImportFieldCount; ++f)
+        head << importFieldLabel(f);
+    while (head.size() < width)
+        head << QString();
     head << QStringLiteral("Refused because");
     QList<QStringList> refused;
     for (int i = 0; i < check.rows.size() && i < rows.size(); ++i) {
         if (check.rows[i].refusal.isEmpty())
             continue;
         QStringList line = rows[i];
-        while (line.size() < head.size() - 1)
+        while (line.size() < width)
             line << QString();
         line << check.rows[i].refusal;
         refused << line;
