@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The program as a user gets it: installed into a temporary root and started offscreen from its
 # menu entry's command, with a home folder of its own. Checks the installed files (menu entry,
-# software-centre description, icon files), where the data file is made, that a named folder
-# wins, that a second start on the same folder ends by itself as one instance, and the command
-# line's answers without a display.
+# software-centre description, icon files, manual page, copyright and changelog), where the
+# data file is made, that a named folder wins, that a second start on the same folder ends by
+# itself as one instance, and the command line's answers without a display.
 #   test_installed.sh <build folder> <built executable>
 set -euo pipefail
 build=$1
@@ -45,6 +45,23 @@ for size in 16 22 24 32 48 64 128 256; do
   height=$(((h0 << 24) | (h1 << 16) | (h2 << 8) | h3))
   [ "$width" = "$size" ] && [ "$height" = "$size" ] || fail "$png is ${width}x${height}"
 done
+
+# The manual page, the licence and the changelog where Debian looks for them. The manual page
+# names every option that --help lists, and the changelog's newest entry is this version.
+man=$share/man/man1/duepost.1.gz
+gzip -t "$man" || fail "no compressed manual page at $man"
+for option in $("$root/usr/bin/duepost" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+  zcat "$man" | sed 's/\\-/-/g' | grep -q -- "$option" || fail "the manual page does not name $option"
+done
+doc=$share/doc/duepost
+head -1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable format"
+grep -qx 'License: GPL-3.0-or-later' "$doc/copyright" || fail "the copyright file names no licence"
+version=$("$root/usr/bin/duepost" --version | sed 's/^Duepost //')
+zcat "$doc/changelog.gz" | head -1 | grep -q "^duepost ($version) " ||
+  fail "the changelog's newest entry is not $version: $(zcat "$doc/changelog.gz" | head -1)"
+! grep -rq '@[A-Z_]*@' "$doc/copyright" "$share/metainfo/$app.metainfo.xml" ||
+  fail "a setting was left unfilled in the installed files"
 
 # The menu entry's command, without field codes, found on the installed PATH.
 read -ra menu_command < <(sed -n 's/^Exec=//p' "$desktop" | sed 's/ %[A-Za-z]//g')
