@@ -1,10 +1,13 @@
 #include <QApplication>
 #include <QDir>
+#include <QProcessEnvironment>
 #include <cstdio>
+#include <optional>
 
 #include "app/command_line.h"
 #include "app/data_folder.h"
 #include "app/database_commands.h"
+#include "app/display_check.h"
 #include "app/main_window.h"
 #include "app/restore_command.h"
 #include "app/startup.h"
@@ -39,8 +42,18 @@ int main(int argc, char* argv[])
         }
     }
 
+    if (display_check::displayMissing(command_line::fromArgv(argc, argv),
+                                      QProcessEnvironment::systemEnvironment())) {
+        std::fprintf(stderr, "%s\n", display_check::NoDisplayMessage);
+        return display_check::NoDisplayExitCode;
+    }
+    std::optional<display_check::WindowSystemStart> reachingDisplay(std::in_place);
     QApplication app(argc, argv);
+    reachingDisplay.reset();
+    // The window's class on X11 is the application's name, and the menu entry's StartupWMClass
+    // names it, so that a dock matches the window to its entry; Wayland matches by the entry.
     QApplication::setApplicationName(QStringLiteral("Duepost"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.brenwick.duepost"));
 
     SystemClock clock;
     QtDialogs dialogs(nullptr);

@@ -1,10 +1,16 @@
-// How the program is started: its command line, the choice of its data folder, and the box
-// that tells which folder is in use.
+// How the program is started: its command line, the choice of its data folder, the window
+// that tells which folder is in use and which keys there are, a start without a display, and a
+// second start on a folder in use.
 #include <QtTest>
+
+#include <QLabel>
+#include <QTreeWidget>
 
 #include "app/about_box.h"
 #include "app/command_line.h"
 #include "app/data_folder.h"
+#include "app/display_check.h"
+#include "app/help_window.h"
 #include "window_fixture.h"
 
 using data_folder::Source;
@@ -18,7 +24,50 @@ private slots:
     void commandLine_data();
     void commandLine();
     void aboutBoxNamesTheDataFolder();
+    void helpListsEveryKeyByPanel();
+    void displayMissing_data();
+    void displayMissing();
+    void startWithoutDisplay_data();
+    void startWithoutDisplay();
+    void secondStartBringsTheFirstWindowForward();
 };
+
+namespace {
+
+// The help window's rows as "section | key | command".
+QStringList helpRows(const HelpWindow& help)
+{
+    QStringList rows;
+    const QTreeWidget* tree = help.keyList();
+    for (int s = 0; s < tree->topLevelItemCount(); ++s) {
+        const QTreeWidgetItem* section = tree->topLevelItem(s);
+        for (int r = 0; r < section->childCount(); ++r)
+            rows << section->text(0) + QStringLiteral(" | ") + section->child(r)->text(0) +
+                        QStringLiteral(" | ") + section->child(r)->text(1);
+    }
+    return rows;
+}
+
+// The program as installed, started as a process of its own.
+QProcess* startProgramProcess(QObject* parent, const QStringList& arguments,
+                              const QProcessEnvironment& environment)
+{
+    auto* process = new QProcess(parent);
+    process->setProcessEnvironment(environment);
+    process->start(QStringLiteral(DUEPOST_EXECUTABLE), arguments);
+    return process;
+}
+
+// The test's environment without any display or platform named.
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    return env;
+}
+
+}  // namespace
 
 void TestProgramStart::dataFolderChoice_data()
 {
@@ -199,14 +248,155 @@ void TestProgramStart::aboutBoxNamesTheDataFolder()
     QWidget* focus = QApplication::focusWidget();
     QVERIFY(focus && w.isAncestorOf(focus));
     QTest::keyClick(focus, Qt::Key_F1);
-    QCOMPARE(f.dialogs.calls.size(), 1);
-    const ScriptedDialogs::Call& box = f.dialogs.calls.first();
-    QCOMPARE(box.icon, Dialogs::Icon::Information);
-    QCOMPARE(box.text, aboutText(f.folder(), f.databasePath(), f.clock.now()));
-    QVERIFY2(box.text.contains(QStringLiteral("\r\n") + f.folder()), qPrintable(box.text));
-    QVERIFY(box.text.startsWith(QStringLiteral("Brenwick Duepost System %1.%2.")
-                                    .arg(DUEPOST_VERSION_MAJOR)
-                                    .arg(DUEPOST_VERSION_MINOR)));
+    QVERIFY(f.dialogs.calls.isEmpty());
+    auto* help = w.findChild<HelpWindow*>(QStringLiteral("HelpWindow"));
+    QVERIFY(help);
+    QVERIFY(help->isVisible());
+    const QString text = help->aboutLabel()->text();
+    QCOMPARE(text, aboutText(f.folder(), f.databasePath(), f.clock.now()));
+    QVERIFY2(text.contains(QStringLiteral("\r\n") + f.folder()), qPrintable(text));
+    QVERIFY(text.startsWith(QStringLiteral("Brenwick Duepost System %1.%2.")
+                                .arg(DUEPOST_VERSION_MAJOR)
+                                .arg(DUEPOST_VERSION_MINOR)));
+}
+
+void TestProgramStart::helpListsEveryKeyByPanel()
+{
+    WindowFixture f;
+    MainWindow& w = f.open();
+    QTest::keyClick(&w, Qt::Key_F1);
+    auto* help = w.findChild<HelpWindow*>(QStringLiteral("HelpWindow"));
+    QVERIFY(help && help->isVisible());
+    const QStringList rows = helpRows(*help);
+
+    // Every command with a key of its own is listed with that key, in each panel where it runs.
+    using Command = MainWindow::Command;
+    using Mode = MainWindow::Mode;
+    const std::pair<Mode, QString> panels[] = {
+        {Mode::Browsing, QStringLiteral("The record list (browsing)")},
+        {Mode::StudentPanel, QStringLiteral("The student entry panel")},
+        {Mode::BillingCreator, QStringLiteral("The billing creator")},
+        {Mode::BillingGrid, QStringLiteral("The billing grid")}};
+    for (int i = 0; i < MainWindow::CommandCount; ++i) {
+        const auto which = static_cast<Command>(i);
+        const QKeySequence key = MainWindow::commandKey(which);
+        if (key.isEmpty())
+            continue;
+        const QString tail = QStringLiteral(" | ") + key.toString(QKeySequence::NativeText) +
+                             QStringLiteral(" | ") + w.command(which)->text();
+        const bool anywhere = rows.contains(QStringLiteral("Everywhere in the window") + tail);
+        for (const auto& [mode, name] : panels)
+            if (MainWindow::commandAvailable(which, mode))
+                QVERIFY2(anywhere || rows.contains(name + tail),
+                         qPrintable(name + tail + QStringLiteral(" is missing from:\n") +
+                                    rows.join(QLatin1Char('\n'))));
+    }
+
+    // A few rows as a cashier reads them, and ESC's meaning in each panel.
+    for (const char* row : {"Everywhere in the window | F1 | This help",
+                            "Everywhere in the window | Ctrl+Q | Quit",
+                            "The record list (browsing) | Esc | Quit",
+                            "The record list (browsing) | Ctrl+B | Outstanding Balances",
+                            "The student entry panel | Esc | Cancel the Student Entry",
+                            "The student entry panel | Ctrl+S | Save the Student",
+                            "The billing creator | Ctrl+S | Create the Billing",
+                            "The billing grid | Esc | Hide Billing",
+                            "The billing grid | Ctrl+P | Print the Receipt",
+                            "The billing grid | Ctrl+Shift+L | Reminder Log of this Billing"})
+        QVERIFY2(rows.contains(QString::fromLatin1(row)), row);
+    // What one panel offers is not said of another.
+    QVERIFY(!rows.contains(QStringLiteral("The record list (browsing) | Ctrl+P | Print the Receipt")));
+    QVERIFY(!rows.contains(QStringLiteral("The student entry panel | Ctrl+B | Outstanding Balances")));
+
+    // F1 again while it is open brings the same window back, not a second one.
+    QTest::keyClick(&w, Qt::Key_F1);
+    QCOMPARE(w.findChildren<HelpWindow*>().size(), 1);
+}
+
+void TestProgramStart::displayMissing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");  // NAME=value
+    QTest::addColumn<bool>("missing");
+    const QStringList none;
+    QTest::newRow("nothing named") << none << none << true;
+    QTest::newRow("an X display") << none << QStringList{"DISPLAY=:0"} << false;
+    QTest::newRow("a Wayland display") << none << QStringList{"WAYLAND_DISPLAY=wayland-0"} << false;
+    QTest::newRow("X asked for without a display")
+        << none << QStringList{"QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=wayland-0"} << true;
+    QTest::newRow("X display on the command line")
+        << QStringList{"-display", ":1"} << QStringList{"QT_QPA_PLATFORM=xcb"} << false;
+    QTest::newRow("offscreen with its options")
+        << none << QStringList{"QT_QPA_PLATFORM=offscreen:configfile=/tmp/s.json"} << false;
+    QTest::newRow("the command line's platform wins")
+        << QStringList{"-platform", "xcb"} << QStringList{"QT_QPA_PLATFORM=offscreen"} << true;
+    QTest::newRow("offscreen on the command line")
+        << QStringList{"--platform", "offscreen"} << none << false;
+    QTest::newRow("a list of platforms, the first needs X")
+        << none << QStringList{"QT_QPA_PLATFORM=xcb;offscreen"} << true;
+}
+
+void TestProgramStart::displayMissing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(bool, missing);
+    QProcessEnvironment env;
+    for (const QString& pair : environment)
+        env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    QCOMPARE(display_check::displayMissing(QStringList{QStringLiteral("duepost")} + arguments, env),
+             missing);
+}
+
+void TestProgramStart::startWithoutDisplay_data()
+{
+    QTest::addColumn<QString>("display");  // DISPLAY, none when empty
+    QTest::newRow("no display named") << QString();
+    // A display that is named but that no server answers for.
+    QTest::newRow("a display that is not there") << QStringLiteral(":4711");
+}
+
+void TestProgramStart::startWithoutDisplay()
+{
+    QFETCH(QString, display);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcessEnvironment env = withoutDisplay();
+    if (!display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    QProcess* program =
+        startProgramProcess(this, {QStringLiteral("--data-folder"), dir.path()}, env);
+    QVERIFY(program->waitForFinished(30000));
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(program->readAllStandardError()),
+             QString::fromLatin1(display_check::NoDisplayMessage) + QLatin1Char('\n'));
+    QCOMPARE(program->readAllStandardOutput(), QByteArray());
+}
+
+void TestProgramStart::secondStartBringsTheFirstWindowForward()
+{
+    WindowFixture f;
+    MainWindow& w = f.open();
+    // The cashier has put the window away and works in another.
+    w.showMinimized();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }));
+    QVERIFY(w.isMinimized());
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), f.lockFolder());
+    QProcess* second = startProgramProcess(this, {QStringLiteral("--data-folder"), f.folder()}, env);
+    // The first answers while the second waits, so the test's own loop must run meanwhile.
+    QVERIFY(QTest::qWaitFor([&] { return second->state() == QProcess::NotRunning; }, 20000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QVERIFY(!w.isMinimized());
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }, 2000));
 }
 
 QTEST_MAIN(TestProgramStart)

@@ -2,12 +2,12 @@
 
 #include <QAction>
 #include <QDir>
-#include <QWidget>
 
+#include "app/help_window.h"
+#include "app/main_window.h"
 #include "backup/backup_service.h"
 #include "backup/clock_sanity.h"
 #include "platform/clock.h"
-#include "platform/dialogs.h"
 #include "platform/formats.h"
 
 QString aboutText(const QString& dataFolder, const QString& databaseAddress, const QDateTime& now)
@@ -25,16 +25,16 @@ QString aboutText(const QString& dataFolder, const QString& databaseAddress, con
     return text;
 }
 
-void addAboutBox(QWidget* window, Dialogs& dialogs, Clock& clock, const QString& dataFolder,
+void addAboutBox(MainWindow* window, Clock& clock, const QString& dataFolder,
                  const QString& databaseAddress)
 {
-    auto* action = new QAction(QStringLiteral("About Duepost"), window);
+    auto* action = new QAction(QStringLiteral("Keys and About Duepost"), window);
     action->setObjectName(QStringLiteral("actionAbout"));
     action->setShortcut(Qt::Key_F1);
     action->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(action, &QAction::triggered, window,
-                     [&dialogs, &clock, dataFolder, databaseAddress] {
-                         dialogs.inform(aboutText(dataFolder, databaseAddress, clock.now()));
-                     });
+    auto* help = new HelpWindow(*window, window);
+    QObject::connect(action, &QAction::triggered, help, [help, &clock, dataFolder, databaseAddress] {
+        help->showWith(aboutText(dataFolder, databaseAddress, clock.now()));
+    });
     window->addAction(action);
 }

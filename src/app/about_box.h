@@ -4,12 +4,12 @@
 #include <QString>
 
 class Clock;
-class Dialogs;
-class QWidget;
+class MainWindow;
 
 // F1 on the window shows the program's version and the data folder it works on, so that a
-// cashier (or whoever helps one on the telephone) can tell which MainData.MDB is in use.
-void addAboutBox(QWidget* window, Dialogs& dialogs, Clock& clock, const QString& dataFolder,
+// cashier (or whoever helps one on the telephone) can tell which MainData.MDB is in use, above
+// every key of the window (app/help_window.h).
+void addAboutBox(MainWindow* window, Clock& clock, const QString& dataFolder,
                  const QString& databaseAddress);
 
 // The box's text, with when the last good backup was made and, when a backup or a log row is

@@ -64,6 +64,14 @@ const CommandEntry CommandTable[] = {
 
 }  // namespace
 
+QKeySequence MainWindow::commandKey(Command which)
+{
+    for (const CommandEntry& entry : CommandTable)
+        if (entry.which == which)
+            return entry.key;
+    return {};
+}
+
 void MainWindow::buildCommands()
 {
     for (const CommandEntry& entry : CommandTable) {

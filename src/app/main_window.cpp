@@ -11,6 +11,7 @@
 #include <QRadioButton>
 
 #include "app/keyboard.h"
+#include "app/window_place.h"
 #include "billing/billing_creator.h"
 #include "billing/billing_grid.h"
 #include "browse/gender_filter_panel.h"
@@ -97,9 +98,25 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (quitConfirmed_ || mayClose()) {
         event->accept();
+        rememberPlace();
         return;
     }
     event->ignore();
+}
+
+void MainWindow::rememberPlace() const
+{
+    // Maximised or minimised, the place kept is the one the window comes back to; the frame
+    // around it is the frame it has now.
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QRect normal = windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)
+                             ? normalGeometry()
+                             : client;
+    const QRect outer = normal.adjusted(frame.left() - client.left(), frame.top() - client.top(),
+                                        frame.right() - client.right(),
+                                        frame.bottom() - client.bottom());
+    window_place::save(DataFolder, {outer, isMaximized()});
 }
 
 bool MainWindow::mayClose()

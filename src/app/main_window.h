@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QKeyCombination>
+#include <QKeySequence>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -93,6 +94,8 @@ public:
     enum class Mode { Browsing, StudentPanel, BillingCreator, BillingGrid };
 
     QAction* command(Command which) const { return commands_[static_cast<int>(which)]; }
+    // The command's own key, none for those only a button or ESC runs.
+    static QKeySequence commandKey(Command which);
     // Which overlay is open.
     Mode mode() const;
     // The command that ESC runs in a mode.
@@ -149,6 +152,8 @@ private:
     QAction* commandForKey(QKeyCombination key) const;
     bool runKeyCommand(QKeyCombination key);
     bool mayClose();
+    // Keeps where the window stands, for the next start on the folder (app/window_place.h).
+    void rememberPlace() const;
     // The controls Tab walks, in order.
     QVector<QWidget*> tabWalk() const;
 

@@ -10,6 +10,7 @@
 #include "app/data_folder.h"
 #include "app/instance_lock.h"
 #include "app/main_window.h"
+#include "app/second_start.h"
 #include "app/startup.h"
 #include "backup/restore.h"
 #include "backup/restore_view.h"
@@ -53,6 +54,7 @@ int runProgram(const QString& folder, Dialogs& dialogs, Clock& clock, QScreen* s
                 case StartupOutcome::Shown:
                     break;
                 case StartupOutcome::SecondInstance:
+                    second_start::bringFirstForward(folder);
                     return 0;
                 case StartupOutcome::InUseElsewhere:
                 case StartupOutcome::CreationFailed:

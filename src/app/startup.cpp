@@ -9,9 +9,12 @@
 #include <QTimer>
 
 #include "app/about_box.h"
+#include "app/accessible_names.h"
 #include "app/instance_lock.h"
 #include "app/layout.h"
 #include "app/main_window.h"
+#include "app/second_start.h"
+#include "app/window_place.h"
 #include "backup/backup_service.h"
 #include "backup/owner_only.h"
 #include "data/database.h"
@@ -35,30 +38,67 @@ bool frameKnown(const QWidget* window)
     return window->frameGeometry().size() != window->size();
 }
 
+// Where the window opens: on the screen, centred, or where it was last closed on the folder.
+struct StartPlace {
+    QRect screen;
+    std::optional<QRect> remembered;  // the outer rectangle
+};
+
+// The smallest outer size the window may have, in pixels: its start-up size on the screen.
+QSize smallestOuter(const QRect& screen)
+{
+    const StartGeometry g = startGeometry(screen.width(), screen.height());
+    return {twips::toPixels(g.width), twips::toPixels(g.height)};
+}
+
+// The place the window was last closed at on the folder, while it still lies on a screen and
+// is no smaller than the window may be now.
+std::optional<window_place::Place> rememberedPlace(const QString& folder, const QRect& screen)
+{
+    const std::optional<window_place::Place> place = window_place::load(folder);
+    QList<QRect> screens;
+    for (const QScreen* s : QGuiApplication::screens())
+        screens << s->availableGeometry();
+    if (!place || !window_place::fits(place->frame, screens, smallestOuter(screen)))
+        return std::nullopt;
+    return place;
+}
+
 // The start-up size: the outer rectangle gets 85% by 80% of the screen, and the start size is
 // read back from the window, since the window is a whole number of pixels and the window
 // system may have made its own of the request. The smallest size must be one the window has.
-void sizeOuterRectangle(MainWindow* window, const QRect& screen)
+// A remembered rectangle is at least that smallest size, which stays the start size.
+void sizeOuterRectangle(MainWindow* window, const StartPlace& place)
 {
-    const StartGeometry g = startGeometry(screen.width(), screen.height());
     const QSize frameExtra = window->frameGeometry().size() - window->size();
-    window->resize(twips::toPixels(g.width) - frameExtra.width(),
-                   twips::toPixels(g.height) - frameExtra.height());
+    if (place.remembered) {
+        const QSize smallest = smallestOuter(place.screen);
+        window->StartWidth = static_cast<int>(std::lround(twips::fromPixels(smallest.width())));
+        window->StartHeight = static_cast<int>(std::lround(twips::fromPixels(smallest.height())));
+        window->resize(place.remembered->size() - frameExtra);
+        return;
+    }
+    window->resize(smallestOuter(place.screen) - frameExtra);
     const QSize start = outerTwips(window);
     window->StartWidth = start.width();
     window->StartHeight = start.height();
 }
 
-// Centred on the screen with the size the window has.
-void centre(MainWindow* window, const QRect& screen)
+// Centred on the screen with the size the window has, or where it was last.
+void centre(MainWindow* window, const StartPlace& place)
 {
+    if (place.remembered) {
+        window->move(place.remembered->topLeft());
+        return;
+    }
+    const QRect& screen = place.screen;
     const QSize outer = outerTwips(window);
     const double left = twips::fromPixels(screen.width()) / 2 - outer.width() / 2.0;
     const double top = twips::fromPixels(screen.height()) / 2 - outer.height() / 2.0;
     window->move(screen.left() + twips::toPixels(left), screen.top() + twips::toPixels(top));
 }
 
-void applyStartGeometry(MainWindow* window, const QRect& screen)
+void applyStartGeometry(MainWindow* window, const StartPlace& screen)
 {
     sizeOuterRectangle(window, screen);
     centre(window, screen);
@@ -73,7 +113,7 @@ const QString FrameWatchName = QStringLiteral("FrameWatch");
 // frame comes, and what was sized before the show stands.
 class FrameWatch : public QObject {
 public:
-    FrameWatch(MainWindow* window, const QRect& screen)
+    FrameWatch(MainWindow* window, const StartPlace& screen)
         : QObject(window), window_(window), screen_(screen)
     {
         setObjectName(FrameWatchName);
@@ -120,7 +160,7 @@ private:
     }
 
     MainWindow* window_;
-    QRect screen_;
+    StartPlace screen_;
     QTimer poll_;
     bool done_ = false;
 };
@@ -173,16 +213,24 @@ Startup startWindow(const QString& programFolder, Dialogs& dialogs, Clock& clock
     }
 
     auto window = std::make_unique<MainWindow>(programFolder, dialogs, clock);
-    const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    StartPlace screenRect{screen ? screen->geometry() : QRect(0, 0, 1024, 768), std::nullopt};
+    const std::optional<window_place::Place> remembered =
+        rememberedPlace(programFolder, screenRect.screen);
+    if (remembered)
+        screenRect.remembered = remembered->frame;
     sizeOuterRectangle(window.get(), screenRect);
     window->BuildMainWindow();
-    addAboutBox(window.get(), dialogs, clock, programFolder, path);
+    addAboutBox(window.get(), clock, programFolder, path);
+    nameWindowControls(window.get());
+    second_start::listenForLaterStarts(programFolder, window.get());
     centre(window.get(), screenRect);
     window->show();
     if (frameKnown(window.get()))
         applyStartGeometry(window.get(), screenRect);  // the frame came with the show
     else
         new FrameWatch(window.get(), screenRect);
+    if (remembered && remembered->maximized)
+        window->showMaximized();
     window->activateWindow();
     result.window = std::move(window);
     result.outcome = StartupOutcome::Shown;

@@ -1,0 +1,147 @@
+#include "app/help_window.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/main_window.h"
+
+namespace {
+
+using Command = MainWindow::Command;
+using Mode = MainWindow::Mode;
+
+struct Panel {
+    Mode mode;
+    const char* name;
+};
+
+const Panel Panels[] = {
+    {Mode::Browsing, "The record list (browsing)"},
+    {Mode::StudentPanel, "The student entry panel"},
+    {Mode::BillingCreator, "The billing creator"},
+    {Mode::BillingGrid, "The billing grid"},
+};
+
+// Keys the controls answer themselves rather than commands of the window.
+const char* const MovingKeys[][2] = {
+    {"Tab, Shift+Tab", "Next and previous control of the open panel"},
+    {"Enter, Up, Down", "Next and previous field in the entry panel and the billing creator"},
+    {"Enter", "Press the focused button"},
+    {"F4, Alt+Down", "The cell button of the current cell in either grid"},
+};
+
+QString keyText(const QKeySequence& key)
+{
+    return key.toString(QKeySequence::NativeText);
+}
+
+// The command's text as a menu shows it, without the dots that say a box asks more.
+QString commandText(const QAction* action)
+{
+    QString text = action->text();
+    text.remove(QLatin1Char('&'));
+    return text;
+}
+
+bool availableEverywhere(Command which)
+{
+    for (const Panel& panel : Panels)
+        if (!MainWindow::commandAvailable(which, panel.mode))
+            return false;
+    return true;
+}
+
+QTreeWidgetItem* section(QTreeWidget* tree, const QString& name)
+{
+    auto* item = new QTreeWidgetItem(tree, {name});
+    item->setFirstColumnSpanned(true);
+    QFont bold = item->font(0);
+    bold.setBold(true);
+    item->setFont(0, bold);
+    return item;
+}
+
+void addKey(QTreeWidgetItem* parent, const QString& key, const QString& what)
+{
+    new QTreeWidgetItem(parent, {key, what});
+}
+
+}  // namespace
+
+HelpWindow::HelpWindow(MainWindow& window, QWidget* parent) : QDialog(parent), window_(window)
+{
+    setObjectName(QStringLiteral("HelpWindow"));
+    setWindowTitle(QStringLiteral("Duepost Help: Keys and About"));
+    about_ = new QLabel(this);
+    about_->setObjectName(QStringLiteral("AboutText"));
+    about_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    about_->setAccessibleName(QStringLiteral("About Duepost"));
+    keys_ = new QTreeWidget(this);
+    keys_->setObjectName(QStringLiteral("KeyList"));
+    keys_->setAccessibleName(QStringLiteral("Keys of the window"));
+    keys_->setHeaderLabels({QStringLiteral("Key"), QStringLiteral("Command")});
+    keys_->setRootIsDecorated(false);
+    keys_->setItemsExpandable(false);
+    keys_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("HelpClose"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(about_);
+    layout->addWidget(keys_, 1);
+    layout->addWidget(buttons);
+}
+
+void HelpWindow::fillKeys()
+{
+    keys_->clear();
+    QTreeWidgetItem* everywhere = section(keys_, QStringLiteral("Everywhere in the window"));
+    addKey(everywhere, keyText(QKeySequence(Qt::Key_F1)), QStringLiteral("This help"));
+    for (int i = 0; i < MainWindow::CommandCount; ++i) {
+        const auto which = static_cast<Command>(i);
+        const QKeySequence key = MainWindow::commandKey(which);
+        if (!key.isEmpty() && availableEverywhere(which))
+            addKey(everywhere, keyText(key), commandText(window_.command(which)));
+    }
+    for (const Panel& panel : Panels) {
+        QTreeWidgetItem* item = section(keys_, QString::fromLatin1(panel.name));
+        const Command escape = MainWindow::escapeCommand(panel.mode);
+        addKey(item, keyText(QKeySequence(Qt::Key_Escape)),
+               commandText(window_.command(escape)));
+        for (int i = 0; i < MainWindow::CommandCount; ++i) {
+            const auto which = static_cast<Command>(i);
+            const QKeySequence key = MainWindow::commandKey(which);
+            if (!key.isEmpty() && MainWindow::commandAvailable(which, panel.mode) &&
+                !availableEverywhere(which))
+                addKey(item, keyText(key), commandText(window_.command(which)));
+        }
+    }
+    QTreeWidgetItem* moving = section(keys_, QStringLiteral("Moving about"));
+    for (const auto& [key, what] : MovingKeys)
+        addKey(moving, QString::fromLatin1(key), QString::fromLatin1(what));
+    keys_->expandAll();
+}
+
+void HelpWindow::showWith(const QString& aboutText)
+{
+    about_->setText(aboutText);
+    fillKeys();
+    if (!isVisible()) {
+        // As tall as the list wants, within the screen the main window is on.
+        const QRect screen = window_.screen() ? window_.screen()->availableGeometry()
+                                              : QRect(0, 0, 1024, 768);
+        const QSize wanted(keys_->header()->length() + 80,
+                           about_->sizeHint().height() + 30 * fontMetrics().height());
+        resize(wanted.boundedTo(screen.size() * 0.9));
+    }
+    show();
+    raise();
+    activateWindow();
+}
