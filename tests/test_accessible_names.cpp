@@ -81,7 +81,8 @@ void TestAccessibleNames::boxesAreNamedByTheirCaptions_data()
     QTest::newRow("last name") << QStringLiteral("Text1_0") << QStringLiteral("Last Name");
     QTest::newRow("cellphone") << QStringLiteral("Text1_4") << QStringLiteral("Cellphone Number");
     QTest::newRow("year period") << QStringLiteral("Combo1_0") << QStringLiteral("Year Period");
-    QTest::newRow("scholastic fee") << QStringLiteral("Text2_2") << QStringLiteral("Scholastic Fee");
+    QTest::newRow("scholastic fee")
+        << QStringLiteral("Text2_2") << QStringLiteral("Scholastic Fee");
     QTest::newRow("search box") << QStringLiteral("Text3") << QStringLiteral("Search the list");
     QTest::newRow("an option") << QStringLiteral("Option3_1") << QStringLiteral("MALE ONLY");
     QTest::newRow("a button") << QStringLiteral("Command1_0")

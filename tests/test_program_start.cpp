@@ -293,20 +293,21 @@ void TestProgramStart::helpListsEveryKeyByPanel()
     }
 
     // A few rows as a cashier reads them, and ESC's meaning in each panel.
-    for (const char* row : {"Everywhere in the window | F1 | This help",
-                            "Everywhere in the window | Ctrl+Q | Quit",
-                            "The record list (browsing) | Esc | Quit",
-                            "The record list (browsing) | Ctrl+B | Outstanding Balances",
-                            "The student entry panel | Esc | Cancel the Student Entry",
-                            "The student entry panel | Ctrl+S | Save the Student",
-                            "The billing creator | Ctrl+S | Create the Billing",
-                            "The billing grid | Esc | Hide Billing",
-                            "The billing grid | Ctrl+P | Print the Receipt",
-                            "The billing grid | Ctrl+Shift+L | Reminder Log of this Billing"})
+    for (const char* row :
+         {"Everywhere in the window | F1 | This help", "Everywhere in the window | Ctrl+Q | Quit",
+          "The record list (browsing) | Esc | Quit",
+          "The record list (browsing) | Ctrl+B | Outstanding Balances",
+          "The student entry panel | Esc | Cancel the Student Entry",
+          "The student entry panel | Ctrl+S | Save the Student",
+          "The billing creator | Ctrl+S | Create the Billing",
+          "The billing grid | Esc | Hide Billing", "The billing grid | Ctrl+P | Print the Receipt",
+          "The billing grid | Ctrl+Shift+L | Reminder Log of this Billing"})
         QVERIFY2(rows.contains(QString::fromLatin1(row)), row);
     // What one panel offers is not said of another.
-    QVERIFY(!rows.contains(QStringLiteral("The record list (browsing) | Ctrl+P | Print the Receipt")));
-    QVERIFY(!rows.contains(QStringLiteral("The student entry panel | Ctrl+B | Outstanding Balances")));
+    QVERIFY(
+        !rows.contains(QStringLiteral("The record list (browsing) | Ctrl+P | Print the Receipt")));
+    QVERIFY(
+        !rows.contains(QStringLiteral("The student entry panel | Ctrl+B | Outstanding Balances")));
 
     // F1 again while it is open brings the same window back, not a second one.
     QTest::keyClick(&w, Qt::Key_F1);
@@ -389,8 +390,10 @@ void TestProgramStart::secondStartBringsTheFirstWindowForward()
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), f.lockFolder());
-    QProcess* second = startProgramProcess(this, {QStringLiteral("--data-folder"), f.folder()}, env);
+    QTemporaryDir runtime;
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QProcess* second =
+        startProgramProcess(this, {QStringLiteral("--data-folder"), f.folder()}, env);
     // The first answers while the second waits, so the test's own loop must run meanwhile.
     QVERIFY(QTest::qWaitFor([&] { return second->state() == QProcess::NotRunning; }, 20000));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);

@@ -51,8 +51,9 @@ void TestWindowPlace::groupWrittenInPlace_data()
     QTest::newRow("empty file") << QString() << QStringLiteral("[Window]\nLeft=10\nTop=20\n");
     QTest::newRow("other groups and comments kept, group appended")
         << QStringLiteral("; the school's account\n[Gateway]\nHost=sms.example.org ; live\n")
-        << QStringLiteral("; the school's account\n[Gateway]\nHost=sms.example.org ; "
-                          "live\n\n[Window]\nLeft=10\nTop=20\n");
+        << QStringLiteral(
+               "; the school's account\n[Gateway]\nHost=sms.example.org ; "
+               "live\n\n[Window]\nLeft=10\nTop=20\n");
     QTest::newRow("keys replaced where they stand, others of the group kept")
         << QStringLiteral("[Window]\nTop=5\nColour=blue\nleft = 7\n\n[School]\nName=X\n")
         << QStringLiteral("[Window]\nTop=20\nColour=blue\nLeft=10\n\n[School]\nName=X\n");

@@ -35,8 +35,8 @@ QWidget* boxUnder(const QLabel* label)
 {
     const QRect l = label->geometry();
     QWidget* best = nullptr;
-    for (QWidget* sibling : label->parentWidget()->findChildren<QWidget*>(
-             Qt::FindDirectChildrenOnly)) {
+    for (QWidget* sibling :
+         label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const QRect b = sibling->geometry();
         if (!takesText(sibling) || std::abs(b.left() - l.left()) > 4 || b.top() < l.bottom() ||
             b.top() > l.bottom() + l.height())

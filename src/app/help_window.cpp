@@ -113,8 +113,7 @@ void HelpWindow::fillKeys()
     for (const Panel& panel : Panels) {
         QTreeWidgetItem* item = section(keys_, QString::fromLatin1(panel.name));
         const Command escape = MainWindow::escapeCommand(panel.mode);
-        addKey(item, keyText(QKeySequence(Qt::Key_Escape)),
-               commandText(window_.command(escape)));
+        addKey(item, keyText(QKeySequence(Qt::Key_Escape)), commandText(window_.command(escape)));
         for (int i = 0; i < MainWindow::CommandCount; ++i) {
             const auto which = static_cast<Command>(i);
             const QKeySequence key = MainWindow::commandKey(which);
@@ -135,8 +134,8 @@ void HelpWindow::showWith(const QString& aboutText)
     fillKeys();
     if (!isVisible()) {
         // As tall as the list wants, within the screen the main window is on.
-        const QRect screen = window_.screen() ? window_.screen()->availableGeometry()
-                                              : QRect(0, 0, 1024, 768);
+        const QRect screen =
+            window_.screen() ? window_.screen()->availableGeometry() : QRect(0, 0, 1024, 768);
         const QSize wanted(keys_->header()->length() + 80,
                            about_->sizeHint().height() + 30 * fontMetrics().height());
         resize(wanted.boundedTo(screen.size() * 0.9));

@@ -110,12 +110,11 @@ void MainWindow::rememberPlace() const
     // around it is the frame it has now.
     const QRect frame = frameGeometry();
     const QRect client = geometry();
-    const QRect normal = windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)
-                             ? normalGeometry()
-                             : client;
-    const QRect outer = normal.adjusted(frame.left() - client.left(), frame.top() - client.top(),
-                                        frame.right() - client.right(),
-                                        frame.bottom() - client.bottom());
+    const QRect normal =
+        windowState() & (Qt::WindowMaximized | Qt::WindowMinimized) ? normalGeometry() : client;
+    const QRect outer =
+        normal.adjusted(frame.left() - client.left(), frame.top() - client.top(),
+                        frame.right() - client.right(), frame.bottom() - client.bottom());
     window_place::save(DataFolder, {outer, isMaximized()});
 }
 

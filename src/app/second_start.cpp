@@ -1,11 +1,11 @@
 #include "app/second_start.h"
 
+#include <unistd.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QWidget>
-#include <unistd.h>
 
 namespace second_start {
 
@@ -20,9 +20,8 @@ QString socketName(const QString& dataFolder)
 {
     // The user's number is part of the name: the temporary folder is shared by every user,
     // and each user's copy on a shared folder is a copy of its own.
-    const QByteArray key =
-        QByteArray::number(static_cast<qulonglong>(::getuid())) + ':' +
-        QDir(dataFolder).canonicalPath().toUtf8();
+    const QByteArray key = QByteArray::number(static_cast<qulonglong>(::getuid())) + ':' +
+                           QDir(dataFolder).canonicalPath().toUtf8();
     return QDir::temp().filePath(
         QStringLiteral("duepost-") +
         QString::fromLatin1(
@@ -51,8 +50,7 @@ bool listenForLaterStarts(const QString& dataFolder, QWidget* window)
     }
     QObject::connect(server, &QLocalServer::newConnection, server, [server, window] {
         while (QLocalSocket* caller = server->nextPendingConnection()) {
-            QObject::connect(caller, &QLocalSocket::disconnected, caller,
-                             &QObject::deleteLater);
+            QObject::connect(caller, &QLocalSocket::disconnected, caller, &QObject::deleteLater);
             QObject::connect(caller, &QLocalSocket::readyRead, caller, [caller, window] {
                 if (!caller->canReadLine())
                     return;

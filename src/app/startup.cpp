@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
+#include <cmath>
+#include <optional>
 
 #include "app/about_box.h"
 #include "app/accessible_names.h"
@@ -98,10 +100,10 @@ void centre(MainWindow* window, const StartPlace& place)
     window->move(screen.left() + twips::toPixels(left), screen.top() + twips::toPixels(top));
 }
 
-void applyStartGeometry(MainWindow* window, const StartPlace& screen)
+void applyStartGeometry(MainWindow* window, const StartPlace& place)
 {
-    sizeOuterRectangle(window, screen);
-    centre(window, screen);
+    sizeOuterRectangle(window, place);
+    centre(window, place);
     window->Form_Resize();
 }
 
@@ -113,8 +115,8 @@ const QString FrameWatchName = QStringLiteral("FrameWatch");
 // frame comes, and what was sized before the show stands.
 class FrameWatch : public QObject {
 public:
-    FrameWatch(MainWindow* window, const StartPlace& screen)
-        : QObject(window), window_(window), screen_(screen)
+    FrameWatch(MainWindow* window, const StartPlace& place)
+        : QObject(window), window_(window), place_(place)
     {
         setObjectName(FrameWatchName);
         window->installEventFilter(this);
@@ -147,7 +149,7 @@ private:
         if (!window_->isVisible() || !frameKnown(window_))
             return;
         finish();
-        applyStartGeometry(window_, screen_);
+        applyStartGeometry(window_, place_);
     }
 
     void finish()
@@ -160,7 +162,7 @@ private:
     }
 
     MainWindow* window_;
-    StartPlace screen_;
+    StartPlace place_;
     QTimer poll_;
     bool done_ = false;
 };
@@ -213,22 +215,22 @@ Startup startWindow(const QString& programFolder, Dialogs& dialogs, Clock& clock
     }
 
     auto window = std::make_unique<MainWindow>(programFolder, dialogs, clock);
-    StartPlace screenRect{screen ? screen->geometry() : QRect(0, 0, 1024, 768), std::nullopt};
+    StartPlace place{screen ? screen->geometry() : QRect(0, 0, 1024, 768), std::nullopt};
     const std::optional<window_place::Place> remembered =
-        rememberedPlace(programFolder, screenRect.screen);
+        rememberedPlace(programFolder, place.screen);
     if (remembered)
-        screenRect.remembered = remembered->frame;
-    sizeOuterRectangle(window.get(), screenRect);
+        place.remembered = remembered->frame;
+    sizeOuterRectangle(window.get(), place);
     window->BuildMainWindow();
     addAboutBox(window.get(), clock, programFolder, path);
     nameWindowControls(window.get());
     second_start::listenForLaterStarts(programFolder, window.get());
-    centre(window.get(), screenRect);
+    centre(window.get(), place);
     window->show();
     if (frameKnown(window.get()))
-        applyStartGeometry(window.get(), screenRect);  // the frame came with the show
+        applyStartGeometry(window.get(), place);  // the frame came with the show
     else
-        new FrameWatch(window.get(), screenRect);
+        new FrameWatch(window.get(), place);
     if (remembered && remembered->maximized)
         window->showMaximized();
     window->activateWindow();
