@@ -309,6 +309,19 @@ void TestProgramStart::helpListsEveryKeyByPanel()
     QVERIFY(
         !rows.contains(QStringLiteral("The student entry panel | Ctrl+B | Outstanding Balances")));
 
+    // The window is wide enough for every key and command: none is cut short.
+    const QTreeWidget* tree = help->keyList();
+    for (int s = 0; s < tree->topLevelItemCount(); ++s)
+        for (int r = 0; r < tree->topLevelItem(s)->childCount(); ++r) {
+            const QTreeWidgetItem* row = tree->topLevelItem(s)->child(r);
+            for (int c = 0; c < 2; ++c) {
+                const QRect cell = tree->visualItemRect(row);
+                const int needed = tree->fontMetrics().horizontalAdvance(row->text(c));
+                QVERIFY2(tree->columnWidth(c) > needed && cell.right() < tree->viewport()->width(),
+                         qPrintable(row->text(c)));
+            }
+        }
+
     // F1 again while it is open brings the same window back, not a second one.
     QTest::keyClick(&w, Qt::Key_F1);
     QCOMPARE(w.findChildren<HelpWindow*>().size(), 1);

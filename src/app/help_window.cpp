@@ -3,10 +3,10 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -89,7 +89,6 @@ HelpWindow::HelpWindow(MainWindow& window, QWidget* parent) : QDialog(parent), w
     keys_->setHeaderLabels({QStringLiteral("Key"), QStringLiteral("Command")});
     keys_->setRootIsDecorated(false);
     keys_->setItemsExpandable(false);
-    keys_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("HelpClose"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -136,7 +135,13 @@ void HelpWindow::showWith(const QString& aboutText)
         // As tall as the list wants, within the screen the main window is on.
         const QRect screen =
             window_.screen() ? window_.screen()->availableGeometry() : QRect(0, 0, 1024, 768);
-        const QSize wanted(keys_->header()->length() + 80,
+        // As wide as the longest key and command, so that none is cut short.
+        keys_->resizeColumnToContents(0);
+        keys_->resizeColumnToContents(1);
+        const QMargins margins = layout()->contentsMargins();
+        const QSize wanted(keys_->columnWidth(0) + keys_->columnWidth(1) +
+                               keys_->verticalScrollBar()->sizeHint().width() +
+                               2 * keys_->frameWidth() + margins.left() + margins.right(),
                            about_->sizeHint().height() + 30 * fontMetrics().height());
         resize(wanted.boundedTo(screen.size() * 0.9));
     }
