@@ -20,6 +20,8 @@ const char* const RoleNames[][2] = {
     {"LogTo", "To"},
     {"LogFilter", "Find in the log"},
     {"LogTable", "Reminder log"},
+    {"ImportRows", "Rows of the file to import"},
+    {"ImportGo", "Import the students"},
 };
 
 bool takesText(const QWidget* w)
