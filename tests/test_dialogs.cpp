@@ -6,8 +6,10 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -119,6 +121,8 @@ private slots:
     void printToPdfWritesTheDocument_data();
     void printToPdfWritesTheDocument();
     void printToPdfReportsAFileItCannotWrite();
+    void theJobsPaperOutlastsThePrintDialog_data();
+    void theJobsPaperOutlastsThePrintDialog();
     void paintedTablesRunOverPagesWithTheirHeaders();
     void aLongPrintTellsItsProgressAndCanBeStopped();
     void scriptedPrintsKeepTheJobAndItsPaper();
@@ -160,6 +164,51 @@ void TestDialogs::printToPdfWritesTheDocument()
     const int pages = pdfInfo(pdf, QStringLiteral("Pages")).toInt();
     QVERIFY(pages >= 1);
     QCOMPARE(pages > 1, severalPages);
+}
+
+void TestDialogs::theJobsPaperOutlastsThePrintDialog_data()
+{
+    QTest::addColumn<QSizeF>("paper");
+    QTest::addColumn<bool>("landscapeBefore");
+    QTest::newRow("receipt roll") << QSizeF(80, 150) << false;
+    QTest::newRow("receipt roll, printer left lying") << QSizeF(80, 150) << true;
+    QTest::newRow("A5") << QSizeF(148, 210) << false;
+    QTest::newRow("A5, printer left lying") << QSizeF(148, 210) << true;
+}
+
+void TestDialogs::theJobsPaperOutlastsThePrintDialog()
+{
+    QFETCH(QSizeF, paper);
+    QFETCH(bool, landscapeBefore);
+    if (!havePoppler())
+        QSKIP("pdfinfo (poppler-utils, installed by scripts/setup) is missing");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("receipt.pdf"));
+    PrintJob job = receipt(QStringLiteral("Receipt 000001"), {QStringLiteral("Amount: 500.00")});
+    job.paperMillimetres = paper;
+
+    // The printer as the print dialog hands it back: its own paper (and the orientation a
+    // cashier chose for something else), writing a PDF file.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    job.choosePaper(printer);
+    if (landscapeBefore)
+        printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintDialog dialog(&printer);
+    bool seen = false;
+    whenShown<QPrintDialog>(&seen, [](QPrintDialog* shown) { shown->accept(); });
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QVERIFY(seen);
+    printer.setOutputFileName(pdf);
+
+    // Printed as the preview prints it, once the dialog is closed.
+    QVERIFY(job.printOn(printer));
+    const QStringList size = pdfInfo(pdf, QStringLiteral("Page size")).split(QLatin1Char(' '));
+    QVERIFY2(size.size() >= 3, qPrintable(size.join(' ')));
+    const double toMm = 25.4 / 72;
+    QVERIFY2(qAbs(size[0].toDouble() * toMm - paper.width()) < 0.5, qPrintable(size.join(' ')));
+    QVERIFY2(qAbs(size[2].toDouble() * toMm - paper.height()) < 0.5, qPrintable(size.join(' ')));
+    QVERIFY(pdfText(pdf).contains(QStringLiteral("Amount: 500.00")));
 }
 
 void TestDialogs::paintedTablesRunOverPagesWithTheirHeaders()

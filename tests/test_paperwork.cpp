@@ -1,8 +1,14 @@
 // The payment journal and the paperwork read from it, on a file of the test's own: receipt
 // numbers, the day's collections, the outstanding list and the comma-separated files.
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +22,7 @@
 #include "paperwork/school_settings.h"
 #include "platform/csv.h"
 #include "platform/formats.h"
+#include "platform/sheet.h"
 #include "temp_database.h"
 
 using paperwork::JournalEntry;
@@ -62,10 +69,13 @@ QVector<qint64> bill(QSqlDatabase& db, const BillingKey& key, const QDate& first
     return ids;
 }
 
-// Fields of a file read back as a spreadsheet reads it.
+// Fields of a file read back as a spreadsheet reads it; nothing without the byte-order mark
+// that tells a spreadsheet the file is UTF-8.
 QList<QStringList> readCsv(const QByteArray& bytes)
 {
-    const QString text = QString::fromUtf8(bytes);
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return {};
+    const QString text = QString::fromUtf8(bytes.sliced(3));
     QList<QStringList> rows;
     QStringList row;
     QString field;
@@ -105,12 +115,15 @@ class TestPaperwork : public QObject {
 private slots:
     void paymentsCorrectionsAndRepeatsInTheJournal();
     void refusedChangeTakesNoNumber();
+    void receiptsFollowTheBillNotItsDueDate();
     void fileWithoutTheJournalGetsItAndKeepsCounting();
     void collectionsOfADayEndAtMidnight();
     void outstandingOnASmallSchool();
     void outstandingFollowsEveryFilterAndSpelling();
     void outstandingCanBeCancelled();
+    void outstandingGradesInNumberOrder();
     void csvReadsBackAsWritten();
+    void exportsReadBackInASpreadsheet();
     void schoolSettingsAsTyped();
 };
 
@@ -192,6 +205,38 @@ void TestPaperwork::refusedChangeTakesNoNumber()
     QCOMPARE(bills.changePayment(ids[1], Money::cents(1), at(2024, 7, 15)), qint64(3));
 }
 
+void TestPaperwork::receiptsFollowTheBillNotItsDueDate()
+{
+    TempDatabase file;
+    QVERIFY(file.isReady());
+    QSqlDatabase& db = file.db();
+    const QVector<qint64> ids = bill(db, Juan, QDate(2024, 7, 15), 3, 100000);
+    BillingService bills(db);
+    const auto numbers = [&db](qint64 billId) {
+        QList<qint64> found;
+        for (const JournalEntry& e : paperwork::PaymentJournal(db).receiptsOfBill(billId))
+            found << e.receiptNo;
+        return found;
+    };
+    QCOMPARE(bills.changePayment(ids[0], Money::cents(60000), at(2024, 7, 15)), qint64(1));
+    // The paid bill's due date moves after the others: its receipt goes with it.
+    bills.changeDueDate(ids[0], at(2024, 10, 1, 0));
+    QCOMPARE(numbers(ids[0]), QList<qint64>{1});
+    // Another bill moved onto the same due date has no receipt of its own, then its own.
+    bills.changeDueDate(ids[2], at(2024, 10, 1, 0));
+    QCOMPARE(numbers(ids[2]), QList<qint64>());
+    QCOMPARE(bills.changePayment(ids[2], Money::cents(100), at(2024, 7, 16)), qint64(2));
+    QCOMPARE(numbers(ids[0]), QList<qint64>{1});
+    QCOMPARE(numbers(ids[2]), QList<qint64>{2});
+    // The receipts of a deleted bill stay its own, even when the file gives its id to another
+    // student's new bill.
+    bills.deletePeriod(Juan);
+    const BillingKey pedro{QStringLiteral("000002"), Juan.year, Juan.grade, Juan.section};
+    const QVector<qint64> others = bill(db, pedro, QDate(2024, 7, 15), 3, 100000);
+    for (qint64 id : others)
+        QCOMPARE(numbers(id), QList<qint64>());
+}
+
 void TestPaperwork::fileWithoutTheJournalGetsItAndKeepsCounting()
 {
     TempDatabase file;
@@ -246,9 +291,10 @@ void TestPaperwork::collectionsOfADayEndAtMidnight()
     const paperwork::Collections c = paperwork::readCollections(db, QDate(2024, 7, 15));
     QCOMPARE(c.receipts[0].student.fullName(), QStringLiteral("DELA CRUZ, JUAN"));
     QVERIFY(c.receipts[1].entry.isCorrection());
-    const QList<QStringList> rows = readCsv(paperwork::collectionsCsv(c));
+    const QList<QStringList> rows = readCsv(csv::document(paperwork::collectionsSheet(c)));
     QCOMPARE(rows.size(), 3);
-    QCOMPARE(rows[1][0], QStringLiteral("2"));
+    // The receipt's number as paper shows it.
+    QCOMPARE(rows[1][0], QStringLiteral("000002"));
     QCOMPARE(rows[1][1], QStringLiteral("2024-07-15 00:00:00"));
     QCOMPARE(rows[2][10], QStringLiteral("-50.00"));
     QCOMPARE(rows[2][11], QStringLiteral("correction"));
@@ -319,8 +365,8 @@ void TestPaperwork::outstandingOnASmallSchool()
     // On the due date itself the bill counts as due.
     QCOMPARE(lines(*paperwork::readOutstanding(db, women, QDate(2024, 7, 15))).last(),
              QStringLiteral("all 1 1000.00"));
-    const QList<QStringList> csvRows =
-        readCsv(paperwork::outstandingCsv(*paperwork::readOutstanding(db, everyone, today)));
+    const QList<QStringList> csvRows = readCsv(csv::document(
+        paperwork::outstandingSheet(*paperwork::readOutstanding(db, everyone, today))));
     QCOMPARE(csvRows.size(), 4);
     QCOMPARE(csvRows[1],
              (QStringList{Juan.year, Juan.grade, "SECTION 1", "000004", "ALSO OWING, A",
@@ -434,8 +480,9 @@ void TestPaperwork::outstandingFollowsEveryFilterAndSpelling()
         QStringList expected;
     };
     const Case cases[] = {
+        // 000003 owes on two periods: one student.
         {"whole school", filter("", "", ""),
-         earlier + section1 + section2 + QStringList{"all 7 16000.00"}},
+         earlier + section1 + section2 + QStringList{"all 6 16000.00"}},
         {"a year period, as typed", filter("year 2024-2025 ", "", ""),
          section1 + section2 + QStringList{"all 6 15000.00"}},
         {"a grade", filter("YEAR 2024-2025", "grade 1", ""),
@@ -443,7 +490,7 @@ void TestPaperwork::outstandingFollowsEveryFilterAndSpelling()
         {"a section", filter("YEAR 2024-2025", "GRADE 1", "section 2"),
          section2 + QStringList{"all 3 6000.00"}},
         {"a grade without its year period", filter("", "GRADE 0", "SECTION 1"),
-         earlier + section1 + section2 + QStringList{"all 7 16000.00"}},
+         earlier + section1 + section2 + QStringList{"all 6 16000.00"}},
         {"another year period", filter("YEAR 2023-2024", "", ""),
          earlier + QStringList{"all 1 1000.00"}},
         {"no such section", filter("YEAR 2024-2025", "GRADE 1", "SECTION 9"), {"all 0 0.00"}},
@@ -488,6 +535,42 @@ void TestPaperwork::outstandingCanBeCancelled()
     QCOMPARE(outstandingLines(*goOn), outstandingLines(*paperwork::readOutstanding(db, {}, asOf)));
 }
 
+void TestPaperwork::outstandingGradesInNumberOrder()
+{
+    TempDatabase file;
+    QVERIFY(file.isReady());
+    QSqlDatabase& db = file.db();
+    struct Period {
+        const char *idNo, *grade, *section;
+    };
+    // Given out of order; one student owes in two grades.
+    const Period periods[] = {
+        {"000001", "GRADE 10", "SECTION 1"}, {"000002", "GRADE 2", "SECTION 10"},
+        {"000003", "GRADE 2", "SECTION 9"},  {"000004", "GRADE 02", "SECTION 1"},
+        {"000005", "GRADE 1", "SECTION 1"},  {"000001", "GRADE 9", "SECTION 1"},
+        {"000006", "KINDER", "SECTION 1"},
+    };
+    for (const Period& p : periods) {
+        const QString idNo = QString::fromLatin1(p.idNo);
+        if (sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM StudentRecord WHERE IDNo = ?"),
+                        {idNo})
+                .toInt() == 0)
+            addStudent(db, idNo, QStringLiteral("STUDENT ") + idNo, QStringLiteral("A"));
+        bill(db, {idNo, Juan.year, QString::fromLatin1(p.grade), QString::fromLatin1(p.section)},
+             QDate(2024, 7, 15), 1, 100000);
+    }
+    QStringList order;
+    const auto o = paperwork::readOutstanding(db, {}, QDate(2024, 9, 20));
+    QVERIFY(o);
+    for (const auto& g : o->groups)
+        order << g.gradeName + QLatin1Char('/') + g.sectionName;
+    // Numbers by their value; one written with a leading zero stays a group of its own.
+    QCOMPARE(order, (QStringList{"GRADE 1/SECTION 1", "GRADE 02/SECTION 1", "GRADE 2/SECTION 9",
+                                 "GRADE 2/SECTION 10", "GRADE 9/SECTION 1", "GRADE 10/SECTION 1",
+                                 "KINDER/SECTION 1"}));
+    QCOMPARE(o->students, 6);
+}
+
 void TestPaperwork::csvReadsBackAsWritten()
 {
     TempDatabase file;
@@ -496,7 +579,7 @@ void TestPaperwork::csvReadsBackAsWritten()
     const QStringList hard = {QStringLiteral("PEÑA, \"JR\""), QStringLiteral("LINE\nBREAK"),
                               QStringLiteral("PLAIN")};
     addStudent(db, QStringLiteral("000001"), hard[0], hard[1], QStringLiteral("MALE"), hard[2]);
-    const QByteArray bytes = paperwork::recordListCsv(db, {});
+    const QByteArray bytes = csv::document(paperwork::recordListSheet(db, {}));
     QVERIFY(bytes.contains("\"PEÑA, \"\"JR\"\"\""));
     const QList<QStringList> rows = readCsv(bytes);
     QCOMPARE(rows.size(), 2);
@@ -505,8 +588,8 @@ void TestPaperwork::csvReadsBackAsWritten()
 
     const QVector<qint64> ids = bill(db, Juan, QDate(2024, 1, 31), 2, 123456);
     BillingService(db).changePayment(ids[0], Money::cents(-5), at(2024, 2, 1));
-    const QList<QStringList> bills = readCsv(paperwork::billsCsv(
-        db, Juan.idNo, QStringLiteral("year 2024-2025"), Juan.grade, Juan.section));
+    const QList<QStringList> bills = readCsv(csv::document(paperwork::billsSheet(
+        db, Juan.idNo, QStringLiteral("year 2024-2025"), Juan.grade, Juan.section)));
     QCOMPARE(bills.size(), 3);
     QCOMPARE(bills[1], (QStringList{"2024-01-31", "1234.56", "0.00", "1234.56", "-0.05",
                                     "2024-01-31 09:00:00", "0"}));
@@ -517,6 +600,116 @@ void TestPaperwork::csvReadsBackAsWritten()
                             QStringLiteral("YEAR 2024-2025")},
                            QStringLiteral("csv")),
              QStringLiteral("Bills_PEÑA_JR_YEAR_2024-2025.csv"));
+}
+
+namespace {
+
+// The python3 that has Debian's openpyxl, or the one on the path.
+QString python()
+{
+    const QString debian =
+        QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    return debian.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("python3")) : debian;
+}
+
+// An exported file as Python reads it back (tests/support/read_sheet.py): the rows, and whether
+// a CSV file starts with the byte-order mark. Exit code 3: openpyxl is missing.
+std::pair<int, QJsonObject> readBack(const QString& path)
+{
+    QProcess process;
+    process.start(python(), {QStringLiteral(DUEPOST_TEST_DATA "/../support/read_sheet.py"), path});
+    if (!process.waitForFinished(60000))
+        return {-1, {}};
+    if (process.exitCode() != 0)
+        qWarning().noquote() << process.readAllStandardError();
+    return {process.exitCode(), QJsonDocument::fromJson(process.readAllStandardOutput()).object()};
+}
+
+QList<QStringList> rowsOf(const QJsonObject& file)
+{
+    QList<QStringList> rows;
+    for (const QJsonValue& row : file.value(QStringLiteral("rows")).toArray()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray())
+            cells << cell.toString();
+        rows << cells;
+    }
+    return rows;
+}
+
+}  // namespace
+
+void TestPaperwork::exportsReadBackInASpreadsheet()
+{
+    if (python().isEmpty())
+        QSKIP("python3 is missing");
+    TempDatabase file;
+    QVERIFY(file.isReady());
+    QSqlDatabase& db = file.db();
+    addStudent(db, Juan.idNo, QStringLiteral("PEÑA"), QStringLiteral("JUAN"),
+               QStringLiteral("MALE"), QStringLiteral("MARIA PEÑA"));
+    const QVector<qint64> ids = bill(db, Juan, QDate(2024, 7, 15), 3, 100000);
+    BillingService bills(db);
+    bills.changePayment(ids[0], Money::cents(60000), at(2024, 8, 20, 10));
+    bills.changePayment(ids[0], Money::cents(50000), at(2024, 8, 20, 11, 30));
+
+    const QString amount = QStringLiteral(" #,##0.00");
+    const QString day = QStringLiteral(" 00:00:00 yyyy-mm-dd");
+    struct Case {
+        const char* name;
+        Sheet table;
+        QStringList row;  // the first row under the header, as typed cells
+    };
+    const Case cases[] = {
+        {"day's collections",
+         paperwork::collectionsSheet(paperwork::readCollections(db, QDate(2024, 8, 20))),
+         {"text:000001", "date:2024-08-20 10:00:00 yyyy-mm-dd hh:mm:ss", "text:000001",
+          "text:PEÑA, JUAN", "text:YEAR 2024-2025", "text:GRADE 1", "text:SECTION 1",
+          "date:2024-07-15" + day, "number:0" + amount, "number:600" + amount,
+          "number:600" + amount, "empty"}},
+        {"outstanding balances",
+         paperwork::outstandingSheet(*paperwork::readOutstanding(db, {}, QDate(2024, 9, 20))),
+         {"text:YEAR 2024-2025", "text:GRADE 1", "text:SECTION 1", "text:000001", "text:PEÑA, JUAN",
+          "text:MARIA PEÑA", "text:09171234567", "number:2500" + amount, "date:2024-07-15" + day}},
+        {"record list",
+         paperwork::recordListSheet(db, {}),
+         {"text:000001", "text:PEÑA", "text:JUAN", "empty", "text:MARIA PEÑA", "text:09171234567",
+          "text:MALE"}},
+        {"bills",
+         paperwork::billsSheet(db, Juan.idNo, Juan.year, Juan.grade, Juan.section),
+         {"date:2024-07-15" + day, "number:1000" + amount, "number:0" + amount,
+          "number:1000" + amount, "number:500" + amount,
+          "date:2024-07-15 09:00:00 yyyy-mm-dd hh:mm:ss", "number:0 General"}},
+    };
+    QTemporaryDir out;
+    for (const Case& c : cases) {
+        // As a spreadsheet file: every cell of its own type.
+        const QString xlsx = out.filePath(QString::fromLatin1(c.name) + QStringLiteral(".xlsx"));
+        QCOMPARE(sheet::save(xlsx, c.table), QString());
+        const auto [code, book] = readBack(xlsx);
+        if (code == 3)
+            QSKIP("openpyxl (python3-openpyxl, installed by scripts/setup) is missing");
+        QCOMPARE(code, 0);
+        const QList<QStringList> rows = rowsOf(book);
+        QVERIFY2(rows.size() >= 2, c.name);
+        QCOMPARE(rows[0].first(), QStringLiteral("text:") + c.table.header.first());
+        QCOMPARE(rows[1].mid(0, c.row.size()), c.row);
+        QCOMPARE(book.value(QStringLiteral("sheet")).toString(), c.table.name);
+
+        // As CSV: the byte-order mark first, then the same fields as Python's reader finds them.
+        const QString csvPath = out.filePath(QString::fromLatin1(c.name) + QStringLiteral(".csv"));
+        QCOMPARE(sheet::save(csvPath, c.table), QString());
+        const auto [csvCode, text] = readBack(csvPath);
+        QCOMPARE(csvCode, 0);
+        QVERIFY2(text.value(QStringLiteral("bom")).toBool(), c.name);
+        QFile written(csvPath);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(rowsOf(text), readCsv(written.readAll()));
+    }
+    // A file that cannot be written says so, and leaves nothing behind.
+    const QString nowhere = out.filePath(QStringLiteral("missing/list.xlsx"));
+    QVERIFY(sheet::save(nowhere, cases[2].table).contains(QStringLiteral("could not be written")));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 8);
 }
 
 void TestPaperwork::schoolSettingsAsTyped()

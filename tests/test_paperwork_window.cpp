@@ -2,14 +2,18 @@
 // receipt printed by key and reprinted from the grid's menu, the statement and the lists saved
 // as PDF and CSV files, and commands without a row to work on disabled.
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <tuple>
 
 #include "app/main_window.h"
 #include "platform/data_grid.h"
@@ -61,8 +65,11 @@ class TestPaperworkWindow : public QObject {
 private slots:
     void init();
     void receiptByKeyAndReprintFromTheMenu();
+    void receiptsGoWithTheBillWhateverItsDueDate();
     void statementAgreesWithTheGrid();
     void listsAsFiles();
+    void aPdfThatCannotBeWrittenLeavesOneMessage();
+    void aCorrectionStaysInsideItsCell();
     void commandsWithoutARowAreDisabled();
 
 private:
@@ -136,6 +143,57 @@ void TestPaperworkWindow::receiptByKeyAndReprintFromTheMenu()
              QStringList{QStringLiteral("No payment has been recorded on this bill.")});
 }
 
+void TestPaperworkWindow::receiptsGoWithTheBillWhateverItsDueDate()
+{
+    MainWindow& w = f->window();
+    openBilling(*f);
+    pay(*f, 0, QStringLiteral("600"));
+    // The paid July bill moves after September, then the September bill onto the same day.
+    f->dialogs.queueInput(QStringLiteral("10/01/2024"));
+    WindowFixture::clickCellButton(ui(w).DBGrid2, 0, 0);
+    f->dialogs.queueInput(QStringLiteral("10/01/2024"));
+    WindowFixture::clickCellButton(ui(w).DBGrid2, 1, 0);
+    QCOMPARE(f->dialogs.messages(), QStringList());
+    DataGrid* grid = ui(w).DBGrid2;
+    int paid = -1, unpaid = -1;
+    for (int r = 0; r < ui(w).Data2->rowCount(); ++r) {
+        if (grid->cellText(r, 0).trimmed() != QStringLiteral("Oct-01-2024"))
+            continue;
+        (grid->cellText(r, 4).trimmed() == QStringLiteral("600.00") ? paid : unpaid) = r;
+    }
+    QVERIFY(paid >= 0 && unpaid >= 0);
+
+    // Ctrl+P on the moved bill prints its receipt; on the other one of that day, none.
+    f->dialogs.clear();
+    f->dialogs.queuePrint(true);
+    ui(w).Data2->setCurrentRow(paid);
+    QTest::keyClick(grid, Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(f->dialogs.messages(), QStringList());
+    auto prints = f->dialogs.callsOf(ScriptedDialogs::Kind::Print);
+    QCOMPARE(prints.size(), 1);
+    QVERIFY(pdfText(prints[0].pdf).contains(QStringLiteral("Amount received 600.00")));
+    f->dialogs.clear();
+    ui(w).Data2->setCurrentRow(unpaid);
+    QTest::keyClick(grid, Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(f->dialogs.messages(),
+             QStringList{QStringLiteral("No payment has been recorded on this bill.")});
+    QCOMPARE(f->dialogs.callsOf(ScriptedDialogs::Kind::Print).size(), 0);
+
+    // Once both are paid, each one's reprint list holds its own receipt only.
+    pay(*f, unpaid, QStringLiteral("250"));
+    for (const auto& [row, own, other] :
+         {std::tuple{paid, "000001", "000002"}, std::tuple{unpaid, "000002", "000001"}}) {
+        f->dialogs.clear();
+        f->dialogs.queueInput(QString());  // cancelled
+        ui(w).Data2->setCurrentRow(row);
+        action(w, "actionReprintReceipt")->trigger();
+        const QStringList prompts = f->dialogs.prompts();
+        QCOMPARE(prompts.size(), 1);
+        QVERIFY2(prompts[0].contains(QLatin1String(own)), qPrintable(prompts[0]));
+        QVERIFY2(!prompts[0].contains(QLatin1String(other)), qPrintable(prompts[0]));
+    }
+}
+
 void TestPaperworkWindow::statementAgreesWithTheGrid()
 {
     MainWindow& w = f->window();
@@ -182,9 +240,21 @@ void TestPaperworkWindow::listsAsFiles()
     QVERIFY(day.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = day.readAll().split('\n');
     QCOMPARE(lines.size(), 3);
-    QVERIFY(lines[1].startsWith("1,2024-08-20 14:05:09,000001,\"PEÑA, JUAN SANTOS\""));
+    QVERIFY(lines[0].startsWith("\xEF\xBB\xBFReceipt,"));
+    QVERIFY(lines[1].startsWith("000001,2024-08-20 14:05:09,000001,\"PEÑA, JUAN SANTOS\""));
     QCOMPARE(f->dialogs.callsOf(ScriptedDialogs::Kind::SaveFile).last().defaultAnswer,
              QStringLiteral("Collections_2024-08-20.csv"));
+    // The same offered as a spreadsheet file, written when the name chosen ends so.
+    QVERIFY(f->dialogs.callsOf(ScriptedDialogs::Kind::SaveFile)
+                .last()
+                .filter.contains(QStringLiteral("(*.xlsx)")));
+    const QString book = out.path() + QStringLiteral("/day.xlsx");
+    f->dialogs.queueInput(QStringLiteral("08/20/2024"));
+    f->dialogs.queueFile(book);
+    QTest::keyClick(ui(w).DBGrid1, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    QFile spreadsheet(book);
+    QVERIFY(spreadsheet.open(QIODevice::ReadOnly));
+    QVERIFY(spreadsheet.read(4) == QByteArray("PK\x03\x04", 4));  // a zip of the sheet's parts
 
     // The outstanding balances of the filters shown, as PDF.
     const QString outstanding = out.path() + QStringLiteral("/owing.pdf");
@@ -194,7 +264,7 @@ void TestPaperworkWindow::listsAsFiles()
     QVERIFY2(text.contains(QStringLiteral("PEÑA, JUAN SANTOS 000001 MARIA PEÑA 09171234567 "
                                           "1,700.00 July 2024")),
              qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("Overall: 1 students, 1,700.00")));
+    QVERIFY(text.contains(QStringLiteral("Overall: 1 student, 1,700.00")));
 
     // The record list as CSV.
     const QString list = out.path() + QStringLiteral("/list.csv");
@@ -205,6 +275,73 @@ void TestPaperworkWindow::listsAsFiles()
     QVERIFY(
         listFile.readAll().contains("000001,PEÑA,JUAN,SANTOS,MARIA PEÑA,09171234567,MALE,YEAR "
                                     "2024-2025,GRADE 1,SECTION 1\r\n"));
+}
+
+void TestPaperworkWindow::aPdfThatCannotBeWrittenLeavesOneMessage()
+{
+    MainWindow& w = f->window();
+    openBilling(*f);
+    pay(*f, 0, QStringLiteral("300"));
+    QTest::mouseClick(ui(w).Command1[2], Qt::LeftButton);
+    const auto progressBoxes = [] {
+        int found = 0;
+        for (QWidget* widget : QApplication::allWidgets())
+            found += qobject_cast<QProgressDialog*>(widget) != nullptr;
+        return found;
+    };
+    // A statement (laid out as rich text) and the outstanding list (painted row by row).
+    for (const Qt::Key key : {Qt::Key_T, Qt::Key_B}) {
+        f->dialogs.clear();
+        f->dialogs.queueFile(out.path() + QStringLiteral("/no such folder/file.pdf"));
+        int boxesUnderTheMessage = -1;
+        f->dialogs.queueAnswer([&] {
+            boxesUnderTheMessage = progressBoxes();
+            return Dialogs::Answer::Ok;
+        });
+        QTest::keyClick(ui(w).DBGrid1, key, Qt::ControlModifier | Qt::ShiftModifier);
+        const QStringList messages = f->dialogs.messages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(QStringLiteral("could not be written")),
+                 qPrintable(messages[0]));
+        // No progress box waits behind the message to rise over it, and none is left after.
+        QCOMPARE(boxesUnderTheMessage, 0);
+        QCOMPARE(progressBoxes(), 0);
+    }
+}
+
+void TestPaperworkWindow::aCorrectionStaysInsideItsCell()
+{
+    MainWindow& w = f->window();
+    openBilling(*f);
+    pay(*f, 0, QStringLiteral("300"));
+    pay(*f, 0, QStringLiteral("200"));
+    QTest::mouseClick(ui(w).Command1[2], Qt::LeftButton);
+    f->dialogs.clear();
+    f->dialogs.queueInput(QStringLiteral("08/20/2024"));
+    f->dialogs.queuePrint(true);
+    QTest::keyClick(ui(w).DBGrid1, Qt::Key_D, Qt::ControlModifier);
+    const auto prints = f->dialogs.callsOf(ScriptedDialogs::Kind::Print);
+    QCOMPARE(prints.size(), 1);
+    // Where pdftotext finds the words: the Note column is the last, and its cell ends at the
+    // page's margin of 2 cm, less the cell's inner space.
+    QProcess boxes;
+    boxes.start(QStringLiteral("pdftotext"),
+                {QStringLiteral("-bbox"), prints[0].pdf, QStringLiteral("-")});
+    QVERIFY(boxes.waitForFinished(30000));
+    const QString html = QString::fromUtf8(boxes.readAllStandardOutput());
+    const QRegularExpression page(QStringLiteral("<page width=\"([0-9.]+)\""));
+    const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>"
+                       "correction</word>"));
+    const auto width = page.match(html);
+    const auto correction = word.match(html);
+    QVERIFY2(width.hasMatch() && correction.hasMatch(), qPrintable(html));
+    const double points = 72 / 2.54;
+    const double cellEnd = width.captured(1).toDouble() - 2 * points - 3 * 72.0 / 96;
+    QVERIFY2(correction.captured(2).toDouble() <= cellEnd,
+             qPrintable(QStringLiteral("the word ends at %1, its cell at %2")
+                            .arg(correction.captured(2))
+                            .arg(cellEnd)));
 }
 
 void TestPaperworkWindow::commandsWithoutARowAreDisabled()

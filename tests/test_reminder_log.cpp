@@ -13,6 +13,7 @@
 #include "data/database.h"
 #include "data/sql.h"
 #include "https_gateway.h"
+#include "platform/csv.h"
 #include "platform/data_source.h"
 #include "platform/formats.h"
 #include "sms/automatic_sender.h"
@@ -326,12 +327,14 @@ void TestReminderLog::csvQuotesWhatNeedsIt()
     LogEntry e =
         entry("000001", QDateTime(QDate(2024, 7, 15), QTime(9, 5)), "Fee P1,500.00 \"due\"");
     e.reply = QStringLiteral("Message sent.\r\nThank you.");
-    const QString csv = sms::toCsv({e});
-    QCOMPARE(csv, QStringLiteral("Date and time,Student No.,Cell No.,Year,Grade,Section,Due date,"
-                                 "Sent,Sender,Reply,Message\r\n"
-                                 "2024-07-15 09:05:00,000001,09171234567,YEAR 2024-2025,GRADE 1,"
-                                 "SECTION 1,2024-07-15,Yes,Manual,\"Message sent.\r\nThank you.\","
-                                 "\"Fee P1,500.00 \"\"due\"\"\"\r\n"));
+    const QByteArray bytes = csv::document(sms::logSheet({e}));
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(QString::fromUtf8(bytes.sliced(3)),
+             QStringLiteral("Date and time,Student No.,Cell No.,Year,Grade,Section,Due date,"
+                            "Sent,Sender,Reply,Message\r\n"
+                            "2024-07-15 09:05:00,000001,09171234567,YEAR 2024-2025,GRADE 1,"
+                            "SECTION 1,2024-07-15,Yes,Manual,\"Message sent.\r\nThank you.\","
+                            "\"Fee P1,500.00 \"\"due\"\"\"\r\n"));
 }
 
 void TestReminderLog::fileWithoutTheLogGetsItAndKeepsItsRows()

@@ -272,6 +272,7 @@ void TestStudentImport::refusedRowsReportCanBeImportedAgain()
     const students::ImportCheck check =
         students::checkImport(rows, students::guessColumns(header), {}, 2);
     const QByteArray report = students::refusedRowsReport(header, rows, check);
+    QVERIFY(report.startsWith("\xEF\xBB\xBF"));  // UTF-8, as a spreadsheet reads it
     const csv::Table again = csv::read(report);
     QCOMPARE(again.rows,
              (Rows{header + QStringList{"", "Refused because"},

@@ -34,7 +34,7 @@ QStringList statements(const Dialect& d)
                        "SELECT 1, COALESCE(MAX(ReceiptNo), 0) FROM PaymentJournal WHERE true "
                        "ON CONFLICT DO NOTHING"),
         // The day's collections are a range of times; a bill's receipts are found by its
-        // billing and due date.
+        // billing and its id.
         QStringLiteral("CREATE INDEX IF NOT EXISTS PaymentJournal_Time ON PaymentJournal"
                        "(ReceivedAt)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS PaymentJournal_Bill ON PaymentJournal"

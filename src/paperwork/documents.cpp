@@ -103,11 +103,6 @@ QString dateTimeText(const QDateTime& at)
 
 }  // namespace
 
-QString receiptNumber(qint64 number)
-{
-    return QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0'));
-}
-
 PrintJob receiptJob(const Receipt& receipt, const SchoolSettings& school)
 {
     const JournalEntry& e = receipt.entry;
@@ -174,7 +169,7 @@ PrintJob collectionsJob(const Collections& c, const SchoolSettings& school)
     }
     report->addTable({QStringLiteral("Receipt"), QStringLiteral("Time"), QStringLiteral("Student"),
                       QStringLiteral("Bill"), QStringLiteral("Amount"), QStringLiteral("Note")},
-                     rows, {9, 10, 28, 28, 15, 10}, {4}, {static_cast<int>(rows.size() - 1)});
+                     rows, {10, 10, 26, 26, 15, 13}, {4}, {static_cast<int>(rows.size() - 1)});
     return PrintJob{title, nullptr, {}, report};
 }
 
@@ -259,7 +254,10 @@ PrintJob outstandingJob(const Outstanding& o, const SchoolSettings& school, cons
         report->addSpace();
     }
     report->addLine(
-        QStringLiteral("Overall: %1 students, %2").arg(o.students).arg(o.total.format()),
+        QStringLiteral("Overall: %1 %2, %3")
+            .arg(formats::count(o.students),
+                 o.students == 1 ? QStringLiteral("student") : QStringLiteral("students"),
+                 o.total.format()),
         PagedReport::Style::Bold);
     return PrintJob{title, nullptr, {}, report};
 }

@@ -15,7 +15,4 @@ PrintJob statementJob(const Statement& statement, const SchoolSettings& school);
 PrintJob outstandingJob(const Outstanding& outstanding, const SchoolSettings& school,
                         const QString& shown);
 
-// "000012"
-QString receiptNumber(qint64 number);
-
 }  // namespace paperwork

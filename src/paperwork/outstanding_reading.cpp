@@ -151,7 +151,7 @@ std::optional<Owed> owedOn(std::vector<period_accounts::ScheduledFee>& fees, qin
 }
 
 // The billing periods of a statement's rows by number, each with its place in the list's
-// order: year period, grade and section without regard to case.
+// order: year period, grade and section without regard to case, their numbers by value.
 struct PlacedPeriod {
     QString yearName, gradeName, sectionName;
     int place = 0;
@@ -165,11 +165,11 @@ QHash<qint64, PlacedPeriod> placedPeriods(const QSqlDatabase& db, const QString&
     while (rows.next())
         periods.append({rows.integer(0), {rows.text(1), rows.text(2), rows.text(3)}});
     const auto compare = [](const PlacedPeriod& a, const PlacedPeriod& b) {
-        if (const int c = no_case::compare(a.yearName, b.yearName))
+        if (const int c = no_case::compareNumbered(a.yearName, b.yearName))
             return c;
-        if (const int c = no_case::compare(a.gradeName, b.gradeName))
+        if (const int c = no_case::compareNumbered(a.gradeName, b.gradeName))
             return c;
-        return no_case::compare(a.sectionName, b.sectionName);
+        return no_case::compareNumbered(a.sectionName, b.sectionName);
     };
     std::sort(periods.begin(), periods.end(),
               [&](const auto& a, const auto& b) { return compare(a.second, b.second) < 0; });
@@ -453,9 +453,15 @@ std::optional<Outstanding> readOutstanding(const QSqlDatabase& db, const browse:
         group.total += next.line.overdue;
     }
     o.groups.removeIf([](const OutstandingGroup& g) { return g.lines.isEmpty(); });
+    // A student who owes on several periods is one student.
+    std::vector<bool> counted(size_t(students.count()), false);
     for (const OutstandingGroup& group : o.groups) {
         o.total += group.total;
-        o.students += int(group.lines.size());
+        for (const OutstandingLine& line : group.lines)
+            if (!counted[size_t(line.student)]) {
+                counted[size_t(line.student)] = true;
+                ++o.students;
+            }
     }
     o.names = students.takeNames();
     return o;

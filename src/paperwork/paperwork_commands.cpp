@@ -13,37 +13,46 @@
 #include "platform/formats.h"
 #include "platform/progress_box.h"
 #include "platform/reported_write.h"
+#include "platform/sheet.h"
 
 namespace {
 
-const QString CsvFilter = QStringLiteral("CSV files (*.csv)");
 const QString PdfFilter = QStringLiteral("PDF files (*.pdf)");
 
-// Runs a read on a connection of its own; false when the file refused, the cashier told why.
+// Runs a read on a connection of its own; gives an empty text, or why the file refused.
 template <typename Read>
-bool readReported(Dialogs& dialogs, const QString& path, Read&& read)
+QString readFile(const QString& path, Read&& read)
 {
     database::WorkConnection connection(path);
-    if (!connection.isOpen()) {
-        reportDatabaseError(dialogs, connection.errorText());
-        return false;
-    }
+    if (!connection.isOpen())
+        return connection.errorText();
     try {
         read(connection.db());
-        return true;
+        return {};
     } catch (const DataError& error) {
-        reportDatabaseError(dialogs, error.text());
-        return false;
+        return error.text();
     }
 }
 
-void saveBytes(Dialogs& dialogs, const QString& caption, const QString& suggested,
-               const QByteArray& bytes)
+// The same, the cashier told why when the file refused; false then.
+template <typename Read>
+bool readReported(Dialogs& dialogs, const QString& path, Read&& read)
 {
-    const QString path = dialogs.chooseSaveFile(caption, suggested, CsvFilter);
+    const QString error = readFile(path, std::forward<Read>(read));
+    if (!error.isEmpty())
+        reportDatabaseError(dialogs, error);
+    return error.isEmpty();
+}
+
+// A table, as the file the cashier names: a spreadsheet file when its name ends in ".xlsx"
+// (the save dialog's second file type), a CSV file otherwise.
+void saveSheet(Dialogs& dialogs, const QString& caption, const QString& suggested,
+               const Sheet& table)
+{
+    const QString path = dialogs.chooseSaveFile(caption, suggested, sheet::fileTypes());
     if (path.isEmpty())
         return;
-    const QString error = csv::save(path, bytes);
+    const QString error = sheet::save(path, table);
     if (!error.isEmpty())
         dialogs.warn(error);
 }
@@ -54,11 +63,17 @@ void savePdf(QWidget* window, Dialogs& dialogs, const QString& caption, const QS
     const QString path = dialogs.chooseSaveFile(caption, suggested, PdfFilter);
     if (path.isEmpty())
         return;
-    ProgressBox pages(QStringLiteral("Writing the pages..."), window);
-    const QString error =
-        printToPdf(job, path, [&pages](int done, int total) { return pages.tell(done, total); });
-    // A cancel is the cashier's own choice, and needs no message.
-    if (!error.isEmpty() && !pages.cancelled())
+    // The box is gone before a message is shown: left behind, it would rise over the message.
+    QString error;
+    {
+        ProgressBox pages(QStringLiteral("Writing the pages..."), window);
+        error = printToPdf(job, path,
+                           [&pages](int done, int total) { return pages.tell(done, total); });
+        // A cancel is the cashier's own choice, and needs no message.
+        if (pages.cancelled())
+            return;
+    }
+    if (!error.isEmpty())
         dialogs.warn(error);
 }
 
@@ -207,10 +222,10 @@ void PaperworkCommands::printCollections()
 void PaperworkCommands::saveCollectionsCsv()
 {
     if (const auto c = collectionsOf(dialogs_, databasePath_, clock_.today()))
-        saveBytes(dialogs_, QStringLiteral("Save the Day's Collections"),
+        saveSheet(dialogs_, QStringLiteral("Save the Day's Collections"),
                   csv::fileName({QStringLiteral("Collections"), c->day.toString(Qt::ISODate)},
                                 QStringLiteral("csv")),
-                  paperwork::collectionsCsv(*c));
+                  paperwork::collectionsSheet(*c));
 }
 
 namespace {
@@ -220,14 +235,20 @@ std::optional<paperwork::Outstanding> outstandingOf(QWidget* window, Dialogs& di
                                                     const browse::ListFilter& filter,
                                                     const QDate& today)
 {
-    ProgressBox progress(QStringLiteral("Reading the outstanding balances..."), window);
     std::optional<paperwork::Outstanding> outstanding;
-    if (!readReported(dialogs, path, [&](const QSqlDatabase& db) {
+    QString error;
+    {
+        ProgressBox progress(QStringLiteral("Reading the outstanding balances..."), window);
+        error = readFile(path, [&](const QSqlDatabase& db) {
             outstanding = paperwork::readOutstanding(
                 db, filter, today,
                 [&progress](int done, int total) { return progress.tell(done, total); });
-        }))
+        });
+    }
+    if (!error.isEmpty()) {
+        reportDatabaseError(dialogs, error);
         return std::nullopt;
+    }
     return outstanding;
 }
 
@@ -270,37 +291,37 @@ void PaperworkCommands::saveOutstandingCsv(const browse::ListFilter& filter, con
     const auto o = outstandingOf(window_, dialogs_, databasePath_, filter, clock_.today());
     if (!o)
         return;
-    saveBytes(dialogs_, QStringLiteral("Save the Outstanding Balances"),
+    saveSheet(dialogs_, QStringLiteral("Save the Outstanding Balances"),
               csv::fileName(QStringList{QStringLiteral("Outstanding")} + filterWords(filter) +
                                 QStringList{o->asOf.toString(Qt::ISODate)},
                             QStringLiteral("csv")),
-              paperwork::outstandingCsv(*o));
+              paperwork::outstandingSheet(*o));
 }
 
 void PaperworkCommands::saveListCsv(const browse::ListFilter& filter)
 {
-    QByteArray bytes;
+    Sheet table;
     if (!readReported(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
-            bytes = paperwork::recordListCsv(db, filter);
+            table = paperwork::recordListSheet(db, filter);
         }))
         return;
     const QString view = filter.view == browse::ListView::Billing ? QStringLiteral("Billings")
                                                                   : QStringLiteral("Students");
-    saveBytes(dialogs_, QStringLiteral("Save the List"),
-              csv::fileName(QStringList{view} + filterWords(filter), QStringLiteral("csv")), bytes);
+    saveSheet(dialogs_, QStringLiteral("Save the List"),
+              csv::fileName(QStringList{view} + filterWords(filter), QStringLiteral("csv")), table);
 }
 
 void PaperworkCommands::saveBillsCsv(const ListRow& billing)
 {
-    QByteArray bytes;
+    Sheet table;
     if (!readReported(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
-            bytes = paperwork::billsCsv(db, billing.IDNo, billing.YearName, billing.GradeName,
-                                        billing.SectionName);
+            table = paperwork::billsSheet(db, billing.IDNo, billing.YearName, billing.GradeName,
+                                          billing.SectionName);
         }))
         return;
-    saveBytes(dialogs_, QStringLiteral("Save the Bills"),
+    saveSheet(dialogs_, QStringLiteral("Save the Bills"),
               csv::fileName({QStringLiteral("Bills"), billing.LastName, billing.FirstName,
                              billing.YearName, billing.GradeName, billing.SectionName},
                             QStringLiteral("csv")),
-              bytes);
+              table);
 }

@@ -175,19 +175,21 @@ std::optional<JournalEntry> PaymentJournal::receipt(qint64 receiptNo)
 
 QVector<JournalEntry> PaymentJournal::receiptsOfBill(qint64 billId)
 {
-    QSqlQuery bill =
-        sql::run(db_,
-                 QStringLiteral("SELECT IDNo, YearName, GradeName, SectionName, Months "
-                                "FROM TableOfBill WHERE %1 = ?")
-                     .arg(Dialect::of(db_).rowId()),
-                 {billId});
+    QSqlQuery bill = sql::run(db_,
+                              QStringLiteral("SELECT IDNo, YearName, GradeName, SectionName "
+                                             "FROM TableOfBill WHERE %1 = ?")
+                                  .arg(Dialect::of(db_).rowId()),
+                              {billId});
     if (!bill.next())
         return {};
     const QVariantList values = {bill.value(0), bill.value(1), bill.value(2), bill.value(3),
-                                 bill.value(4)};
+                                 billId};
     bill.finish();
+    // The bill's id decides, never its due date, which may move or be shared by another bill.
+    // The billing must agree too: the file may give a deleted bill's id to a new bill, and the
+    // deleted bill's receipts are not the new one's when it is another student's.
     return select(QStringLiteral("IDNo = ? AND YearName = ? AND GradeName = ? AND "
-                                 "SectionName = ? AND DueDate = ?"),
+                                 "SectionName = ? AND BillId = ?"),
                   values);
 }
 

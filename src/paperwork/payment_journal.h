@@ -73,8 +73,7 @@ public:
     QVector<qint64> reverse(const QVector<PaymentOnBill>& payments, const QDateTime& at);
 
     std::optional<JournalEntry> receipt(qint64 receiptNo);
-    // The receipts of a bill of a billing (matched by student, period and due date, so that a
-    // bill keeps its receipts whatever row it lies in), oldest first.
+    // The receipts of a bill, found by its id (whatever its due date), oldest first.
     QVector<JournalEntry> receiptsOfBill(qint64 billId);
     // The receipts of a student's period, oldest first.
     QVector<JournalEntry> receiptsOfPeriod(const QString& idNo, const QString& year,

@@ -11,7 +11,6 @@
 #include "data/data_error.h"
 #include "data/dialect.h"
 #include "data/sql.h"
-#include "platform/csv.h"
 #include "platform/formats.h"
 
 namespace paperwork {
@@ -69,6 +68,11 @@ QString StudentNames::fullName() const
     if (lastName.isEmpty())
         return first;
     return first.isEmpty() ? lastName : lastName + QStringLiteral(", ") + first;
+}
+
+QString receiptNumber(qint64 number)
+{
+    return QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0'));
 }
 
 Receipt readReceipt(const QSqlDatabase& db, qint64 receiptNo)
@@ -139,112 +143,114 @@ Statement readStatement(const QSqlDatabase& db, const QString& idNo, const QStri
     return s;
 }
 
-QByteArray collectionsCsv(const Collections& c)
+Sheet collectionsSheet(const Collections& c)
 {
-    QList<QStringList> rows;
-    for (const Receipt& r : c.receipts) {
-        const JournalEntry& e = r.entry;
-        rows << QStringList{QString::number(e.receiptNo),
-                            csv::dateTime(e.receivedAt),
-                            e.idNo,
-                            r.student.fullName(),
-                            e.yearName,
-                            e.gradeName,
-                            e.sectionName,
-                            csv::date(e.dueDate.date()),
-                            csv::amount(e.paidBefore),
-                            csv::amount(e.paidAfter),
-                            csv::amount(e.received),
-                            e.note()};
-    }
-    return csv::document(
+    Sheet sheet{
+        QStringLiteral("Collections"),
         {QStringLiteral("Receipt"), QStringLiteral("Received"), QStringLiteral("Student No."),
          QStringLiteral("Student"), QStringLiteral("Year Period"), QStringLiteral("Grade"),
          QStringLiteral("Section"), QStringLiteral("Bill Due"), QStringLiteral("Paid Before"),
          QStringLiteral("Paid After"), QStringLiteral("Amount"), QStringLiteral("Note")},
-        rows);
+        {}};
+    for (const Receipt& r : c.receipts) {
+        const JournalEntry& e = r.entry;
+        sheet.rows << QList<Sheet::Cell>{
+            receiptNumber(e.receiptNo),
+            e.receivedAt,
+            e.idNo,
+            r.student.fullName(),
+            e.yearName,
+            e.gradeName,
+            e.sectionName,
+            e.dueDate.date(),
+            e.paidBefore,
+            e.paidAfter,
+            e.received,
+            e.note()};
+    }
+    return sheet;
 }
 
-QByteArray outstandingCsv(const Outstanding& o)
+Sheet outstandingSheet(const Outstanding& o)
 {
-    QList<QStringList> rows;
+    Sheet sheet{QStringLiteral("Outstanding"),
+                {QStringLiteral("Year Period"), QStringLiteral("Grade"), QStringLiteral("Section"),
+                 QStringLiteral("Student No."), QStringLiteral("Student"),
+                 QStringLiteral("Guardian"), QStringLiteral("Cell No."),
+                 QStringLiteral("Amount Overdue"), QStringLiteral("Oldest Unpaid Month")},
+                {}};
     for (const OutstandingGroup& g : o.groups)
         for (const OutstandingLine& l : g.lines)
-            rows << QStringList{g.yearName,
-                                g.gradeName,
-                                g.sectionName,
-                                o.student(l).idNo,
-                                o.student(l).fullName(),
-                                o.student(l).guardian,
-                                o.student(l).contactNo,
-                                csv::amount(l.overdue),
-                                csv::date(l.oldestUnpaid)};
-    return csv::document(
-        {QStringLiteral("Year Period"), QStringLiteral("Grade"), QStringLiteral("Section"),
-         QStringLiteral("Student No."), QStringLiteral("Student"), QStringLiteral("Guardian"),
-         QStringLiteral("Cell No."), QStringLiteral("Amount Overdue"),
-         QStringLiteral("Oldest Unpaid Month")},
-        rows);
+            sheet.rows << QList<Sheet::Cell>{g.yearName,
+                                             g.gradeName,
+                                             g.sectionName,
+                                             o.student(l).idNo,
+                                             o.student(l).fullName(),
+                                             o.student(l).guardian,
+                                             o.student(l).contactNo,
+                                             l.overdue,
+                                             l.oldestUnpaid};
+    return sheet;
 }
 
 }  // namespace paperwork
 
 namespace paperwork {
 
-QByteArray recordListCsv(const QSqlDatabase& db, const browse::ListFilter& filter)
+Sheet recordListSheet(const QSqlDatabase& db, const browse::ListFilter& filter)
 {
     const bool billing = filter.view == browse::ListView::Billing;
     QStringList fields = {QStringLiteral("IDNo"),       QStringLiteral("LastName"),
                           QStringLiteral("FirstName"),  QStringLiteral("MiddleName"),
                           QStringLiteral("ParentName"), QStringLiteral("ContactNo"),
                           QStringLiteral("Gender")};
-    QStringList header = {QStringLiteral("Student No."), QStringLiteral("Last Name"),
-                          QStringLiteral("First Name"),  QStringLiteral("Middle Name"),
-                          QStringLiteral("Guardian"),    QStringLiteral("Cell No."),
-                          QStringLiteral("Gender")};
+    Sheet sheet{billing ? QStringLiteral("Billings") : QStringLiteral("Students"),
+                {QStringLiteral("Student No."), QStringLiteral("Last Name"),
+                 QStringLiteral("First Name"), QStringLiteral("Middle Name"),
+                 QStringLiteral("Guardian"), QStringLiteral("Cell No."), QStringLiteral("Gender")},
+                {}};
     if (billing) {
         fields << QStringLiteral("YearName") << QStringLiteral("GradeName")
                << QStringLiteral("SectionName");
-        header << QStringLiteral("Year Period") << QStringLiteral("Grade")
-               << QStringLiteral("Section");
+        sheet.header << QStringLiteral("Year Period") << QStringLiteral("Grade")
+                     << QStringLiteral("Section");
     }
     const ::Statement statement = browse::recordListStatement(filter, Dialect::of(db));
     QSqlQuery q = sql::run(db, statement.sql, statement.params);
     QList<int> columns;
     for (const QString& f : fields)
         columns << q.record().indexOf(f);
-    QList<QStringList> rows;
     while (q.next()) {
-        QStringList row;
+        QList<Sheet::Cell> row;
         for (int c : columns)
             row << (c >= 0 ? q.value(c).toString() : QString());
-        rows << row;
+        sheet.rows << row;
     }
-    return csv::document(header, rows);
+    return sheet;
 }
 
-QByteArray billsCsv(const QSqlDatabase& db, const QString& idNo, const QString& year,
-                    const QString& grade, const QString& section)
+Sheet billsSheet(const QSqlDatabase& db, const QString& idNo, const QString& year,
+                 const QString& grade, const QString& section)
 {
     QSqlQuery q = billsOf(db, idNo, year, grade, section);
-    QList<QStringList> rows;
-    while (q.next()) {
-        const auto field = [&q](const char* name) { return q.value(QLatin1String(name)); };
-        const auto due = formats::fromStorage(field("Months"));
-        const auto reminder = formats::fromStorage(field("SMSDate"));
-        rows << QStringList{due ? csv::date(due->date()) : QString(),
-                            csv::amount(Money::fromStored(field("AmountFee"))),
-                            csv::amount(Money::fromStored(field("BalanceBill"))),
-                            csv::amount(Money::fromStored(field("CurrentBill"))),
-                            csv::amount(Money::fromStored(field("PaidAmount"))),
-                            reminder ? csv::dateTime(*reminder) : QString(),
-                            QString::number(field("SMSCount").toInt())};
-    }
-    return csv::document(
+    Sheet sheet{
+        QStringLiteral("Bills"),
         {QStringLiteral("Due Date"), QStringLiteral("Fee"), QStringLiteral("Previous Balance"),
          QStringLiteral("Amount Due"), QStringLiteral("Payment Received"),
          QStringLiteral("SMS Schedule"), QStringLiteral("SMS Sent")},
-        rows);
+        {}};
+    while (q.next()) {
+        const auto field = [&q](const char* name) { return q.value(QLatin1String(name)); };
+        sheet.rows << QList<Sheet::Cell>{
+            formats::fromStorage(field("Months")).value_or(QDateTime()).date(),
+            Money::fromStored(field("AmountFee")),
+            Money::fromStored(field("BalanceBill")),
+            Money::fromStored(field("CurrentBill")),
+            Money::fromStored(field("PaidAmount")),
+            formats::fromStorage(field("SMSDate")).value_or(QDateTime()),
+            qint64(field("SMSCount").toInt())};
+    }
+    return sheet;
 }
 
 bool completePeriod(const QSqlDatabase& db, ListRow& row)

@@ -10,6 +10,7 @@
 #include "browse/record_list_query.h"
 #include "paperwork/payment_journal.h"
 #include "platform/money.h"
+#include "platform/sheet.h"
 
 // What the cashier's paperwork shows, read from the file: plain data that the documents and
 // the comma-separated files are made from.
@@ -83,12 +84,15 @@ struct Outstanding {
     QDate asOf;
     QVector<OutstandingGroup> groups;
     Money total;
-    int students = 0;
+    int students = 0;  // each once, however many periods they owe on
     // Every student a line may name, each once: a school's list has tens of thousands of lines.
     QVector<StudentNames> names;
 
     const StudentNames& student(const OutstandingLine& line) const { return names[line.student]; }
 };
+
+// A receipt's number as paper shows it: "000012".
+QString receiptNumber(qint64 number);
 
 // Long reports ask now and then whether to go on; false stops them (they give nothing then).
 using Progress = std::function<bool(int done, int total)>;
@@ -103,9 +107,9 @@ Statement readStatement(const QSqlDatabase& db, const QString& idNo, const QStri
 std::optional<Outstanding> readOutstanding(const QSqlDatabase& db, const browse::ListFilter& filter,
                                            const QDate& asOf, const Progress& progress = {});
 
-// The comma-separated forms.
-QByteArray collectionsCsv(const Collections& c);
-QByteArray outstandingCsv(const Outstanding& o);
+// The tables of the exports (CSV or spreadsheet files).
+Sheet collectionsSheet(const Collections& c);
+Sheet outstandingSheet(const Outstanding& o);
 
 }  // namespace paperwork
 
@@ -113,13 +117,13 @@ namespace paperwork {
 
 // Every row of the record list for the filter (not only those loaded yet), with the fields
 // its cells are made from.
-QByteArray recordListCsv(const QSqlDatabase& db, const browse::ListFilter& filter);
+Sheet recordListSheet(const QSqlDatabase& db, const browse::ListFilter& filter);
 
 // Fills in the row's billing period when it names none (the student view): the student's
 // newest by due date. False when the student has no bills.
 bool completePeriod(const QSqlDatabase& db, ListRow& row);
 // The bills of one billing as the billing grid shows them, in its order.
-QByteArray billsCsv(const QSqlDatabase& db, const QString& idNo, const QString& year,
-                    const QString& grade, const QString& section);
+Sheet billsSheet(const QSqlDatabase& db, const QString& idNo, const QString& year,
+                 const QString& grade, const QString& section);
 
 }  // namespace paperwork

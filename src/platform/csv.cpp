@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QSaveFile>
 
+#include "platform/sheet.h"
+
 namespace csv {
 
 QString field(const QString& text)
@@ -37,9 +39,26 @@ QString dateTime(const QDateTime& at)
     return at.isValid() ? at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
 }
 
-QByteArray document(const QStringList& header, const QList<QStringList>& rows)
+namespace {
+
+QString text(const Sheet::Cell& cell)
 {
-    QString text;
+    if (const auto* text = std::get_if<QString>(&cell))
+        return *text;
+    if (const auto* money = std::get_if<Money>(&cell))
+        return amount(*money);
+    if (const auto* count = std::get_if<qint64>(&cell))
+        return QString::number(*count);
+    if (const auto* day = std::get_if<QDate>(&cell))
+        return date(*day);
+    return dateTime(std::get<QDateTime>(cell));
+}
+
+}  // namespace
+
+QByteArray document(const Sheet& table)
+{
+    QString text = QStringLiteral("\uFEFF");
     const auto line = [&text](const QStringList& fields) {
         QStringList quoted;
         quoted.reserve(fields.size());
@@ -47,9 +66,14 @@ QByteArray document(const QStringList& header, const QList<QStringList>& rows)
             quoted << field(f);
         text += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     };
-    line(header);
-    for (const QStringList& row : rows)
-        line(row);
+    line(table.header);
+    for (const QList<Sheet::Cell>& row : table.rows) {
+        QStringList fields;
+        fields.reserve(row.size());
+        for (const Sheet::Cell& cell : row)
+            fields << csv::text(cell);
+        line(fields);
+    }
     return text.toUtf8();
 }
 

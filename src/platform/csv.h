@@ -10,7 +10,10 @@
 class QDate;
 class QDateTime;
 
-// Comma-separated files as spreadsheets read them: UTF-8, one header row, every line ended by
+struct Sheet;
+
+// Comma-separated files as spreadsheets read them: UTF-8 that says so by its byte-order mark
+// (without it, a spreadsheet reads "PEÑA" as "PEÃ‘A"), one header row, every line ended by
 // CR LF, a field quoted when it holds a comma, a quote or a line break, its quotes doubled.
 namespace csv {
 
@@ -19,8 +22,9 @@ QString amount(Money money);            // plain number with two decimals: -1234
 QString date(const QDate& day);         // ISO date: 2024-07-15
 QString dateTime(const QDateTime& at);  // ISO date and time: 2024-07-15 14:30:00
 
-// The file's bytes: the header row and the rows.
-QByteArray document(const QStringList& header, const QList<QStringList>& rows);
+// The file's bytes: the byte-order mark, the header row and the rows, amounts, days and moments
+// written as above and counts as plain numbers.
+QByteArray document(const Sheet& table);
 
 // Writes the bytes to the file; gives an empty text, or what kept it from being written.
 QString save(const QString& path, const QByteArray& bytes);

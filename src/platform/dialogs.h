@@ -16,7 +16,8 @@ struct PrintJob {
     QString title;
     // Shared, since a preview repaints it and a test keeps it; it must have no parent object.
     std::shared_ptr<const QTextDocument> document;
-    // The paper in millimetres (a receipt printer's roll, A5); empty for the printer's own.
+    // The paper in millimetres, as wide and as high as the page is read (a receipt printer's
+    // roll, A5 upright); empty for the printer's own paper and orientation.
     QSizeF paperMillimetres;
     // In place of the document, for a list that may run to thousands of rows: pages painted
     // row by row.
@@ -26,8 +27,11 @@ struct PrintJob {
     using Progress = std::function<bool(int done, int total)>;
 
     QString plainText() const;
-    // Lays the document (or the report) out on the printer's page size and margins, and prints
-    // every page; false when the progress stopped it.
+    // Puts the job's own paper, when it has one, on the printer.
+    void choosePaper(QPrinter& printer) const;
+    // Lays the document (or the report) out on the job's paper (or, when it has none, on the
+    // printer's), whatever a print dialog chose, and prints every page; false when the progress
+    // stopped it.
     bool printOn(QPrinter& printer, const Progress& progress = {}) const;
 };
 
@@ -52,8 +56,9 @@ public:
     virtual QString input(const QString& prompt, const QString& defaultAnswer) = 0;
 
     // The file chosen to be written, or an empty text when the choice was cancelled.
-    // suggestedName may carry the folder to start in; filter is as "PDF files (*.pdf)", and a
-    // name chosen without an ending gets the filter's first one.
+    // suggestedName may carry the folder to start in; filter is as "PDF files (*.pdf)", or
+    // several file types apart by ";;", of which the suggested name's is chosen first; a name
+    // chosen without an ending gets the chosen type's.
     virtual QString chooseSaveFile(const QString& caption, const QString& suggestedName,
                                    const QString& filter) = 0;
     // The existing file chosen to be read, or an empty text when the choice was cancelled.

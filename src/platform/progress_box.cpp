@@ -5,6 +5,9 @@ ProgressBox::ProgressBox(const QString& text, QWidget* parent)
 {
     box_.setWindowModality(Qt::WindowModal);
     box_.setMinimumDuration(500);
+    // The dialog would rise by itself a few seconds after it is made, even over a message shown
+    // before any work began; this box rises only once the work has said how far it is.
+    box_.reset();
 }
 
 bool ProgressBox::tell(int done, int total)

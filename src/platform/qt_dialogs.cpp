@@ -67,8 +67,20 @@ QString PrintJob::plainText() const
     return report ? report->plainText() : document ? document->toPlainText() : QString();
 }
 
+void PrintJob::choosePaper(QPrinter& printer) const
+{
+    if (paperMillimetres.isEmpty())
+        return;
+    // Both, and every time: a print dialog sets its printer's own paper and orientation.
+    printer.setPageOrientation(paperMillimetres.width() > paperMillimetres.height()
+                                   ? QPageLayout::Landscape
+                                   : QPageLayout::Portrait);
+    printer.setPageSize(QPageSize(paperMillimetres, QPageSize::Millimeter));
+}
+
 bool PrintJob::printOn(QPrinter& printer, const Progress& progress) const
 {
+    choosePaper(printer);
     if (report)
         return report->print(printer, progress);
     if (document)
@@ -89,8 +101,6 @@ QString printToPdf(const PrintJob& job, const QString& path, const PrintJob::Pro
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     printer.setDocName(job.title);
-    if (!job.paperMillimetres.isEmpty())
-        printer.setPageSize(QPageSize(job.paperMillimetres, QPageSize::Millimeter));
     if (!job.printOn(printer, progress)) {
         QFile::remove(path);
         return QStringLiteral("The file %1 was not written: its printing was stopped.")
@@ -133,8 +143,17 @@ QString QtDialogs::chooseSaveFile(const QString& caption, const QString& suggest
     QFileDialog dialog(parent_, caption, QString(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(firstSuffix(filter));
     const QFileInfo suggested(suggestedName);
+    // Of several file types, the one of the suggested name is chosen first; a name typed without
+    // an ending gets that of the type chosen last.
+    const QStringList types = filter.split(QStringLiteral(";;"));
+    for (const QString& type : types)
+        if (firstSuffix(type).compare(suggested.suffix(), Qt::CaseInsensitive) == 0)
+            dialog.selectNameFilter(type);
+    dialog.setDefaultSuffix(firstSuffix(dialog.selectedNameFilter()));
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog,
+        [&dialog](const QString& type) { dialog.setDefaultSuffix(firstSuffix(type)); });
     if (suggestedName.contains(QLatin1Char('/')) || suggestedName.contains(QLatin1Char('\\')))
         dialog.setDirectory(suggested.absolutePath());
     dialog.selectFile(suggested.fileName());
@@ -158,8 +177,7 @@ bool QtDialogs::print(const PrintJob& job)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(job.title);
-    if (!job.paperMillimetres.isEmpty())
-        printer.setPageSize(QPageSize(job.paperMillimetres, QPageSize::Millimeter));
+    job.choosePaper(printer);
     QPrintPreviewDialog preview(&printer, parent_);
     preview.setWindowTitle(job.title);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,

@@ -6,7 +6,6 @@
 #include "data/data_error.h"
 #include "data/dialect.h"
 #include "data/sql.h"
-#include "platform/csv.h"
 #include "platform/formats.h"
 
 namespace sms {
@@ -103,27 +102,23 @@ QVector<LogEntry> ReminderLog::rows(const LogFilter& filter)
     return rows;
 }
 
-QString toCsv(const QVector<LogEntry>& rows)
+Sheet logSheet(const QVector<LogEntry>& rows)
 {
-    const QStringList header = {
-        QStringLiteral("Date and time"), QStringLiteral("Student No."), QStringLiteral("Cell No."),
-        QStringLiteral("Year"),          QStringLiteral("Grade"),       QStringLiteral("Section"),
-        QStringLiteral("Due date"),      QStringLiteral("Sent"),        QStringLiteral("Sender"),
-        QStringLiteral("Reply"),         QStringLiteral("Message")};
-    QList<QStringList> lines;
+    Sheet sheet{QStringLiteral("Reminder Log"),
+                {QStringLiteral("Date and time"), QStringLiteral("Student No."),
+                 QStringLiteral("Cell No."), QStringLiteral("Year"), QStringLiteral("Grade"),
+                 QStringLiteral("Section"), QStringLiteral("Due date"), QStringLiteral("Sent"),
+                 QStringLiteral("Sender"), QStringLiteral("Reply"), QStringLiteral("Message")},
+                {}};
     for (const LogEntry& e : rows)
-        lines << QStringList{csv::dateTime(e.loggedAt),
-                             e.idNo,
-                             e.contactNo,
-                             e.yearName,
-                             e.gradeName,
-                             e.sectionName,
-                             csv::date(e.dueDate),
-                             e.sent ? QStringLiteral("Yes") : QStringLiteral("No"),
-                             e.sender,
-                             e.reply,
-                             e.message};
-    return QString::fromUtf8(csv::document(header, lines));
+        sheet.rows << QList<Sheet::Cell>{
+            e.loggedAt,  e.idNo,
+            e.contactNo, e.yearName,
+            e.gradeName, e.sectionName,
+            e.dueDate,   e.sent ? QStringLiteral("Yes") : QStringLiteral("No"),
+            e.sender,    e.reply,
+            e.message};
+    return sheet;
 }
 
 }  // namespace sms

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "platform/sheet.h"
+
 class Dialect;
 
 namespace sms {
@@ -59,8 +61,7 @@ private:
     QSqlDatabase db_;
 };
 
-// The rows as comma-separated values with a header line, lines ended by CR LF, every field
-// that needs it quoted.
-QString toCsv(const QVector<LogEntry>& rows);
+// The rows as the table an export writes.
+Sheet logSheet(const QVector<LogEntry>& rows);
 
 }  // namespace sms

@@ -14,10 +14,10 @@
 #include "data/data_error.h"
 #include "data/database.h"
 #include "platform/clock.h"
-#include "platform/csv.h"
 #include "platform/dialogs.h"
 #include "platform/formats.h"
 #include "platform/reported_write.h"
+#include "platform/sheet.h"
 
 // The rows as the table shows them; the texts are made when a cell is painted, so that a long
 // log opens at once.
@@ -186,10 +186,10 @@ void ReminderLogView::exportCsv()
         QStringLiteral("ReminderLog-%1-%2.csv")
             .arg(scope_.idNo, clock_.now().toString(QStringLiteral("yyyy-MM-dd")));
     const QString path = dialogs_.chooseSaveFile(QStringLiteral("Export the Reminder Log"),
-                                                 suggested, QStringLiteral("CSV files (*.csv)"));
+                                                 suggested, sheet::fileTypes());
     if (path.isEmpty())
         return;
-    const QString error = csv::save(path, sms::toCsv(rows_).toUtf8());
+    const QString error = sheet::save(path, sms::logSheet(rows_));
     if (!error.isEmpty())
         dialogs_.warn(error);
 }

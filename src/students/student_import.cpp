@@ -7,6 +7,7 @@
 #include "data/sql.h"
 #include "platform/csv.h"
 #include "platform/formats.h"
+#include "platform/sheet.h"
 #include "students/number_allocation.h"
 #include "students/student_fields.h"
 
@@ -212,17 +213,18 @@ QByteArray refusedRowsReport(const QStringList& header, const QList<QStringList>
     while (head.size() < width)
         head << QString();
     head << QStringLiteral("Refused because");
-    QList<QStringList> refused;
+    // Texts only: the file is mended and imported again as it was read.
+    Sheet refused{QStringLiteral("Refused"), head, {}};
     for (int i = 0; i < check.rows.size() && i < rows.size(); ++i) {
         if (check.rows[i].refusal.isEmpty())
             continue;
-        QStringList line = rows[i];
+        QList<Sheet::Cell> line(rows[i].cbegin(), rows[i].cend());
         while (line.size() < width)
             line << QString();
         line << check.rows[i].refusal;
-        refused << line;
+        refused.rows << line;
     }
-    return csv::document(head, refused);
+    return csv::document(refused);
 }
 
 }  // namespace students
