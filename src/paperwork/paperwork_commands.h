@@ -11,7 +11,8 @@ class QWidget;
 
 // The cashier's paperwork as the window's commands run it: each asks what it needs, reads the
 // file on a connection of its own, and hands a document to the print preview or a file to the
-// disk. Errors of the file are shown, never thrown.
+// disk. Errors of the file are shown, never thrown. The commands that save a list as CSV offer a
+// spreadsheet file as the save dialog's second file type.
 class PaperworkCommands {
 public:
     PaperworkCommands(QWidget* window, Dialogs& dialogs, Clock& clock, QString dataFolder,
