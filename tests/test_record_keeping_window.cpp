@@ -156,6 +156,7 @@ void TestRecordKeepingWindow::logViewFiltersAndExports()
     QTest::mouseClick(view->findChild<QPushButton*>("LogExport"), Qt::LeftButton);
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.peek(3), QByteArray("\xEF\xBB\xBF"));  // UTF-8, as a spreadsheet reads it
     const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n");
     QCOMPARE(lines.size(), 3);  // the header, one row, and the end of the last line
     QVERIFY(lines[1].startsWith("2024-07-15 09:00:00,000001,09171234567,"));
