@@ -13,6 +13,7 @@
 #include "data/sql.h"
 #include "paperwork/payment_journal.h"
 #include "paperwork/reports.h"
+#include "platform/csv.h"
 #include "platform/formats.h"
 #include "students/student_register.h"
 #include "temp_database.h"
@@ -335,7 +336,8 @@ void TestPaymentBooks::collectionsOfTheDayAPaidBillWasDeleted()
     QCOMPARE(numbers, receipts);
     QCOMPARE(day.total.inCents(), total);
     // The file for the spreadsheet names them so too, in its last column.
-    const QList<QByteArray> lines = paperwork::collectionsCsv(day).trimmed().split('\n');
+    const QList<QByteArray> lines =
+        csv::document(paperwork::collectionsSheet(day)).trimmed().split('\n');
     QCOMPARE(lines.size(), receipts.size() + 1);
     for (const QByteArray& line : lines.mid(1))
         QVERIFY2(line.trimmed().endsWith(",reversal"), line.constData());
