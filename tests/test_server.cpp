@@ -61,6 +61,18 @@ void TestServer::settings_data()
                                              << "QPSQL" << 5432 << "[Database] Name";
     QTest::newRow("port that is no number") << "Driver=QPSQL\nHost=h\nName=n\nPort=fifty\n"
                                             << "QPSQL" << 5432 << "[Database] Port";
+    QTest::newRow("timeouts given")
+        << "Driver=QPSQL\nHost=h\nName=n\nLockWaitSeconds=8\nKeepaliveCount= 4 \n"
+        << "QPSQL" << 5432 << "";
+    QTest::newRow("lock wait of no time")
+        << "Driver=QPSQL\nHost=h\nName=n\nLockWaitSeconds=0\n"
+        << "QPSQL" << 5432 << "[Database] LockWaitSeconds: \"0\" is not a whole number from 1";
+    QTest::newRow("keepalive count that is no number")
+        << "Driver=QPSQL\nHost=h\nName=n\nKeepaliveCount=three\n"
+        << "QPSQL" << 5432 << "[Database] KeepaliveCount";
+    QTest::newRow("idle limit in minutes")
+        << "Driver=QPSQL\nHost=h\nName=n\nIdleTransactionSeconds=1m\n"
+        << "QPSQL" << 5432 << "[Database] IdleTransactionSeconds";
 }
 
 void TestServer::settings()

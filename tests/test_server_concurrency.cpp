@@ -6,13 +6,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
-#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -24,6 +22,7 @@
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "paperwork/payment_journal.h"
+#include "paying_window.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/formats.h"
@@ -149,29 +148,6 @@ bool waitsForALock(const QSqlDatabase& db, const OtherWindow& other)
         QThread::msleep(20);
     }
     return false;
-}
-
-// The helper mode of this executable that stands for a window killed during a payment: it
-// stores a payment of the bill on the folder's database without committing it, says "paying"
-// and waits to be killed.
-int payAndWait(const QString& folder, qint64 billId)
-{
-    QString error;
-    const DatabaseSettings settings = DatabaseSettings::load(folder, &error);
-    database::WorkConnection work(settings.addressIn(folder));
-    if (!work.isOpen())
-        return 2;
-    try {
-        Transaction payment(work.db());
-        BillingService(work.db()).changePayment(billId, Money::cents(77700));
-        std::fputs("paying\n", stdout);
-        std::fflush(stdout);
-        for (;;)
-            QThread::sleep(1);
-    } catch (const DataError& e) {
-        std::fputs(qPrintable(e.text() + QLatin1Char('\n')), stderr);
-        return 3;
-    }
 }
 
 }  // namespace
@@ -404,16 +380,8 @@ void TestServerConcurrency::windowKilledDuringAPaymentLeavesNoHalfPayment()
     QCOMPARE(BillingService(work.db()).changePayment(bills[0], Money::cents(10000)), qint64(1));
     const QStringList before = storedBills(work.db());
 
-    QProcess window;
-    window.setProcessChannelMode(QProcess::SeparateChannels);
-    window.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--pay-and-wait"), folder.path(), QString::number(bills[1])});
-    QVERIFY(window.waitForStarted());
-    QElapsedTimer clock;
-    clock.start();
-    while (!window.canReadLine() && window.state() == QProcess::Running && clock.elapsed() < 30000)
-        window.waitForReadyRead(200);
-    QCOMPARE(window.readLine().trimmed(), QByteArray("paying"));
+    PayingWindow window;
+    QVERIFY(window.start(folder.path(), bills[1]));
 
     qint64 receipt = 0;
     OtherWindow cashier(server.address(), [&](const QSqlDatabase& db) {
@@ -421,7 +389,6 @@ void TestServerConcurrency::windowKilledDuringAPaymentLeavesNoHalfPayment()
     });
     QVERIFY2(waitsForALock(work.db(), cashier), "the cashier did not wait for the open payment");
     window.kill();
-    QVERIFY(window.waitForFinished());
     QVERIFY(cashier.finish());
     QCOMPARE(cashier.error, QString());
 
@@ -635,9 +602,10 @@ void TestServerConcurrency::listWritesOnlyOverTheValuesItShows()
 int main(int argc, char** argv)
 {
     // A window's process to be killed in the middle of a payment.
-    if (argc == 4 && qstrcmp(argv[1], "--pay-and-wait") == 0) {
+    if (argc == 4 && qstrcmp(argv[1], PayingWindow::Argument) == 0) {
         QCoreApplication app(argc, argv);
-        return payAndWait(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toLongLong());
+        return PayingWindow::payAndWait(QString::fromLocal8Bit(argv[2]),
+                                        QByteArray(argv[3]).toLongLong());
     }
     QApplication app(argc, argv);
     TestServerConcurrency test;

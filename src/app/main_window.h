@@ -20,6 +20,7 @@
 class AutomaticSender;
 class BackupRunner;
 class ChangeNotices;
+class ConnectionNotice;
 class ReminderLogView;
 class BillingCreator;
 class BulkBillingForm;
@@ -206,10 +207,17 @@ private:
     void noteInput();
     bool idleForOthersChanges() const;
     void takeOthersChanges();
+    // The record list and an open billing grid read again once the cashier is idle, standing
+    // where they stood.
+    void reloadWhenIdle();
     ChangeNotices* changeNotices_ = nullptr;
     QTimer* othersReload_ = nullptr;
     bool othersChanged_ = false;
     QElapsedTimer lastInput_;
+    // A lost server told in the window and the rows read again once it answers
+    // (app/server_outage.cpp).
+    void watchServerLink();
+    ConnectionNotice* connectionNotice_ = nullptr;
     void runRecordCommand(Command which);
     // On a server, says that backups are the server's and gives true.
     bool tellServerKeepsBackups();

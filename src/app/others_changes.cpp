@@ -21,18 +21,19 @@ constexpr qint64 QuietMs = 1500;
 void MainWindow::watchOthersChanges()
 {
     changeNotices_ = new ChangeNotices(DatabaseAddress, this);
-    if (!changeNotices_->isListening())
-        return;
     othersReload_ = new QTimer(this);
     othersReload_->setObjectName(QStringLiteral("OthersReload"));
     othersReload_->setSingleShot(true);
     othersReload_->setInterval(IdleCheckMs);
-    connect(changeNotices_, &ChangeNotices::othersChanged, this, [this] {
-        othersChanged_ = true;
-        if (!othersReload_->isActive())
-            othersReload_->start();
-    });
+    connect(changeNotices_, &ChangeNotices::othersChanged, this, &MainWindow::reloadWhenIdle);
     connect(othersReload_, &QTimer::timeout, this, &MainWindow::takeOthersChanges);
+}
+
+void MainWindow::reloadWhenIdle()
+{
+    othersChanged_ = true;
+    if (!othersReload_->isActive())
+        othersReload_->start();
 }
 
 void MainWindow::noteInput()

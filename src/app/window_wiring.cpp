@@ -64,6 +64,7 @@ void MainWindow::BuildMainWindow()
     buildRecordKeeping();
     buildSchoolYear();
     watchOthersChanges();
+    watchServerLink();
     RefreshRecordList();
 }
 

@@ -9,6 +9,7 @@
 #include "billing/cell_rules.h"
 #include "billing/grid_position.h"
 #include "data/data_error.h"
+#include "data/lost_connection.h"
 #include "platform/clock.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
@@ -98,7 +99,7 @@ void BillingGrid::changeBill(const QVariant& billId, int column, const QDate& an
     if (!billing::standOnBill(*bills_, billId))
         return;
     try {
-        BillingService bills(bills_->database());
+        BillingService bills(bills_->liveDatabase());
         if (shown_)
             bills.requireAsShown(*shown_);
         change(bills, billId.toLongLong());
@@ -113,14 +114,19 @@ void BillingGrid::changeBill(const QVariant& billId, int column, const QDate& an
 
 void BillingGrid::tellRefusal(const QVariant& billId, const DataError& error)
 {
-    bills_->refresh();
-    billing::standOnBill(*bills_, billId);
+    // Without the server the grid keeps what it shows, and reads it again when the server
+    // answers.
+    const QSqlDatabase db = bills_->database();
+    if (!database::isLost(db)) {
+        bills_->refresh();
+        billing::standOnBill(*bills_, billId);
+    }
     // Nothing is wrong with the database when another window was first: the cashier needs
     // the sentence alone.
     if (error.text() == BillChangedMeanwhileText)
         dialogs_.warn(error.text());
     else
-        reportDatabaseError(dialogs_, error.text());
+        reportFailedWrite(dialogs_, db, error);
 }
 
 // The anchor of a change that keeps the bill's due date: that date as stored.
@@ -197,7 +203,7 @@ void BillingGrid::editReminder(const QVariant& billId)
     if (!billing::standOnBill(*bills_, billId))
         return;
     try {
-        BillingService bills(bills_->database());
+        BillingService bills(bills_->liveDatabase());
         if (shown_)
             bills.requireAsShown(*shown_);
         bills.changeReminder(billId.toLongLong(), {day, whole});
@@ -221,7 +227,7 @@ void BillingGrid::deleteBill(const QVariant& billId)
     if (!billing::standOnBill(*bills_, billId))
         return;
     try {
-        BillingService bills(bills_->database());
+        BillingService bills(bills_->liveDatabase());
         if (shown_)
             bills.requireAsShown(*shown_);
         bills.deleteBill(billId.toLongLong(), clock_.now());

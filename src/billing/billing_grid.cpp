@@ -9,6 +9,7 @@
 #include "billing/cell_rules.h"
 #include "billing/grid_position.h"
 #include "data/data_error.h"
+#include "data/lost_connection.h"
 #include "platform/clock.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
@@ -219,11 +220,13 @@ void BillingGrid::addDueDate()
     // list since. The new bill takes over the period texts and the fee of its last bill.
     const ListRow& s = student_;
     try {
-        BillingService(bills_->database())
+        BillingService(bills_->liveDatabase())
             .addDueDate({s.IDNo, s.YearName, s.GradeName, s.SectionName}, due);
     } catch (const DataError& error) {
-        bills_->refresh();
-        reportDatabaseError(dialogs_, error.text());
+        const QSqlDatabase db = bills_->database();
+        if (!database::isLost(db))
+            bills_->refresh();
+        reportFailedWrite(dialogs_, db, error);
         return;
     }
     // The grid stands on the bill that the new due date leads to.

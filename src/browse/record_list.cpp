@@ -7,6 +7,7 @@
 #include "billing/billing_service.h"
 #include "browse/record_list_cells.h"
 #include "data/no_case.h"
+#include "data/server_link.h"
 #include "platform/clock.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
@@ -101,8 +102,11 @@ void RecordList::refresh(const browse::ListFilter& filter)
     }
     rows_->setRecordSource(browse::recordListStatement(filter, Dialect::of(rows_->database())));
     // A statement the file refuses leaves the list empty; the steps after it run all the same.
-    rows_->refresh();
-    grid_->setCaption(browse::countMessage(searchBoxWidth_, rows_->rowCount()));
+    const bool read = rows_->refresh();
+    const ServerLink* link = ServerLink::of(databasePath_);
+    grid_->setCaption(!read && link && link->isDown()
+                          ? browse::unreachableMessage(searchBoxWidth_)
+                          : browse::countMessage(searchBoxWidth_, rows_->rowCount()));
     grid_->setEnabled(true);
 }
 

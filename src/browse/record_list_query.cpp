@@ -350,11 +350,29 @@ QString columnCaption(ListView view, int column)
                        : QStringLiteral(" BILLING Information\r\n Year Period, Grade and Section");
 }
 
-QString countMessage(double searchBoxWidthTwips, qint64 rows)
+namespace {
+
+// The caption's blanks that the search box standing over it covers.
+QString captionLead(double searchBoxWidthTwips)
 {
     const int blanks =
         searchBoxWidthTwips > 0 ? static_cast<int>(std::floor(searchBoxWidthTwips / 100.0)) : 0;
-    const QString lead(blanks, QLatin1Char(' '));
+    return QString(blanks, QLatin1Char(' '));
+}
+
+}  // namespace
+
+QString unreachableMessage(double searchBoxWidthTwips)
+{
+    return captionLead(searchBoxWidthTwips) +
+           QStringLiteral(
+               "The database server cannot be reached; the list is read again when "
+               "it answers...");
+}
+
+QString countMessage(double searchBoxWidthTwips, qint64 rows)
+{
+    const QString lead = captionLead(searchBoxWidthTwips);
     if (rows >= 1)
         return lead + QStringLiteral("Found ") + formats::count(rows) +
                QStringLiteral(" Record(s) in the Database...");

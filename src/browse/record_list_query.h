@@ -43,5 +43,7 @@ QString columnCaption(ListView view, int column);
 // The caption bar's text: as many blanks as the search box over it is wide in hundreds of
 // twips, then the number of rows found.
 QString countMessage(double searchBoxWidthTwips, qint64 rows);
+// The caption of a list that could not be read because the server is gone.
+QString unreachableMessage(double searchBoxWidthTwips);
 
 }  // namespace browse

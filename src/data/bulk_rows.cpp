@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/data_error.h"
+#include "data/server_handle.h"
 #include "data/sql.h"
 
 class BulkRows::Source {
@@ -95,16 +96,6 @@ private:
     sqlite3* db_;
     sqlite3_stmt* statement_ = nullptr;
 };
-
-// The server's connection as libpq knows it, or null for any other driver.
-PGconn* serverHandle(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn* const*>(handle.constData());
-}
 
 // The rows one at a time as the server sends them, read while it still finds the next ones.
 // The values are sent apart from the statement, as text.

@@ -3,18 +3,49 @@
 #include <QAtomicInteger>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QTimer>
 #include <QVariant>
 
 #include "data/database.h"
+#include "data/server_link.h"
 #include "data/server_schema.h"
 
-ChangeNotices::ChangeNotices(const QString& address, QObject* parent) : QObject(parent)
+namespace {
+
+// How often the listening connection is looked at. Looking costs no round trip: the driver
+// reads the connection whenever the server sends, and so sees it end.
+constexpr int WatchMs = 2000;
+
+}  // namespace
+
+ChangeNotices::ChangeNotices(const QString& address, QObject* parent)
+    : QObject(parent), address_(address)
 {
-    if (!database::isServerAddress(address))
+    link_ = ServerLink::of(address);
+    if (!link_)
         return;
     static QAtomicInteger<int> counter;
     connectionName_ = QStringLiteral("duepost-notices-%1").arg(++counter);
-    QSqlDatabase db = database::openConnection(address, connectionName_);
+    listen();
+    watch_ = new QTimer(this);
+    watch_->setInterval(WatchMs);
+    connect(watch_, &QTimer::timeout, this, &ChangeNotices::lookAtConnection);
+    watch_->start();
+    connect(link_, &ServerLink::cameBack, this, &ChangeNotices::listen);
+}
+
+ChangeNotices::~ChangeNotices()
+{
+    if (!connectionName_.isEmpty())
+        database::closeConnection(connectionName_);
+}
+
+void ChangeNotices::listen()
+{
+    // A lost connection's driver is let go of before a new one reads the change channel.
+    database::closeConnection(connectionName_);
+    listening_ = false;
+    QSqlDatabase db = database::openConnection(address_, connectionName_);
     if (!db.isOpen())
         return;
     listening_ = db.driver()->subscribeToNotification(server_schema::ChangeChannel);
@@ -26,10 +57,16 @@ ChangeNotices::ChangeNotices(const QString& address, QObject* parent) : QObject(
                    const QVariant& payload) { heard(channel, payload); });
 }
 
-ChangeNotices::~ChangeNotices()
+void ChangeNotices::lookAtConnection()
 {
-    if (!connectionName_.isEmpty())
+    if (link_->isDown())
+        return;
+    // Closed at once when lost: the driver's reader would otherwise stay on a socket number
+    // that a new connection may be given.
+    if (link_->lostOn(QSqlDatabase::database(connectionName_, false))) {
         database::closeConnection(connectionName_);
+        listening_ = false;
+    }
 }
 
 void ChangeNotices::heard(const QString& channel, const QVariant& payload)

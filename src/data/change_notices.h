@@ -3,8 +3,14 @@
 #include <QObject>
 #include <QString>
 
+class QTimer;
+class ServerLink;
+
 // The other windows' changes, as the server announces them. On a server it listens on the
 // change channel through a connection of its own; on the file (one window only) it hears nothing.
+// Its connection is the one a quiet window holds, so it is looked at every few seconds: a
+// server that went away is noticed without a click, and once the server answers again the
+// connection is made again and listens as before.
 class ChangeNotices : public QObject {
     Q_OBJECT
 public:
@@ -19,8 +25,13 @@ signals:
     void othersChanged(const QString& table);
 
 private:
+    void listen();
+    void lookAtConnection();
     void heard(const QString& channel, const QVariant& payload);
 
+    QString address_;
     QString connectionName_;
+    ServerLink* link_ = nullptr;
+    QTimer* watch_ = nullptr;
     bool listening_ = false;
 };

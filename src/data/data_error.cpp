@@ -8,8 +8,22 @@ DataError::DataError(QString text)
 {
 }
 
+const QString HeldElsewhereText =
+    QStringLiteral("Another cashier's computer is holding this billing; try again in a moment");
+const QString StudentsHeldElsewhereText = QStringLiteral(
+    "Another cashier's computer is holding the student records; try again in a moment");
+
+namespace {
+
+// The server's code of a lock wait cut short by the connection's lock timeout.
+const QString LockNotAvailable = QStringLiteral("55P03");
+
+}  // namespace
+
 DataError DataError::from(const QSqlError& error)
 {
+    if (error.nativeErrorCode() == LockNotAvailable)
+        return DataError(HeldElsewhereText);
     return DataError(engineText(error));
 }
 

@@ -97,6 +97,8 @@ QStringList schemaStatements(const Dialect& dialect)
 {
     QStringList statements;
     if (dialect.isServer()) {
+        // Completing a large school's tables may take longer than a cashier's lock wait.
+        statements << QStringLiteral("SET LOCAL lock_timeout = '120s'");
         statements << QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(SchemaLockKey);
         statements << server_schema::preamble();
     }
@@ -124,15 +126,31 @@ void stampSchemaVersion(QSqlDatabase& db)
         query.exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion));
 }
 
-// The servers' passwords by address, for this process only.
-struct ServerPasswords {
-    QMutex mutex;
-    QHash<QString, QString> byAddress;
+// The servers' passwords and timeouts by address, for this process only.
+struct ServerSecrets {
+    QString password;
+    ServerTimeouts timeouts;
 };
-ServerPasswords& serverPasswords()
+struct ServerRegistry {
+    QMutex mutex;
+    QHash<QString, ServerSecrets> byAddress;
+};
+ServerRegistry& servers()
 {
-    static ServerPasswords passwords;
-    return passwords;
+    static ServerRegistry registry;
+    return registry;
+}
+
+// The address each open connection was opened on, so that a lost one can be opened again.
+// Connections of several threads register here.
+struct OpenedConnections {
+    QMutex mutex;
+    QHash<QString, QString> addressByName;
+};
+OpenedConnections& opened()
+{
+    static OpenedConnections connections;
+    return connections;
 }
 
 const QString ServerScheme = QStringLiteral("postgresql");
@@ -215,6 +233,35 @@ bool looksLikeDatabase(const QString& path, QString* error)
     return false;
 }
 
+// The connection's options for the timeouts. This end's keepalives notice a server that is
+// gone; the server's own (set for the session, as the lock wait and the idle limit are) let
+// the server drop a computer that vanished, and with it the locks it held. The user timeout
+// ends a connection whose sent data stays unanswered as long as the keepalives would take.
+QStringList timeoutOptions(const ServerTimeouts& t)
+{
+    const int silentSeconds =
+        t.keepaliveIdleSeconds + t.keepaliveIntervalSeconds * t.keepaliveCount;
+    const QString keepalives = QStringLiteral(
+                                   "keepalives_idle=%1 keepalives_interval=%2 "
+                                   "keepalives_count=%3")
+                                   .arg(t.keepaliveIdleSeconds)
+                                   .arg(t.keepaliveIntervalSeconds)
+                                   .arg(t.keepaliveCount);
+    const QString serverSide = QStringLiteral(
+                                   "-c lock_timeout=%1 -c idle_in_transaction_session_timeout=%2 "
+                                   "-c tcp_keepalives_idle=%3 -c tcp_keepalives_interval=%4 "
+                                   "-c tcp_keepalives_count=%5 -c tcp_user_timeout=%6")
+                                   .arg(t.lockWaitSeconds * 1000)
+                                   .arg(t.idleInTransactionSeconds * 1000)
+                                   .arg(t.keepaliveIdleSeconds)
+                                   .arg(t.keepaliveIntervalSeconds)
+                                   .arg(t.keepaliveCount)
+                                   .arg(silentSeconds * 1000);
+    return {QStringLiteral("keepalives=1"), keepalives,
+            QStringLiteral("tcp_user_timeout=%1").arg(silentSeconds * 1000),
+            QStringLiteral("options='%1'").arg(serverSide)};
+}
+
 QSqlDatabase openServer(const QString& address, const QString& name, QString* error)
 {
     const ServerAddress server = serverOf(address);
@@ -229,12 +276,15 @@ QSqlDatabase openServer(const QString& address, const QString& name, QString* er
     db.setPort(server.port);
     db.setDatabaseName(server.name);
     db.setUserName(server.user);
+    ServerSecrets secrets;
     {
-        QMutexLocker lock(&serverPasswords().mutex);
-        db.setPassword(serverPasswords().byAddress.value(address));
+        QMutexLocker lock(&servers().mutex);
+        secrets = servers().byAddress.value(address);
     }
+    db.setPassword(secrets.password);
     QStringList options = {QStringLiteral("connect_timeout=10"),
                            QStringLiteral("application_name=") + processTag()};
+    options << timeoutOptions(secrets.timeouts);
     if (!server.sslMode.isEmpty())
         options << QStringLiteral("sslmode=") + server.sslMode;
     db.setConnectOptions(options.join(QLatin1Char(';')));
@@ -310,7 +360,8 @@ QString pathIn(const QString& folder)
     return folder + QLatin1Char('/') + FileName;
 }
 
-QString registerServer(const ServerAddress& server, const QString& password)
+QString registerServer(const ServerAddress& server, const QString& password,
+                       const ServerTimeouts& timeouts)
 {
     QUrl url;
     url.setScheme(ServerScheme);
@@ -321,8 +372,8 @@ QString registerServer(const ServerAddress& server, const QString& password)
     if (!server.sslMode.isEmpty())
         url.setQuery(QStringLiteral("sslmode=") + server.sslMode);
     const QString address = url.toString();
-    QMutexLocker lock(&serverPasswords().mutex);
-    serverPasswords().byAddress.insert(address, password);
+    QMutexLocker lock(&servers().mutex);
+    servers().byAddress.insert(address, {password, timeouts});
     return address;
 }
 
@@ -465,7 +516,31 @@ QSqlDatabase openConnection(const QString& address, const QString& connectionNam
     QSqlDatabase db = openWithSettings(address, connectionName, &error);
     if (errorText)
         *errorText = error;
+    QMutexLocker lock(&opened().mutex);
+    opened().addressByName.insert(connectionName, address);
     return db;
+}
+
+bool reopenConnection(const QString& connectionName, QString* errorText)
+{
+    QString address;
+    {
+        QMutexLocker lock(&opened().mutex);
+        address = opened().addressByName.value(connectionName);
+    }
+    if (address.isEmpty()) {
+        if (errorText)
+            *errorText = QStringLiteral("No connection named %1 was opened.").arg(connectionName);
+        return false;
+    }
+    closeConnection(connectionName);
+    return openConnection(address, connectionName, errorText).isOpen();
+}
+
+QString addressOf(const QSqlDatabase& db)
+{
+    QMutexLocker lock(&opened().mutex);
+    return opened().addressByName.value(db.connectionName());
 }
 
 void setConnectionStatementsForTests(const QStringList& statements)
@@ -475,6 +550,10 @@ void setConnectionStatementsForTests(const QStringList& statements)
 
 void closeConnection(const QString& connectionName)
 {
+    {
+        QMutexLocker lock(&opened().mutex);
+        opened().addressByName.remove(connectionName);
+    }
     if (!QSqlDatabase::contains(connectionName))
         return;
     {

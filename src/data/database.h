@@ -26,8 +26,21 @@ struct ServerAddress {
     QString user;
     QString sslMode;
 };
-// Remembers the password for the server's connections; gives the server's address.
-QString registerServer(const ServerAddress& server, const QString& password);
+// How long the server lets a connection of this program wait for a lock or sit idle inside a
+// transaction, and how soon either end of a connection gives up on a silent other end (TCP
+// keepalives: a first probe after the idle time, then one every interval, given up after
+// count unanswered ones). A hung or vanished computer so frees its locks within a minute.
+struct ServerTimeouts {
+    int lockWaitSeconds = 5;
+    int idleInTransactionSeconds = 30;
+    int keepaliveIdleSeconds = 15;
+    int keepaliveIntervalSeconds = 5;
+    int keepaliveCount = 3;
+};
+// Remembers the password and the timeouts for the server's connections; gives the server's
+// address.
+QString registerServer(const ServerAddress& server, const QString& password,
+                       const ServerTimeouts& timeouts = {});
 bool isServerAddress(const QString& address);
 ServerAddress serverOf(const QString& address);
 // What this process calls itself to the server (its connections' application name), so that
@@ -50,6 +63,14 @@ QString ensureSchema(const QString& address);
 QSqlDatabase openConnection(const QString& address, const QString& connectionName,
                             QString* errorText = nullptr);
 void closeConnection(const QString& connectionName);
+// Opens the named connection again on the database it was opened on, with the same settings,
+// for a connection that was lost (the server restarted, the network dropped it). The
+// connection belongs to the calling thread, as when it was first opened; no query of it may
+// be held while it is reopened. Gives false, with the reason in errorText when given, when the
+// database still cannot be reached or the name was never opened.
+bool reopenConnection(const QString& connectionName, QString* errorText = nullptr);
+// The database's address a connection was opened on, or an empty text.
+QString addressOf(const QSqlDatabase& db);
 
 // For tests: statements that every connection opened from now on runs after the shared
 // settings, such as a page limit that stands for a full disk. Empty by default.

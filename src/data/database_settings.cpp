@@ -10,6 +10,43 @@ namespace {
 
 const QString Group = QStringLiteral("Database");
 
+struct TimeoutKey {
+    const char* key;
+    int database::ServerTimeouts::*field;
+    int lowest;
+    int highest;
+};
+// A lock wait shorter than a second would refuse ordinary turns of two cashiers; an idle limit
+// shorter than some seconds would end a list still being read.
+const TimeoutKey TimeoutKeys[] = {
+    {"LockWaitSeconds", &database::ServerTimeouts::lockWaitSeconds, 1, 600},
+    {"IdleTransactionSeconds", &database::ServerTimeouts::idleInTransactionSeconds, 5, 3600},
+    {"KeepaliveIdleSeconds", &database::ServerTimeouts::keepaliveIdleSeconds, 1, 3600},
+    {"KeepaliveIntervalSeconds", &database::ServerTimeouts::keepaliveIntervalSeconds, 1, 600},
+    {"KeepaliveCount", &database::ServerTimeouts::keepaliveCount, 1, 100},
+};
+
+// Reads the timeouts the group sets; an empty text, or the sentence of the first wrong one.
+QString loadTimeouts(const QSettings& ini, database::ServerTimeouts* timeouts)
+{
+    for (const TimeoutKey& t : TimeoutKeys) {
+        const QString key = QLatin1String(t.key);
+        const QString text = ini.value(key).toString().trimmed();
+        if (text.isEmpty())
+            continue;
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (!ok || value < t.lowest || value > t.highest)
+            return QStringLiteral(
+                       "Duepost.ini, [Database] %1: \"%2\" is not a whole number from %3 to %4.")
+                .arg(key, text)
+                .arg(t.lowest)
+                .arg(t.highest);
+        timeouts->*t.field = value;
+    }
+    return {};
+}
+
 }  // namespace
 
 DatabaseSettings DatabaseSettings::load(const QString& folder, QString* error)
@@ -46,7 +83,10 @@ DatabaseSettings DatabaseSettings::load(const QString& folder, QString* error)
     settings.user = ini.value(QStringLiteral("User")).toString().trimmed();
     settings.password = ini.value(QStringLiteral("Password")).toString();
     settings.sslMode = ini.value(QStringLiteral("SslMode")).toString().trimmed();
+    *error = loadTimeouts(ini, &settings.timeouts);
     ini.endGroup();
+    if (!error->isEmpty())
+        return settings;
     if (!settings.password.isEmpty())
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     if (settings.isServer()) {
@@ -73,5 +113,5 @@ QString DatabaseSettings::addressIn(const QString& folder) const
     server.name = name;
     server.user = user;
     server.sslMode = sslMode;
-    return database::registerServer(server, password);
+    return database::registerServer(server, password, timeouts);
 }

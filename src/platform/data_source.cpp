@@ -13,6 +13,8 @@
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/dialect.h"
+#include "data/lost_connection.h"
+#include "data/server_link.h"
 #include "data/sql.h"
 
 namespace {
@@ -127,6 +129,17 @@ QSqlDatabase DataSource::database() const
     return QSqlDatabase::database(connectionName_, false);
 }
 
+QSqlDatabase DataSource::liveDatabase()
+{
+    ServerLink* link = ServerLink::of(address_);
+    if (link && !link->isDown() && database::isLost(database())) {
+        endLoading(true);
+        if (!bindDatabase(address_))
+            link->unreachable();
+    }
+    return database();
+}
+
 void DataSource::close()
 {
     endLoading(true);
@@ -153,7 +166,7 @@ bool DataSource::refresh()
     lastError_.clear();
 
     bool ok = false;
-    QSqlDatabase db = database();
+    QSqlDatabase db = liveDatabase();
     const bool staged = !statement_.countSql.isEmpty();
     staged_ = staged;
     sameRow_ = statement_.sameRow;
@@ -208,6 +221,10 @@ bool DataSource::refresh()
         }
         if (ok && !lastError_.isEmpty())
             ok = false;
+        // A list that cannot be read because the server is gone is told once, by the link.
+        if (!ok)
+            if (ServerLink* link = ServerLink::of(address_))
+                link->lostOn(db);
     }
     if (rowCount() > 0)
         current_ = 0;

@@ -57,6 +57,10 @@ public:
     // Opens this source's own connection to the database file.
     bool bindDatabase(const QString& path);
     QSqlDatabase database() const;
+    // The connection, opened again first when the server or the network dropped it (unless
+    // the server is known to be down: then the call made on it fails at once). For a write
+    // through this source's connection.
+    QSqlDatabase liveDatabase();
     void close();
 
     void setRecordSource(const Statement& statement);

@@ -3,18 +3,35 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QThread>
 
 #include "data/data_error.h"
 #include "data/database.h"
+#include "data/lost_connection.h"
+#include "data/server_link.h"
 #include "platform/dialogs.h"
+
+const QString LostConnectionWriteText = QStringLiteral(
+    "The connection to the database server is lost; nothing of this change was saved.\r\n\r\n"
+    "The program connects again by itself: enter the change again once the notice at the "
+    "foot of the window is gone.");
 
 void reportDatabaseError(Dialogs& dialogs, const QString& engineText)
 {
     dialogs.warn(
         QStringLiteral("The database refused the change; nothing of it was saved.\r\n\r\n") +
         engineText);
+}
+
+void reportFailedWrite(Dialogs& dialogs, const QSqlDatabase& db, const DataError& error)
+{
+    ServerLink* link = ServerLink::of(database::addressOf(db));
+    if (link && link->lostOn(db))
+        dialogs.warn(LostConnectionWriteText);
+    else if (error.text() == HeldElsewhereText || error.text() == StudentsHeldElsewhereText)
+        dialogs.warn(error.text());
+    else
+        reportDatabaseError(dialogs, error.text());
 }
 
 namespace {
@@ -44,7 +61,7 @@ QSqlDatabase keptConnection(const QString& address, QString* error)
     const auto found = kept.constFind(address);
     if (found != kept.constEnd()) {
         QSqlDatabase db = QSqlDatabase::database(*found, false);
-        if (db.isOpen() && QSqlQuery(db).exec(QStringLiteral("SELECT 1")))
+        if (!database::isLost(db))
             return db;
         db = QSqlDatabase();
         database::closeConnection(*found);
@@ -70,7 +87,7 @@ bool runOn(Dialogs& dialogs, const QSqlDatabase& db,
     try {
         write(db);
     } catch (const DataError& error) {
-        reportDatabaseError(dialogs, error.text());
+        reportFailedWrite(dialogs, db, error);
         return false;
     }
     return true;
@@ -84,10 +101,15 @@ bool runReportedWrite(Dialogs& dialogs, const QString& databasePath,
     const bool keep = database::isServerAddress(databasePath) && QCoreApplication::instance() &&
                       QThread::currentThread() == QCoreApplication::instance()->thread();
     if (keep) {
+        // While the server is known to be gone a write is refused at once, without waiting
+        // for a sign-in that cannot answer.
+        ServerLink* link = ServerLink::of(databasePath);
         QString error;
-        const QSqlDatabase db = keptConnection(databasePath, &error);
+        const QSqlDatabase db =
+            link->isDown() ? QSqlDatabase() : keptConnection(databasePath, &error);
         if (!db.isOpen()) {
-            reportDatabaseError(dialogs, error);
+            link->unreachable();
+            dialogs.warn(LostConnectionWriteText);
             return false;
         }
         return runOn(dialogs, db, write);

@@ -32,8 +32,16 @@ void oneSaveAtATime(QSqlDatabase& db)
 {
     const QString statement =
         Dialect::of(db).serialiseStatements(Dialect::Serialised::StudentNumbers);
-    if (!statement.isEmpty())
+    if (statement.isEmpty())
+        return;
+    try {
         sql::run(db, statement);
+    } catch (const DataError& error) {
+        // The lock waited for is the students', not a billing's.
+        if (error.text() == HeldElsewhereText)
+            throw DataError(StudentsHeldElsewhereText);
+        throw;
+    }
 }
 
 }  // namespace
