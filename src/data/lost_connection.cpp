@@ -23,9 +23,13 @@ bool isLost(const QSqlDatabase& db)
     PGconn* server = serverHandle(db);
     if (!server)
         return false;
-    // Reading here would take a notification away from under the driver's own reader.
-    if (db.driver()->subscribedToNotifications().isEmpty() && !PQisBusy(server))
-        PQconsumeInput(server);
+    // Reading here would take a notification away from under the driver's own reader. A
+    // server that ends the session sends its reason, then closes: the first read takes the
+    // reason, the second finds the end.
+    if (db.driver()->subscribedToNotifications().isEmpty() && !PQisBusy(server)) {
+        for (int read = 0; read < 2 && PQstatus(server) == CONNECTION_OK; ++read)
+            PQconsumeInput(server);
+    }
     return PQstatus(server) != CONNECTION_OK;
 }
 
