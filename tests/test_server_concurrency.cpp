@@ -602,11 +602,8 @@ void TestServerConcurrency::listWritesOnlyOverTheValuesItShows()
 int main(int argc, char** argv)
 {
     // A window's process to be killed in the middle of a payment.
-    if (argc == 4 && qstrcmp(argv[1], PayingWindow::Argument) == 0) {
-        QCoreApplication app(argc, argv);
-        return PayingWindow::payAndWait(QString::fromLocal8Bit(argv[2]),
-                                        QByteArray(argv[3]).toLongLong());
-    }
+    if (const auto helper = PayingWindow::runIfAsked(argc, argv))
+        return *helper;
     QApplication app(argc, argv);
     TestServerConcurrency test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -98,6 +98,13 @@ std::unique_ptr<database::WorkConnection> otherCashier(WindowFixture& f)
     return other;
 }
 
+// Juan, with a billing of three months.
+void addJuansBilling(WindowFixture& f)
+{
+    f.addStudent(Juan, QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"), QStringLiteral("S"));
+    f.addBilling(Juan, QDate(2024, 7, 15), 3, 1000);
+}
+
 void writeTimeouts(const QString& folder, const QVariantMap& timeouts)
 {
     QSettings ini(QDir(folder).filePath(QStringLiteral("Duepost.ini")), QSettings::IniFormat);
@@ -161,9 +168,8 @@ void TestServerOutage::cleanupTestCase()
 void TestServerOutage::windowTellsTheLossOnceAndReadsAgain()
 {
     WindowFixture f;
-    f.addStudent(Juan, QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"), QStringLiteral("S"));
+    addJuansBilling(f);
     f.addStudent(Ana, QStringLiteral("REYES"), QStringLiteral("ANA"), QStringLiteral("L"));
-    f.addBilling(Juan, QDate(2024, 7, 15), 3, 1000);
     f.open();
     openBilling(f, Juan);
     QVERIFY(notice(f));
@@ -268,8 +274,7 @@ void TestServerOutage::changeTypedDuringTheOutageIsKeptNotHalfWritten()
     QFETCH(QString, after);
 
     WindowFixture f;
-    f.addStudent(Juan, QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"), QStringLiteral("S"));
-    f.addBilling(Juan, QDate(2024, 7, 15), 3, 1000);
+    addJuansBilling(f);
     f.open();
     prepare(f);
     QCOMPARE(ask(f, stored), before);
@@ -317,8 +322,7 @@ void TestServerOutage::lockOfAHungComputer()
     QFETCH(int, atMostMs);
 
     WindowFixture f;
-    f.addStudent(Juan, QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"), QStringLiteral("S"));
-    f.addBilling(Juan, QDate(2024, 7, 15), 3, 1000);
+    addJuansBilling(f);
     writeTimeouts(f.folder(), {{QStringLiteral("LockWaitSeconds"), lockWait},
                                {QStringLiteral("IdleTransactionSeconds"), idleLimit}});
     const qint64 secondBill =
@@ -400,11 +404,8 @@ void TestServerOutage::connectionsCarryTheirTimeouts()
 int main(int argc, char** argv)
 {
     // A window's process caught in the middle of a payment.
-    if (argc == 4 && qstrcmp(argv[1], PayingWindow::Argument) == 0) {
-        QCoreApplication app(argc, argv);
-        return PayingWindow::payAndWait(QString::fromLocal8Bit(argv[2]),
-                                        QByteArray(argv[3]).toLongLong());
-    }
+    if (const auto helper = PayingWindow::runIfAsked(argc, argv))
+        return *helper;
     QApplication app(argc, argv);
     TestServerOutage test;
     QTEST_SET_MAIN_SOURCE_PATH

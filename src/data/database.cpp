@@ -126,30 +126,28 @@ void stampSchemaVersion(QSqlDatabase& db)
         query.exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion));
 }
 
+// Values by a name, shared by the threads of this process.
+template <class Value>
+struct SharedTable {
+    QMutex mutex;
+    QHash<QString, Value> byName;
+};
+
 // The servers' passwords and timeouts by address, for this process only.
 struct ServerSecrets {
     QString password;
     ServerTimeouts timeouts;
 };
-struct ServerRegistry {
-    QMutex mutex;
-    QHash<QString, ServerSecrets> byAddress;
-};
-ServerRegistry& servers()
+SharedTable<ServerSecrets>& servers()
 {
-    static ServerRegistry registry;
+    static SharedTable<ServerSecrets> registry;
     return registry;
 }
 
 // The address each open connection was opened on, so that a lost one can be opened again.
-// Connections of several threads register here.
-struct OpenedConnections {
-    QMutex mutex;
-    QHash<QString, QString> addressByName;
-};
-OpenedConnections& opened()
+SharedTable<QString>& opened()
 {
-    static OpenedConnections connections;
+    static SharedTable<QString> connections;
     return connections;
 }
 
@@ -279,7 +277,7 @@ QSqlDatabase openServer(const QString& address, const QString& name, QString* er
     ServerSecrets secrets;
     {
         QMutexLocker lock(&servers().mutex);
-        secrets = servers().byAddress.value(address);
+        secrets = servers().byName.value(address);
     }
     db.setPassword(secrets.password);
     QStringList options = {QStringLiteral("connect_timeout=10"),
@@ -373,7 +371,7 @@ QString registerServer(const ServerAddress& server, const QString& password,
         url.setQuery(QStringLiteral("sslmode=") + server.sslMode);
     const QString address = url.toString();
     QMutexLocker lock(&servers().mutex);
-    servers().byAddress.insert(address, {password, timeouts});
+    servers().byName.insert(address, {password, timeouts});
     return address;
 }
 
@@ -517,7 +515,7 @@ QSqlDatabase openConnection(const QString& address, const QString& connectionNam
     if (errorText)
         *errorText = error;
     QMutexLocker lock(&opened().mutex);
-    opened().addressByName.insert(connectionName, address);
+    opened().byName.insert(connectionName, address);
     return db;
 }
 
@@ -526,7 +524,7 @@ bool reopenConnection(const QString& connectionName, QString* errorText)
     QString address;
     {
         QMutexLocker lock(&opened().mutex);
-        address = opened().addressByName.value(connectionName);
+        address = opened().byName.value(connectionName);
     }
     if (address.isEmpty()) {
         if (errorText)
@@ -540,7 +538,7 @@ bool reopenConnection(const QString& connectionName, QString* errorText)
 QString addressOf(const QSqlDatabase& db)
 {
     QMutexLocker lock(&opened().mutex);
-    return opened().addressByName.value(db.connectionName());
+    return opened().byName.value(db.connectionName());
 }
 
 void setConnectionStatementsForTests(const QStringList& statements)
@@ -552,7 +550,7 @@ void closeConnection(const QString& connectionName)
 {
     {
         QMutexLocker lock(&opened().mutex);
-        opened().addressByName.remove(connectionName);
+        opened().byName.remove(connectionName);
     }
     if (!QSqlDatabase::contains(connectionName))
         return;

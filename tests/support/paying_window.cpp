@@ -12,7 +12,11 @@
 #include "data/database_settings.h"
 #include "data/transaction.h"
 
-int PayingWindow::payAndWait(const QString& folder, qint64 billId)
+namespace {
+
+const char* const Argument = "--pay-and-wait";
+
+int payAndWait(const QString& folder, qint64 billId)
 {
     QString error;
     const DatabaseSettings settings = DatabaseSettings::load(folder, &error);
@@ -21,7 +25,7 @@ int PayingWindow::payAndWait(const QString& folder, qint64 billId)
         return 2;
     try {
         Transaction payment(work.db());
-        BillingService(work.db()).changePayment(billId, Money::cents(PaidCents));
+        BillingService(work.db()).changePayment(billId, Money::cents(PayingWindow::PaidCents));
         std::fputs("paying\n", stdout);
         std::fflush(stdout);
         for (;;)
@@ -30,6 +34,16 @@ int PayingWindow::payAndWait(const QString& folder, qint64 billId)
         std::fputs(qPrintable(e.text() + QLatin1Char('\n')), stderr);
         return 3;
     }
+}
+
+}  // namespace
+
+std::optional<int> PayingWindow::runIfAsked(int argc, char** argv)
+{
+    if (argc != 4 || qstrcmp(argv[1], Argument) != 0)
+        return std::nullopt;
+    QCoreApplication app(argc, argv);
+    return payAndWait(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toLongLong());
 }
 
 PayingWindow::~PayingWindow()

@@ -2,18 +2,18 @@
 
 #include <QProcess>
 #include <QString>
+#include <optional>
 
 // Another cashier's window in a process of its own, caught in the middle of a payment: it
 // stores a payment of the bill on the folder's database, says "paying" and waits, its
 // transaction open and the billing's lock held, until it is stopped or killed.
 //
-// The test executable runs the window: its main() hands "--pay-and-wait FOLDER BILL" to
-// payAndWait().
+// The test executable runs the window: its main() first asks runIfAsked().
 class PayingWindow {
 public:
-    static constexpr const char* Argument = "--pay-and-wait";
-    // The helper mode's body, in the test's own process.
-    static int payAndWait(const QString& folder, qint64 billId);
+    // When the arguments ask for the paying window ("--pay-and-wait FOLDER BILL"), runs it and
+    // gives its exit code.
+    static std::optional<int> runIfAsked(int argc, char** argv);
     // What the window pays: an amount no other payment of the tests uses.
     static constexpr qint64 PaidCents = 77700;
 
