@@ -434,10 +434,11 @@ void TestDatabase::ensureSchemaOnACompleteFileChangesNothing()
     QCOMPARE(scalar(work.db(), QStringLiteral("SELECT sum(AmountFee) FROM TableOfBill")).toDouble(),
              1500.0);
     // two tables, five indexes, the period summary with its index and five triggers and its
-    // table of spellings with its index, the payment journal with its two indexes and its
-    // receipt counter, the reminder log with its two indexes, and the periods' accounts with
-    // their index and three triggers and the billing periods with their index
-    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 30);
+    // table of spellings with its index, the payment journal with its three indexes, its
+    // receipt counter and the bills' trigger that keeps new ids above the journal's, the
+    // reminder log with its two indexes, and the periods' accounts with their index and three
+    // triggers and the billing periods with their index
+    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 32);
 }
 
 void TestDatabase::connectionHasTheSharedSettings()

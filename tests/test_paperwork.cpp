@@ -116,6 +116,7 @@ private slots:
     void paymentsCorrectionsAndRepeatsInTheJournal();
     void refusedChangeTakesNoNumber();
     void receiptsFollowTheBillNotItsDueDate();
+    void aBillingMadeAgainHasNoneOfTheDeletedReceipts();
     void fileWithoutTheJournalGetsItAndKeepsCounting();
     void collectionsOfADayEndAtMidnight();
     void outstandingOnASmallSchool();
@@ -235,6 +236,27 @@ void TestPaperwork::receiptsFollowTheBillNotItsDueDate()
     const QVector<qint64> others = bill(db, pedro, QDate(2024, 7, 15), 3, 100000);
     for (qint64 id : others)
         QCOMPARE(numbers(id), QList<qint64>());
+}
+
+void TestPaperwork::aBillingMadeAgainHasNoneOfTheDeletedReceipts()
+{
+    TempDatabase file;
+    QVERIFY(file.isReady());
+    QSqlDatabase& db = file.db();
+    const QVector<qint64> first = bill(db, Juan, QDate(2024, 7, 15), 3, 100000);
+    BillingService bills(db);
+    // The newest bill of the file is paid, then its billing deleted (a reversal) and made again.
+    bills.changePayment(first.last(), Money::cents(50000), at(2024, 7, 15));
+    bills.deletePeriod(Juan);
+    QCOMPARE(paperwork::PaymentJournal(db)
+                 .receiptsOfPeriod(Juan.idNo, Juan.year, Juan.grade, Juan.section)
+                 .size(),
+             2);
+    const QVector<qint64> again = bill(db, Juan, QDate(2024, 7, 15), 3, 100000);
+    for (qint64 id : again) {
+        QVERIFY2(id > first.last(), qPrintable(QString::number(id)));
+        QVERIFY(paperwork::PaymentJournal(db).receiptsOfBill(id).isEmpty());
+    }
 }
 
 void TestPaperwork::fileWithoutTheJournalGetsItAndKeepsCounting()

@@ -24,7 +24,7 @@ QStringList statements(const Dialect& d)
         d.moneyColumn(QStringLiteral("BillBalance")),
         d.moneyColumn(QStringLiteral("PeriodBalance")),
     };
-    return {
+    QStringList statements = {
         QStringLiteral("CREATE TABLE IF NOT EXISTS PaymentJournal (%1)")
             .arg(columns.join(QStringLiteral(", "))),
         QStringLiteral("CREATE TABLE IF NOT EXISTS ReceiptCounter "
@@ -39,7 +39,22 @@ QStringList statements(const Dialect& d)
                        "(ReceivedAt)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS PaymentJournal_Bill ON PaymentJournal"
                        "(IDNo, YearName, GradeName, SectionName, DueDate)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS PaymentJournal_BillId ON PaymentJournal"
+                       "(BillId)"),
     };
+    if (!d.isServer()) {
+        // The file's bills have no key of their own: a new bill takes the largest id plus one,
+        // so the id of the newest bill, once deleted, would come back on the next bill and
+        // bring the deleted bill's receipts and reversal with it. A new bill moves above every
+        // id the journal has seen. (The server's identity never hands an id out twice.)
+        statements << QStringLiteral(
+            "CREATE TRIGGER IF NOT EXISTS TableOfBill_FreshId AFTER INSERT ON TableOfBill "
+            "WHEN NEW.rowid <= (SELECT MAX(BillId) FROM PaymentJournal) "
+            "BEGIN UPDATE TableOfBill SET rowid = 1 + MAX((SELECT MAX(BillId) FROM "
+            "PaymentJournal), (SELECT MAX(rowid) FROM TableOfBill)) WHERE rowid = NEW.rowid; "
+            "END");
+    }
+    return statements;
 }
 
 }  // namespace payment_journal_schema
