@@ -1,4 +1,5 @@
-// A backup of a generated school (time, and the copy's size as a counter) and the reminder
+// A backup of a generated school (time, and the copy's size as a counter) beside the engine's
+// shell (`sqlite3 .backup`) and a plain `cp` of the same file, its restore, and the reminder
 // log's view over 100,000 log rows: one student's rows, and the whole log.
 //   bench_record_keeping --school=<MainData.MDB of a generated school>
 #include <benchmark/benchmark.h>
@@ -6,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "backup/backup_service.h"
+#include "backup/restore.h"
 #include "data/database.h"
 #include "data/sql.h"
 #include "data/transaction.h"
@@ -37,6 +40,58 @@ void BM_BackupOfSchool(benchmark::State& state)
     }
     state.counters["copy_MB"] = double(size) / 1e6;
     state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
+}
+
+// The same file restored: the backup's copy checked once, the file in use kept aside, the swap.
+void BM_RestoreOfSchool(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = database::pathIn(dir.path());
+    QFile::copy(schoolFile, path);
+    const backup::Outcome made = backup::makeBackup(path, backup::BackupSettings::load(dir.path()),
+                                                    QDateTime(QDate(2027, 1, 15), QTime(9, 0)));
+    if (!made.error.isEmpty())
+        state.SkipWithError(made.error.toLocal8Bit().constData());
+    QDateTime at(QDate(2027, 1, 15), QTime(10, 0));
+    for (auto _ : state) {
+        const backup::RestoreOutcome restored = backup::restoreBackup(path, made.path, at);
+        if (!restored.error.isEmpty())
+            state.SkipWithError(restored.error.toLocal8Bit().constData());
+        state.PauseTiming();
+        QFile::remove(restored.asidePath);
+        at = at.addSecs(1);
+        state.ResumeTiming();
+    }
+}
+
+// What the engine's own shell and a plain file copy take on the same file, for comparison.
+void runTool(benchmark::State& state, const QString& program, const QStringList& arguments,
+             const QString& made)
+{
+    for (auto _ : state) {
+        QProcess tool;
+        tool.start(program, arguments);
+        if (!tool.waitForFinished(-1) || tool.exitCode() != 0)
+            state.SkipWithError((program + QStringLiteral(" failed; installed?")).toLocal8Bit());
+        state.PauseTiming();
+        QFile::remove(made);
+        state.ResumeTiming();
+    }
+}
+
+void BM_SqliteShellBackup(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString made = dir.filePath(QStringLiteral("copy.MDB"));
+    runTool(state, QStringLiteral("sqlite3"),
+            {schoolFile, QStringLiteral(".backup '%1'").arg(made)}, made);
+}
+
+void BM_PlainCopy(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString made = dir.filePath(QStringLiteral("copy.MDB"));
+    runTool(state, QStringLiteral("cp"), {schoolFile, made}, made);
 }
 
 struct LogFile {
@@ -111,6 +166,9 @@ void BM_LogViewWholeLog(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_BackupOfSchool)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqliteShellBackup)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RestoreOfSchool)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LogViewOneStudent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogViewOneStudentWithText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogViewWholeLog)->Unit(benchmark::kMillisecond);

@@ -81,6 +81,8 @@ private slots:
     void logOfBillBillingAndStudentFromMenusAndKeys();
     void oneMenuHoldsThePaperworkAndTheLog();
     void logViewFiltersAndExports();
+    void logViewFoldsEveryLetterAndShowsWholeTexts_data();
+    void logViewFoldsEveryLetterAndShowsWholeTexts();
     void failedBackupSaysSoOnceAndTheWindowGoesOn();
     void backupOnDemandIsShownInTheAboutBox();
     void restoreListChecksAndAsksOnce();
@@ -161,6 +163,48 @@ void TestRecordKeepingWindow::logViewFiltersAndExports()
     QCOMPARE(lines.size(), 3);  // the header, one row, and the end of the last line
     QVERIFY(lines[1].startsWith("2024-07-15 09:00:00,000001,09171234567,"));
     QVERIFY(lines[1].endsWith(",july"));
+}
+
+void TestRecordKeepingWindow::logViewFoldsEveryLetterAndShowsWholeTexts_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("accented, lower case") << "maría" << QStringList{"MARÍA"};
+    QTest::newRow("accented, mixed case") << "MaRíA" << QStringList{"MARÍA"};
+    QTest::newRow("a letter beyond Latin") << "σοφία" << QStringList{"ΣΟΦΊΑ"};
+    QTest::newRow("plain letters") << "maria" << QStringList{"MARIA"};
+    QTest::newRow("the reply") << "server is NOT" << QStringList{"ΣΟΦΊΑ", "MARIA", "MARÍA"};
+    QTest::newRow("a number") << "4567" << QStringList{"ΣΟΦΊΑ", "MARIA", "MARÍA"};
+}
+
+void TestRecordKeepingWindow::logViewFoldsEveryLetterAndShowsWholeTexts()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, shown);
+    WindowFixture f(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+    f.addStudent("000001", "DELA CRUZ", "JOSE", "REYES", "JUAN DELA CRUZ", "09171234567");
+    MainWindow& w = f.open();
+    sms::ReminderLog log(f.db());
+    int minute = 0;
+    for (const QString& name : {"MARÍA", "MARIA", "ΣΟΦΊΑ"}) {
+        sms::LogEntry e =
+            logged(QDate(2026, 12, 15), QDateTime(QDate(2026, 12, 14), QTime(9, minute++)), name);
+        e.reply = QStringLiteral("SMS Server is not Available.");
+        log.record(e);
+    }
+    QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier);
+    ReminderLogView* view = w.reminderLogView();
+    QVERIFY(view->isVisible());
+    WindowFixture::typeInto(view->textBox(), typed);
+    QCOMPARE(shownMessages(w), shown);
+
+    // The time of day and the reply are not cut.
+    const QFontMetrics metrics(view->table()->font());
+    const auto fits = [&](int column, const QString& text) {
+        return view->table()->columnWidth(column) > metrics.horizontalAdvance(text);
+    };
+    QVERIFY(fits(0, "12/14/2026 09:02:00 AM"));
+    QVERIFY(fits(5, "SMS Server is not Available."));
 }
 
 void TestRecordKeepingWindow::failedBackupSaysSoOnceAndTheWindowGoesOn()

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QLockFile>
+#include <QProgressDialog>
+#include <QThread>
 #include <cstdio>
 
 #include "app/command_line.h"
@@ -40,6 +43,33 @@ int runRestoreCommand(const command_line::Request& request)
     return code;
 }
 
+namespace {
+
+// The restore copies and checks a file of hundreds of megabytes once the window has gone: it
+// runs on a thread of its own while a box says what is happening.
+backup::RestoreOutcome restoreWithProgress(const QString& folder, const QString& chosen,
+                                           const QDateTime& now)
+{
+    backup::RestoreOutcome outcome;
+    QProgressDialog box(
+        QStringLiteral("Restoring the backup of %1...").arg(QDir::toNativeSeparators(chosen)),
+        QString(), 0, 0);
+    box.setObjectName(QStringLiteral("RestoreProgress"));
+    box.setWindowTitle(Dialogs::Title);
+    box.setMinimumDuration(0);
+    std::unique_ptr<QThread> worker(QThread::create(
+        [&] { outcome = backup::restoreBackup(database::pathIn(folder), chosen, now); }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    box.show();
+    loop.exec();
+    worker->wait();
+    return outcome;
+}
+
+}  // namespace
+
 int runProgram(const QString& folder, Dialogs& dialogs, Clock& clock, QScreen* screen,
                const std::function<void(QWidget*)>& shown)
 {
@@ -72,8 +102,7 @@ int runProgram(const QString& folder, Dialogs& dialogs, Clock& clock, QScreen* s
         }
         const QString chosen = pendingRestore();
         setPendingRestore(QString());
-        const backup::RestoreOutcome outcome =
-            backup::restoreBackup(database::pathIn(folder), chosen, clock.now());
+        const backup::RestoreOutcome outcome = restoreWithProgress(folder, chosen, clock.now());
         if (!outcome.error.isEmpty())
             dialogs.warn(outcome.error);
         else

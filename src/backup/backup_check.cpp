@@ -133,9 +133,14 @@ QString checkDatabase(const QString& path)
     if (const QString shape = checkShape(path); !shape.isEmpty())
         return shape;
 
+    // The engine's structural check reads every page once: each table's and index's tree is
+    // whole and well formed, every record readable, and every page of the file used exactly
+    // once. It leaves out what the full check adds (each index entry against its row), which
+    // a copy cannot break: the online backup copies the pages byte for byte from one state of
+    // the file, in which the engine wrote rows and index entries in the same transactions.
     SqliteFile file(path, SqliteFile::Mode::ReadOnly);
     QList<QVariantList> rows;
-    if (!file.rows(QStringLiteral("PRAGMA integrity_check"), &rows))
+    if (!file.rows(QStringLiteral("PRAGMA quick_check"), &rows))
         return QStringLiteral("The file %1 cannot be checked: %2").arg(native(path), file.error());
     QStringList problems;
     for (const QVariantList& row : rows)

@@ -11,8 +11,8 @@ namespace backup {
 QString checkShape(const QString& path);
 
 // Whether the file is a whole database of this program: it opens, has the program's shape, and
-// the engine's structural check finds every page of every table and index sound. Gives the
-// problem in a sentence, or an empty text. The file is only read.
+// the engine's structural check (quick_check) finds every page of every table and index sound.
+// Gives the problem in a sentence, or an empty text. The file is only read.
 QString checkDatabase(const QString& path);
 
 }  // namespace backup

@@ -1,7 +1,6 @@
 #include "backup/backup_runner.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
@@ -65,10 +64,11 @@ void BackupRunner::start(bool tellSuccess)
     const backup::BackupSettings settings = backup::BackupSettings::load(dataFolder_);
     const QDateTime now = clock_.now();
     const QString path = databasePath_;
-    expected_ = backup::expectedSize(path);
+    progress_ = std::make_unique<backup::CopyProgress>();
     polls_ = 0;
-    thread_ = QThread::create(
-        [this, settings, now, path] { outcome_ = backup::makeBackup(path, settings, now); });
+    thread_ = QThread::create([this, settings, now, path, progress = progress_.get()] {
+        outcome_ = backup::makeBackup(path, settings, now, progress);
+    });
     connect(thread_, &QThread::finished, this, &BackupRunner::done);
     thread_->start(QThread::LowPriority);
     poll_->start();
@@ -78,25 +78,26 @@ void BackupRunner::showProgress()
 {
     if (++polls_ < QuietPolls || !thread_)
         return;
-    if (!progress_) {
-        progress_ = new QProgressDialog(QStringLiteral("Making a backup of the data..."), QString(),
-                                        0, 100, window_);
-        progress_->setObjectName(QStringLiteral("BackupProgress"));
-        progress_->setWindowTitle(Dialogs::Title);
-        progress_->setWindowModality(Qt::NonModal);
-        progress_->setMinimumDuration(0);
-        progress_->setAutoClose(false);
-        progress_->setAutoReset(false);
+    if (!progressBox_) {
+        progressBox_ = new QProgressDialog(QStringLiteral("Making a backup of the data..."),
+                                           QString(), 0, 1000, window_);
+        progressBox_->setObjectName(QStringLiteral("BackupProgress"));
+        progressBox_->setWindowTitle(Dialogs::Title);
+        progressBox_->setWindowModality(Qt::NonModal);
+        progressBox_->setMinimumDuration(0);
+        progressBox_->setAutoClose(false);
+        progressBox_->setAutoReset(false);
     }
-    // The copy is written under a passing name beside the others; its growth is the progress.
-    const QString folder = backup::BackupSettings::load(dataFolder_).folder;
-    qint64 written = 0;
-    for (const QFileInfo& part :
-         QDir(folder).entryInfoList({QStringLiteral("MainData-*.MDB.part")}, QDir::Files))
-        written = qMax(written, part.size());
-    const int percent = expected_ > 0 ? int(qMin<qint64>(99, written * 100 / expected_)) : 0;
-    progress_->setValue(percent);
-    progress_->show();
+    // The copy moves by the engine's pages; the check has no measure of its own, so the bar
+    // turns busy with its own words.
+    if (progress_->phase == backup::CopyProgress::Copying) {
+        const qint64 total = progress_->pagesTotal;
+        progressBox_->setValue(total > 0 ? int(progress_->pagesDone * 1000 / total) : 0);
+    } else if (progressBox_->maximum() != 0) {
+        progressBox_->setLabelText(QStringLiteral("Checking the backup..."));
+        progressBox_->setRange(0, 0);
+    }
+    progressBox_->show();
 }
 
 void BackupRunner::done()
@@ -105,10 +106,10 @@ void BackupRunner::done()
     thread_->wait();
     delete thread_;
     thread_ = nullptr;
-    if (progress_) {
-        progress_->close();
-        progress_->deleteLater();
-        progress_ = nullptr;
+    if (progressBox_) {
+        progressBox_->close();
+        progressBox_->deleteLater();
+        progressBox_ = nullptr;
     }
     const backup::Outcome outcome = outcome_;
     if (!outcome.error.isEmpty())

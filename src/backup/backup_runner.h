@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <memory>
 #include <optional>
 
 #include "backup/backup_service.h"
@@ -46,8 +47,8 @@ private:
     QThread* thread_ = nullptr;
     bool tellSuccess_ = false;
     backup::Outcome outcome_;
-    qint64 expected_ = 0;
+    std::unique_ptr<backup::CopyProgress> progress_ = std::make_unique<backup::CopyProgress>();
     QTimer* poll_ = nullptr;
-    QProgressDialog* progress_ = nullptr;
+    QProgressDialog* progressBox_ = nullptr;
     int polls_ = 0;
 };

@@ -1,17 +1,12 @@
 #include "backup/backup_service.h"
 
-#include <QAtomicInteger>
+#include "backup/online_copy.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUrl>
-
-#include "data/data_error.h"
 
 namespace backup {
 
@@ -24,45 +19,6 @@ QString native(const QString& path)
 {
     return QDir::toNativeSeparators(path);
 }
-
-QString newConnectionName()
-{
-    static QAtomicInteger<quint64> counter;
-    return QStringLiteral("duepost-backup-%1").arg(++counter);
-}
-
-// A connection of its own on a file, outside the program's shared settings: a backup is read
-// with whatever journal the file has, and a copy is checked without making it a live file.
-class OwnConnection {
-public:
-    OwnConnection(const QString& path, bool readOnly) : name_(newConnectionName())
-    {
-        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-        QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-        url.setQuery(readOnly ? QStringLiteral("mode=ro") : QStringLiteral("mode=rw"));
-        db_.setDatabaseName(url.toString(QUrl::FullyEncoded));
-        db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db_.open())
-            error_ = engineText(db_.lastError());
-    }
-    ~OwnConnection()
-    {
-        db_.close();
-        db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name_);
-    }
-    OwnConnection(const OwnConnection&) = delete;
-    OwnConnection& operator=(const OwnConnection&) = delete;
-
-    bool isOpen() const { return db_.isOpen(); }
-    QString error() const { return error_; }
-    QSqlDatabase& db() { return db_; }
-
-private:
-    QString name_;
-    QSqlDatabase db_;
-    QString error_;
-};
 
 }  // namespace
 
@@ -134,13 +90,6 @@ std::optional<QDateTime> futureBackup(const QString& folder, const QDateTime& no
     return isFuture(*newest, now) ? newest : std::nullopt;
 }
 
-qint64 expectedSize(const QString& databasePath)
-{
-    // The log holds pages not yet in the file; the copy has each page once, so the sum is an
-    // upper bound.
-    return QFileInfo(databasePath).size() + QFileInfo(databasePath + QStringLiteral("-wal")).size();
-}
-
 QStringList removeLeftovers(const QString& databasePath, const QString& backupFolder)
 {
     static const QRegularExpression passing(QStringLiteral(
@@ -173,7 +122,7 @@ QStringList rotate(const QString& folder, int keep, const QDateTime& now)
 }
 
 Outcome makeBackup(const QString& databasePath, const BackupSettings& settings,
-                   const QDateTime& madeAt, QString* progressFile)
+                   const QDateTime& madeAt, CopyProgress* progress)
 {
     Outcome outcome;
     const auto failed = [&](const QString& why) {
@@ -204,39 +153,14 @@ Outcome makeBackup(const QString& databasePath, const BackupSettings& settings,
         if (empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             empty.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
-    if (progressFile)
-        *progressFile = part;
-
-    QString error;
-    {
-        OwnConnection source(databasePath, false);
-        if (!source.isOpen()) {
-            error = QStringLiteral("The database file %1 cannot be opened: %2")
-                        .arg(native(databasePath), source.error());
-        } else {
-            // The engine copies one consistent state of the file, with what the log holds,
-            // while the cashier's writes go on.
-            QSqlQuery query(source.db());
-            if (!query.prepare(QStringLiteral("VACUUM INTO ?"))) {
-                error = engineText(query.lastError());
-            } else {
-                query.addBindValue(QDir::toNativeSeparators(part));
-                if (!query.exec())
-                    error = engineText(query.lastError());
-            }
-        }
-    }
+    const QString error = copyDatabase(databasePath, part, progress);
     if (!error.isEmpty()) {
         QFile::remove(part);
         return failed(
             QStringLiteral("Copying into %1 failed: %2").arg(native(settings.folder), error));
     }
-    {
-        // A copy in rollback-journal mode is one file: it is read and restored without a log.
-        OwnConnection copy(part, false);
-        if (copy.isOpen())
-            QSqlQuery(copy.db()).exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
-    }
+    if (progress)
+        progress->phase = CopyProgress::Checking;
     const QString problem = checkDatabase(part);
     if (!problem.isEmpty()) {
         QFile::remove(part);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "backup/backup_check.h"
+#include "backup/online_copy.h"
 
 // Copies of the database file made by the engine itself while the file is in use, checked
 // before they count, the newest few kept.
@@ -48,10 +49,9 @@ struct Outcome {
 // Makes one backup of the database file into the settings' folder, under a name of madeAt,
 // through a connection of its own (so it may run on any thread), checks it, and removes the
 // oldest beyond the number kept. A copy that fails its check is removed and counts for
-// nothing. progressFile, when given, is told the name of the file being written, whose
-// growth shows the copy's progress.
+// nothing. progress, when given, follows the work.
 Outcome makeBackup(const QString& databasePath, const BackupSettings& settings,
-                   const QDateTime& madeAt, QString* progressFile = nullptr);
+                   const QDateTime& madeAt, CopyProgress* progress = nullptr);
 
 // Removes what a backup, restore or creation of the data file killed midway left behind: its
 // passing files beside the database file and in the backup folder. Gives the paths removed.
@@ -61,8 +61,5 @@ QStringList removeLeftovers(const QString& databasePath, const QString& backupFo
 // Removes the oldest backups in the folder beyond keep; gives the paths removed. Backups in the
 // future count for nothing and are left alone.
 QStringList rotate(const QString& folder, int keep, const QDateTime& now);
-
-// The size the copy of the database will have at most, in bytes, for the progress shown.
-qint64 expectedSize(const QString& databasePath);
 
 }  // namespace backup

@@ -100,6 +100,19 @@ QString copyFlushed(const QString& from, const QString& to)
     return {};
 }
 
+// Gives the file a second name (a hard link): the file in use is kept aside without a copy.
+bool secondName(const QString& existing, const QString& name)
+{
+#ifdef Q_OS_UNIX
+    return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(name).constData()) ==
+           0;
+#else
+    Q_UNUSED(existing);
+    Q_UNUSED(name);
+    return false;
+#endif
+}
+
 // Replaces to with from in one step, as the file system does it.
 QString replaceWith(const QString& from, const QString& to)
 {
@@ -202,12 +215,16 @@ RestoreOutcome restoreBackup(const QString& databasePath, const QString& backupP
                               .arg(carried.error));
         }
         outcome.remindersKept = carried.bills;
-        // Kept aside whole: written under a passing name, named when complete.
+        // Kept aside whole: a second name for the same file, made in one step, where the file
+        // system has them; else a copy written under a passing name, named when complete.
         outcome.asidePath = asideNameFor(databasePath, now);
         const QString asidePart = outcome.asidePath + QStringLiteral(".part");
-        error = copyFlushed(databasePath, asidePart);
-        if (error.isEmpty())
-            error = replaceWith(asidePart, outcome.asidePath);
+        error.clear();
+        if (!secondName(databasePath, outcome.asidePath)) {
+            error = copyFlushed(databasePath, asidePart);
+            if (error.isEmpty())
+                error = replaceWith(asidePart, outcome.asidePath);
+        }
         if (!error.isEmpty()) {
             QFile::remove(asidePart);
             QFile::remove(incoming);

@@ -19,6 +19,20 @@
 #include "platform/reported_write.h"
 #include "platform/sheet.h"
 
+namespace {
+
+// The text found in a row's message, reply or number, with the case of every letter folded (the
+// names in messages are upper case, accents included: "maría" finds "MARÍA").
+bool holds(const sms::LogEntry& e, const QString& foldedText)
+{
+    for (const QString* field : {&e.message, &e.reply, &e.contactNo})
+        if (field->toCaseFolded().contains(foldedText))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 // The rows as the table shows them; the texts are made when a cell is painted, so that a long
 // log opens at once.
 class LogRowsModel : public QAbstractTableModel {
@@ -108,6 +122,9 @@ ReminderLogView::ReminderLogView(QWidget* window, Dialogs& dialogs, Clock& clock
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setWordWrap(false);
+    // Every column but the message is as wide as its widest text (the time of day and the
+    // gateway's reply in full); the message takes the rest, and its whole text is its tooltip.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->verticalHeader()->hide();
 
@@ -133,9 +150,16 @@ ReminderLogView::ReminderLogView(QWidget* window, Dialogs& dialogs, Clock& clock
 
     connect(from_, &QDateEdit::dateChanged, this, &ReminderLogView::reload);
     connect(to_, &QDateEdit::dateChanged, this, &ReminderLogView::reload);
-    connect(text_, &QLineEdit::textChanged, this, &ReminderLogView::reload);
+    connect(text_, &QLineEdit::textChanged, this, &ReminderLogView::refilter);
     connect(exportButton, &QPushButton::clicked, this, &ReminderLogView::exportCsv);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+}
+
+ReminderLogView::~ReminderLogView()
+{
+    // The rows go before the dialog and its table: the table, sized by its contents, must not
+    // read them while it is hidden on the way out.
+    model_->setRows(nullptr);
 }
 
 void ReminderLogView::open(const sms::LogScope& scope, const QString& title)
@@ -163,16 +187,32 @@ void ReminderLogView::reload()
     filter.scope = scope_;
     filter.from = from_->date();
     filter.to = to_->date();
-    filter.text = text_->text();
-    rows_.clear();
+    read_.clear();
     try {
         database::WorkConnection work(databasePath_);
         if (!work.isOpen())
             throw DataError(work.errorText());
-        rows_ = sms::ReminderLog(work.db()).rows(filter);
+        read_ = sms::ReminderLog(work.db()).rows(filter);
     } catch (const DataError& error) {
         reportDatabaseError(dialogs_, error.text());
     }
+    refilter();
+}
+
+void ReminderLogView::refilter()
+{
+    const QString text = text_->text().trimmed().toCaseFolded();
+    QVector<sms::LogEntry> shown;
+    if (text.isEmpty()) {
+        shown = read_;
+    } else {
+        for (const sms::LogEntry& e : read_)
+            if (holds(e, text))
+                shown.append(e);
+    }
+    // The table lets go of the old rows before they change: its columns are measured on them.
+    model_->setRows(nullptr);
+    rows_ = std::move(shown);
     model_->setRows(&rows_);
     count_->setText(
         QStringLiteral("%1 %2")

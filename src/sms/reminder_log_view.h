@@ -22,11 +22,14 @@ class ReminderLogView : public QDialog {
     Q_OBJECT
 public:
     ReminderLogView(QWidget* window, Dialogs& dialogs, Clock& clock, QString databasePath);
+    ~ReminderLogView() override;
 
     // Shows the rows of the scope, from a year back to today.
     void open(const sms::LogScope& scope, const QString& title);
     // Reads the rows again with the range and text the boxes hold.
     void reload();
+    // Shows the rows read that hold the text of the box, in any case of any letter.
+    void refilter();
     // Asks for a file and writes the rows shown into it.
     void exportCsv();
 
@@ -41,7 +44,8 @@ private:
     Clock& clock_;
     QString databasePath_;
     sms::LogScope scope_;
-    QVector<sms::LogEntry> rows_;
+    QVector<sms::LogEntry> read_;  // the scope's rows of the date range
+    QVector<sms::LogEntry> rows_;  // those of them shown
     QDateEdit* from_ = nullptr;
     QDateEdit* to_ = nullptr;
     QLineEdit* text_ = nullptr;
