@@ -1,5 +1,6 @@
 // The window's commands: what each mode offers, the keys that run them, and the buttons that
 // run the same commands, through real key presses and clicks on the window.
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -128,6 +129,8 @@ private slots:
     void registerAndBillAStudentByKeys();
     void keyThatReachesAControlRunsTheCommandOnce();
     void addStudentIsOpenBeforeTheFirstActivation();
+    void escOnADroppedListClosesOnlyTheList_data();
+    void escOnADroppedListClosesOnlyTheList();
 };
 
 void TestCommands::eachModeOffersItsCommands_data()
@@ -473,6 +476,55 @@ void TestCommands::addStudentIsOpenBeforeTheFirstActivation()
     QVERIFY(!w.command(Command::AddStudent)->isEnabled());
     QTest::mouseClick(ui(w).Command3[0], Qt::LeftButton);
     QCOMPARE(f.dialogs.messages(), QStringList{QStringLiteral("Please Select a Year Period.")});
+}
+
+void TestCommands::escOnADroppedListClosesOnlyTheList_data()
+{
+    QTest::addColumn<Start>("start");
+    QTest::addColumn<bool>("altDown");  // the list dropped down by Alt+Down, else by the program
+    QTest::addColumn<Mode>("mode");
+    QTest::newRow("creator, Alt+Down") << Start::Creator << true << Mode::BillingCreator;
+    QTest::newRow("creator, dropped") << Start::Creator << false << Mode::BillingCreator;
+    QTest::newRow("filter panel, Alt+Down") << Start::BillingView << true << Mode::Browsing;
+}
+
+void TestCommands::escOnADroppedListClosesOnlyTheList()
+{
+    QFETCH(Start, start);
+    QFETCH(bool, altDown);
+    QFETCH(Mode, mode);
+    WindowFixture f;
+    addJuanWithBilling(f);
+    MainWindow& w = f.open();
+    enter(f, start);
+    QComboBox* years = ui(w).Combo1[0];
+    years->setFocus(Qt::OtherFocusReason);
+    if (altDown)
+        QTest::keyClick(years, Qt::Key_Down, Qt::AltModifier);
+    else
+        years->showPopup();
+    QWidget* list = QApplication::activePopupWidget();
+    QVERIFY(list);
+    QCOMPARE(list, years->view()->window());
+
+    // The first ESC goes to the open list: it closes, and the window stays as it was.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!QApplication::activePopupWidget());
+    QVERIFY(!list->isVisible());
+    QCOMPARE(w.mode(), mode);
+    QVERIFY(ui(w).Frame3->isVisible());
+    QVERIFY(w.isVisible());
+    QCOMPARE(boxes(f.dialogs), QStringList());
+
+    // The next ESC is the window's again.
+    if (mode == Mode::Browsing)
+        f.dialogs.queueAnswer(Dialogs::Answer::No);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(w.mode(), Mode::Browsing);
+    if (mode == Mode::Browsing)
+        QCOMPARE(boxes(f.dialogs), QStringList{QuitQuestion});
+    else
+        QVERIFY(!ui(w).Frame3->isVisible());
 }
 
 QTEST_MAIN(TestCommands)

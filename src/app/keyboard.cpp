@@ -1,5 +1,6 @@
 #include "app/keyboard.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -78,6 +79,11 @@ bool walkOrPress(QWidget* window, const QVector<QWidget*>& walk, QWidget* widget
         }
     }
     return false;
+}
+
+bool escapeOfAPopup(const QKeyEvent* key)
+{
+    return key->matches(QKeySequence::Cancel) && QApplication::activePopupWidget();
 }
 
 }  // namespace keyboard

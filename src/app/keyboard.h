@@ -14,4 +14,8 @@ namespace keyboard {
 bool walkOrPress(QWidget* window, const QVector<QWidget*>& walk, QWidget* widget,
                  const QKeyEvent* key);
 
+// ESC while a list is dropped down (or another popup is open) closes that popup and nothing
+// else: the window's own ESC, which closes an overlay or asks to quit, must not take it.
+bool escapeOfAPopup(const QKeyEvent* key);
+
 }  // namespace keyboard

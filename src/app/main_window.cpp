@@ -58,6 +58,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress ||
         event->type() == QEvent::Wheel)
         noteInput();
+    // Claimed before the window's shortcuts see it; the popup then gets the key.
+    if (event->type() == QEvent::ShortcutOverride &&
+        keyboard::escapeOfAPopup(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* key = static_cast<QKeyEvent*>(event);
