@@ -2,8 +2,10 @@
 // printer path writes read back with the poppler tools, and the scripted double that stands
 // in for both in the window's tests.
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrintDialog>
@@ -131,6 +133,7 @@ private slots:
     void saveChooserCancelledGivesNothing();
     void openChooserGivesAnExistingFile();
     void previewShowsTheJobsPages();
+    void inputBoxTakesAPastedAnswerOnOneLine();
 };
 
 void TestDialogs::printToPdfWritesTheDocument_data()
@@ -448,6 +451,37 @@ void TestDialogs::previewShowsTheJobsPages()
     // The preview paints the job itself: as many pages as its PDF.
     QCOMPARE(previewPages, pdfInfo(pdf, QStringLiteral("Pages")).toInt());
     QVERIFY(previewPages > 1);
+}
+
+void TestDialogs::inputBoxTakesAPastedAnswerOnOneLine()
+{
+    QtDialogs dialogs;
+    bool seen = false;
+    QString title, label, shown;
+    whenShown<QInputDialog>(&seen, [&](QInputDialog* box) {
+        title = box->windowTitle();
+        label = box->labelText();
+        auto* line = box->findChild<QLineEdit*>();
+        QVERIFY(line);
+        shown = line->text();
+        line->selectAll();
+        QGuiApplication::clipboard()->setText(QStringLiteral("1,500.00\r\n\t"));
+        QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(line, Qt::Key_Return);
+    });
+    const QString answer = dialogs.input(
+        QStringLiteral("Enter NEW Payment Received:\r\n\r\nAmount"), QStringLiteral("0.00"));
+    QVERIFY(seen);
+    QCOMPARE(title, QStringLiteral("Brenwick."));
+    QCOMPARE(label, QStringLiteral("Enter NEW Payment Received:\n\nAmount"));
+    QCOMPARE(shown, QStringLiteral("0.00"));
+    QCOMPARE(answer, QStringLiteral("1,500.00  "));
+
+    // Cancel gives no answer.
+    whenShown<QInputDialog>(&seen, [](QInputDialog* box) { box->reject(); });
+    QCOMPARE(dialogs.input(QStringLiteral("Enter NEW Scholastic Fee:"), QStringLiteral("1.00")),
+             QString());
+    QVERIFY(seen);
 }
 
 QTEST_MAIN(TestDialogs)

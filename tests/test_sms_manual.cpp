@@ -115,6 +115,7 @@ private slots:
     void onlyTheWindowAndTheSwitchTurnRed();
     void countRefusedByALockedFileIsStoredByATick();
     void countRefusedByAFullDiskIsStoredByATick();
+    void guardianNameStoredOnTwoLinesIsSentOnOne();
 };
 
 void TestSmsManual::confirmedSendCountsEachSuccess_data()
@@ -465,6 +466,25 @@ void TestSmsManual::countRefusedByAFullDiskIsStoredByATick()
     QCOMPARE(switchedOn, QStringLiteral("Activated - sent SMS not saved!"));
     QCOMPARE(whileFull, QStringLiteral("Activated - sent SMS not saved!"));
     QCOMPARE(senderSwitch(w)->text(), QStringLiteral("Automatic SMS is Activated"));
+}
+
+void TestSmsManual::guardianNameStoredOnTwoLinesIsSentOnOne()
+{
+    Rig rig(Settings::Complete, [](WindowFixture& f) {
+        QSqlQuery q(f.db());
+        QVERIFY(
+            q.exec("UPDATE StudentRecord SET ParentName = 'JUAN DELA' || char(13, 10) || "
+                   "'CRUZ' WHERE IDNo = '000001'"));
+    });
+    rig.f.dialogs.queueAnswer(Dialogs::Answer::Yes);
+    rig.f.dialogs.queueAnswer(Dialogs::Answer::Ok);
+    rig.clickSend(0);
+    QCOMPARE(rig.requests(), 1);
+    QCOMPARE(sentMessage(rig.gateway->requests().constLast()),
+             QStringLiteral("Hi! Mr./Ms. JUAN DELA CRUZ. Please be reminded that your monthly "
+                            "Scholastic Fee P1,500.00 is due on 07/15/2024. Promissory notes "
+                            "after 07/12/2024 will not be accepted anymore. A friendly reminder "
+                            "from the BRWK Cashier."));
 }
 
 QTEST_MAIN(TestSmsManual)

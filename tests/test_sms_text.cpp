@@ -71,6 +71,11 @@ void TestSmsText::wholeText_data()
         << "Hi! Mr./Ms. MARIA SANTOS. Please be reminded that your monthly Scholastic Fee "
            "P1,500.00 is due on 03/15/2020. Promissory notes after 03/12/2020 will not be "
            "accepted anymore. A friendly reminder from the BRWK Cashier.";
+    QTest::newRow("guardian's name stored with line breaks and a tab: one line")
+        << bill(1500, 0, 1500, march15) << "MARIA\r\nSANTOS\tREYES\n"
+        << "Hi! Mr./Ms. MARIA SANTOS REYES. Please be reminded that your monthly Scholastic Fee "
+           "P1,500.00 is due on 03/15/2020. Promissory notes after 03/12/2020 will not be "
+           "accepted anymore. A friendly reminder from the BRWK Cashier.";
     QTest::newRow("no guardian's name")
         << bill(1500, 500, 2000, march15) << ""
         << "Hi! Mr./Ms. . Please be reminded that your monthly Scholastic Fee "

@@ -17,7 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/entry_box.h"
 #include "platform/formats.h"
-#include "platform/keys.h"
+#include "platform/guarded_box.h"
 #include "platform/look.h"
 #include "platform/reported_write.h"
 #include "platform/twips_widget.h"
@@ -102,6 +102,7 @@ BillingCreator::BillingCreator(QWidget* window, double columnWidth, Dialogs& dia
         twips::setGeometry(box, margin, twips::bottom(labels_[3 + i]), twips::width(lists_[2]),
                            285);
         box->setText(texts[i]);
+        billing::guardCreatorBox(box, i);
         box->installEventFilter(this);
         boxes_.append(box);
         if (i < 2)
@@ -258,6 +259,11 @@ bool BillingCreator::eventFilter(QObject* watched, QEvent* event)
 
 namespace billing {
 
+void guardCreatorBox(QLineEdit* box, int index)
+{
+    guarded_box::guard(box, {[index](QChar ch) { return creatorAcceptsChar(index, ch); }, {}});
+}
+
 bool creatorBoxEvent(const QVector<QLineEdit*>& boxes, int index, QEvent* event, const QDate& today)
 {
     QLineEdit* box = boxes[index];
@@ -272,8 +278,7 @@ bool creatorBoxEvent(const QVector<QLineEdit*>& boxes, int index, QEvent* event,
             entry_box::leave(box);
             break;
         case QEvent::KeyPress: {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const int code = key->key();
+            const int code = static_cast<QKeyEvent*>(event)->key();
             if (code == Qt::Key_Return || code == Qt::Key_Enter || code == Qt::Key_Down) {
                 boxes[(index + 1) % count]->setFocus();
                 return true;
@@ -282,8 +287,6 @@ bool creatorBoxEvent(const QVector<QLineEdit*>& boxes, int index, QEvent* event,
                 boxes[(index + count - 1) % count]->setFocus();
                 return true;
             }
-            if (const auto ch = keys::typedCharacter(key))
-                return !creatorAcceptsChar(index, *ch);
             break;
         }
         default:

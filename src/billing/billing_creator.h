@@ -19,6 +19,8 @@ class QPushButton;
 class QWidget;
 
 namespace billing {
+// Holds one of the creator's boxes to the characters it takes, typed, pasted or dropped.
+void guardCreatorBox(QLineEdit* box, int index);
 // How the creator's three boxes (first due date, months, fee) take the focus, are left and
 // take keys; any form with the creator's boxes uses it. True when the event was taken.
 bool creatorBoxEvent(const QVector<QLineEdit*>& boxes, int index, QEvent* event,

@@ -54,6 +54,7 @@ BulkBillingForm::BulkBillingForm(QWidget* parent, Dialogs& dialogs, Clock& clock
         auto* box = new QLineEdit(texts[i], this);
         box->setObjectName(boxNames[i]);
         box->setMaxLength(20);
+        billing::guardCreatorBox(box, i);
         box->installEventFilter(this);
         fields->addRow(captions[3 + i], box);
         boxes_ << box;

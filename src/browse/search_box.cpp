@@ -5,6 +5,7 @@
 
 #include "platform/entry_box.h"
 #include "platform/formats.h"
+#include "platform/guarded_box.h"
 #include "platform/look.h"
 
 namespace {
@@ -19,6 +20,7 @@ SearchBox::SearchBox(QWidget* window) : QObject(window)
     box_->setFont(look::verdana(8, false));
     box_->setFrame(false);
     box_->setText(Prompt);
+    guarded_box::guard(box_);
     box_->installEventFilter(this);
     connect(box_, &QLineEdit::textChanged, this, [this] {
         if (box_->window()->isVisible())

@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include "platform/guarded_box.h"
 #include "platform/paged_report.h"
 #include "platform/progress_box.h"
 
@@ -131,10 +132,14 @@ Dialogs::Answer QtDialogs::message(const QString& text, Icon icon, Buttons butto
 
 QString QtDialogs::input(const QString& prompt, const QString& defaultAnswer)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent_, Title, forDisplay(prompt),
-                                               QLineEdit::Normal, defaultAnswer, &ok);
-    return ok ? text : QString();
+    QInputDialog box(parent_);
+    box.setWindowTitle(Title);
+    box.setLabelText(forDisplay(prompt));
+    box.setTextValue(defaultAnswer);
+    // The answer is one line, however it was put in.
+    if (auto* line = box.findChild<QLineEdit*>())
+        guarded_box::guard(line);
+    return box.exec() == QDialog::Accepted ? box.textValue() : QString();
 }
 
 QString QtDialogs::chooseSaveFile(const QString& caption, const QString& suggestedName,

@@ -20,6 +20,14 @@ bool cellphoneAccepts(QChar ch)
     return (ch >= u'0' && ch <= u'9') || ch == u',' || ch == u'.';
 }
 
+QString nationalCellphone(const QString& text)
+{
+    const QString number = text.trimmed();
+    if (number.startsWith(QLatin1String("+63")))
+        return QLatin1Char('0') + number.mid(3);
+    return text;
+}
+
 QString duplicateNameMessage(const QString& last, const QString& first, const QString& middle)
 {
     return QStringLiteral("System can't save ") + last + QStringLiteral(", ") + first +

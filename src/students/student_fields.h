@@ -28,6 +28,9 @@ FieldProblem validateStudentFields(const QStringList& fields);
 // A character the cellphone field takes: a digit, a comma or a full stop. Control keys such
 // as backspace are not characters and always pass.
 bool cellphoneAccepts(QChar ch);
+// A cellphone number given with the country's code (+63 917 123 4567) in its national form
+// (0917 123 4567), the form the field keeps; any other text as it is.
+QString nationalCellphone(const QString& text);
 
 // The refusal of a name key recorded for another student.
 QString duplicateNameMessage(const QString& last, const QString& first, const QString& middle);

@@ -14,7 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/entry_box.h"
 #include "platform/formats.h"
-#include "platform/keys.h"
+#include "platform/guarded_box.h"
 #include "platform/look.h"
 #include "platform/reported_write.h"
 #include "platform/twips_widget.h"
@@ -58,6 +58,11 @@ StudentPanel::StudentPanel(QWidget* window, double fieldWidth, Dialogs& dialogs,
         box->setObjectName(QStringLiteral("Text1_%1").arg(i));
         box->setFont(look::verdana(10, true));
         box->setMaxLength(i == students::CellphoneField ? 11 : 25);
+        // Only the cellphone number refuses characters: digits, comma and full stop.
+        guarded_box::guard(
+            box, i == students::CellphoneField
+                     ? guarded_box::Rule{students::cellphoneAccepts, students::nationalCellphone}
+                     : guarded_box::Rule{});
         twips::setGeometry(box, margin, twips::bottom(label), fieldWidth - 2 * margin + 1000, 405);
         box->installEventFilter(this);
         fields_.append(box);
@@ -231,15 +236,8 @@ bool StudentPanel::eventFilter(QObject* watched, QEvent* event)
         case QEvent::FocusOut:
             fieldLeft(index);
             break;
-        case QEvent::KeyPress: {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (fieldKey(index, key->key()))
-                return true;
-            // Only the cellphone number refuses characters: digits only.
-            if (const auto ch = keys::typedCharacter(key))
-                return index == students::CellphoneField && !students::cellphoneAccepts(*ch);
-            break;
-        }
+        case QEvent::KeyPress:
+            return fieldKey(index, static_cast<QKeyEvent*>(event)->key());
         default:
             break;
     }
