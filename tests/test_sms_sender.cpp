@@ -8,6 +8,7 @@
 #include "platform/data_source.h"
 #include "platform/look.h"
 #include "sms/automatic_sender.h"
+#include "sms/reminder_log.h"
 #include "sms/gateway_client.h"
 #include "sms/reminder_poster.h"
 #include "sms/reminder_text.h"
@@ -24,7 +25,6 @@ namespace {
 const QDate Today(2024, 7, 15);
 const QString Activated = QStringLiteral("Automatic SMS is Activated");
 const QString SwitchedOff = QStringLiteral("Automate Sending of SMS");
-const QString Connecting = QStringLiteral("Connecting to SMS Server...");
 const QString NotRecorded = QStringLiteral("Activated - sent SMS not saved!");
 
 QDateTime at(const QDate& day, int hour, int minute, int second = 0)
@@ -47,6 +47,16 @@ struct Rig {
     MainWindow& open()
     {
         w = &f.open();
+        // The sender's waits, shortened: a look at the day's bills every 20 ms while none is
+        // due, and gateway faults waited out in a fraction of a second.
+        sms::RoundTimings quick;
+        quick.idleLookMs = 20;
+        quick.firstBackoffMs = 300;
+        quick.longestBackoffMs = 1200;
+        quick.lockLookMs = 50;
+        quick.firstReconnectMs = 20;
+        quick.longestReconnectMs = 200;
+        automaticSender(*w).setTimings(quick);
         return *w;
     }
 
@@ -72,8 +82,26 @@ struct Rig {
     }
 
     void switchOn() { QTest::mouseClick(senderSwitch(*w), Qt::LeftButton); }
+    // Lets the sender look at the day's bills a few times more; nothing new is due meanwhile.
+    void settle() { QTest::qWait(150); }
+    sms::RoundStatus::State state() { return automaticSender(*w).lastStatus().state; }
 
     qsizetype requests() const { return gateway->requests().size(); }
+    // How often each number was posted.
+    QHash<QString, int> postsPerNumber() const
+    {
+        QHash<QString, int> posts;
+        for (const HttpsGateway::Request& r : gateway->requests())
+            ++posts[sentNumber(r)];
+        return posts;
+    }
+    // The log's rows of a student, newest first.
+    QVector<sms::LogEntry> log(const QString& idNo)
+    {
+        sms::LogFilter filter;
+        filter.scope.idNo = idNo;
+        return sms::ReminderLog(f.db()).rows(filter);
+    }
     QString lastNumber() const { return sentNumber(gateway->requests().constLast()); }
 
     WindowFixture f;
@@ -83,76 +111,71 @@ struct Rig {
 
 }  // namespace
 
-// The automatic sender: the switch, the choice of the bill of each tick, and what a reply does.
+// The automatic sender: the switch, the order and time of the day's reminders, what a reply
+// does, and that the window never waits for the gateway.
 class TestSmsSender : public QObject {
     Q_OBJECT
 private slots:
-    void switchingOnSendsNothingAtOnce();
-    void oneDueBillPerTick();
+    void switchingOnSendsTheDueRemindersAndOffStopsIt();
+    void remindersGoInTheOrderEntered();
     void dueByTimeOfDay_data();
     void dueByTimeOfDay();
     void dayRunsPastMidnight();
     void billOfUnknownStudentIsPassedOver();
     void refusedBillWaitsBehindTheOthers();
     void acceptedReminderIsNotPostedAgainWhileTheFileIsLocked();
-    void serverGoneSwitchesTheSenderOff();
-    void windowShowsTheSendWhileItRuns_data();
-    void windowShowsTheSendWhileItRuns();
-    void tickWhileAnotherActionWaitsLeavesItsValues();
+    void gatewayGoneBacksOffAndResumes();
+    void windowIsNeitherRedNorWaitingDuringAutomaticPosts();
+    void batchAgainstAFaultyGatewayOnOneConnection();
+    void manualSendOfABillBeingPostedIsRefused();
+    void postCutOffByAKillIsUnsureAtTheNextStart();
+    void manualSendLeavesItsValuesWhileTheSenderPosts();
     void sentCountShowsInTheOpenBillingGrid();
 };
 
-void TestSmsSender::switchingOnSendsNothingAtOnce()
+void TestSmsSender::switchingOnSendsTheDueRemindersAndOffStopsIt()
 {
     Rig rig(at(Today, 14, 0));
-    const qint64 bill = rig.addBill("000001", at(Today, 9, 0));
+    const qint64 first = rig.addBill("000001", at(Today, 9, 0));
+    const qint64 second = rig.addBill("000002", at(Today, 13, 0));
+    rig.addBill("000003", at(Today, 15, 0));  // not due before 15:00
     MainWindow& w = rig.open();
     QCOMPARE(senderSwitch(w)->text(), SwitchedOff);
-    QVERIFY(!senderTimer(w)->isActive());
-
-    rig.switchOn();
-    QVERIFY(senderSwitch(w)->isChecked());
-    QCOMPARE(senderSwitch(w)->text(), Activated);
-    QCOMPARE(automaticSender(w).interval(), 10000);
-    QVERIFY(senderTimer(w)->isActive());
-    QCOMPARE(senderTimer(w)->interval(), 10000);
     QTest::qWait(100);
     QCOMPARE(rig.requests(), 0);
-    QCOMPARE(rig.smsCount(bill), 0);
 
-    // The timer's own tick sends it (run sooner here than ten seconds); later ticks find
-    // nothing more to send.
-    senderTimer(w)->setInterval(1);
-    QTRY_COMPARE(rig.smsCount(bill), 1);
-    QTest::qWait(50);
-    QCOMPARE(rig.requests(), 1);
-    QCOMPARE(senderSwitch(w)->text(), Activated);
+    // Both due reminders go out one after the other, without a pause between them.
+    rig.switchOn();
+    QVERIFY(senderSwitch(w)->isChecked());
+    QVERIFY(automaticSender(w).isRunning());
+    QTRY_COMPARE(rig.smsCount(second), 1);
+    QCOMPARE(rig.smsCount(first), 1);
+    QTRY_COMPARE(senderSwitch(w)->text(), QStringLiteral("Activated - 2 of 3 sent today"));
+    rig.settle();
+    QCOMPARE(rig.requests(), 2);
 
-    // Switched off, a tick does nothing even with a due bill.
+    // Switched off, the thread ends and a bill that comes due is not sent.
     rig.switchOn();
     QVERIFY(!senderSwitch(w)->isChecked());
     QCOMPARE(senderSwitch(w)->text(), SwitchedOff);
-    QCOMPARE(automaticSender(w).interval(), 0);
-    QVERIFY(!senderTimer(w)->isActive());
-    const qint64 other = rig.addBill("000002", at(Today, 9, 0));
-    automaticSender(w).tick();
-    QCOMPARE(rig.requests(), 1);
-    QCOMPARE(rig.smsCount(other), 0);
+    QTRY_VERIFY(!automaticSender(w).isRunning());
+    rig.f.clock.set(at(Today, 15, 0));
+    rig.settle();
+    QCOMPARE(rig.requests(), 2);
+    QCOMPARE(senderSwitch(w)->text(), SwitchedOff);
     QVERIFY(rig.f.dialogs.calls.isEmpty());
 }
 
-void TestSmsSender::oneDueBillPerTick()
+void TestSmsSender::remindersGoInTheOrderEntered()
 {
     Rig rig(at(Today, 14, 0));
     const qint64 first = rig.addBill("000002", at(Today, 10, 0), 0, 1500, 500);
     const qint64 second = rig.addBill("000001", at(Today, 9, 0), 0, 2000);
     MainWindow& w = rig.open();
     rig.switchOn();
+    QTRY_COMPARE(rig.requests(), 2);
 
-    // Bills go in the order they were entered.
-    automaticSender(w).tick();
-    QCOMPARE(rig.requests(), 1);
-    const HttpsGateway::Request request = rig.gateway->requests().constLast();
+    const HttpsGateway::Request request = rig.gateway->requests().constFirst();
     QCOMPARE(sentNumber(request), QStringLiteral("09170000002"));
     ReminderBill text;
     text.fee = Money::fromAmount(1500);
@@ -160,27 +183,26 @@ void TestSmsSender::oneDueBillPerTick()
     text.amountDue = Money::fromAmount(2000);
     text.dueDate = Today;
     QCOMPARE(sentMessage(request), BuildReminderText(text, QStringLiteral("PEDRO REYES")));
-    QVERIFY(sentMessage(request).contains(QStringLiteral("plus Previous Balance P500.00")));
     QVERIFY(request.body.endsWith(QByteArray("&3=") + HttpsGateway::ApiCode));
-    QCOMPARE(rig.smsCount(first), 1);
-    QCOMPARE(rig.smsCount(second), 0);
-
-    automaticSender(w).tick();
-    QCOMPARE(rig.requests(), 2);
     QCOMPARE(rig.lastNumber(), QStringLiteral("09170000001"));
     QVERIFY(
         sentMessage(rig.gateway->requests().constLast())
             .startsWith(QStringLiteral("Hi! Mr./Ms. MARIA SANTOS. Please be reminded that your "
                                        "monthly Scholastic Fee P2,000.00 is due on 07/15/2024.")));
-    QCOMPARE(rig.smsCount(second), 1);
+    QTRY_COMPARE(rig.smsCount(second), 1);
+    QCOMPARE(rig.smsCount(first), 1);
 
-    automaticSender(w).tick();
+    // Each went into the log as sent, by the automatic sender, with the gateway's sentence.
+    const QVector<sms::LogEntry> logged = rig.log(QStringLiteral("000002"));
+    QCOMPARE(logged.size(), 1);
+    QVERIFY(logged.at(0).sent);
+    QCOMPARE(logged.at(0).delivery, sms::Delivery::Answered);
+    QCOMPARE(logged.at(0).reply, sms::SuccessText);
+    QCOMPARE(logged.at(0).sender, sms::AutomaticSenderName);
+    rig.settle();
     QCOMPARE(rig.requests(), 2);
-    QCOMPARE(senderSwitch(w)->text(), Activated);
-    QVERIFY(senderSwitch(w)->isEnabled());
     // The automatic sends are none of the manual sender's.
     QVERIFY(w.manualSender().lastMessage().isEmpty());
-    QVERIFY(w.manualSender().lastReply().isEmpty());
     QVERIFY(rig.f.dialogs.calls.isEmpty());
 }
 
@@ -220,9 +242,10 @@ void TestSmsSender::dueByTimeOfDay()
 
     Rig rig(now);
     const qint64 bill = rig.addBill("000001", smsDate, smsCount);
-    MainWindow& w = rig.open();
+    rig.open();
     rig.switchOn();
-    automaticSender(w).tick();
+    QTRY_COMPARE(rig.state(), sms::RoundStatus::State::Idle);
+    rig.settle();
     QCOMPARE(rig.requests(), sent ? 1 : 0);
     QCOMPARE(rig.smsCount(bill), sent ? 1 : smsCount);
 }
@@ -233,20 +256,18 @@ void TestSmsSender::dayRunsPastMidnight()
     Rig rig(at(Today, 23, 58));
     const qint64 late = rig.addBill("000001", at(Today, 23, 59));
     const qint64 next = rig.addBill("000002", at(Today.addDays(1), 0, 0));
-    MainWindow& w = rig.open();
+    rig.open();
     rig.switchOn();
-
-    automaticSender(w).tick();
+    QTRY_COMPARE(rig.state(), sms::RoundStatus::State::Idle);
+    rig.settle();
     QCOMPARE(rig.requests(), 0);
 
     rig.f.clock.set(at(Today.addDays(1), 0, 0, 5));
-    automaticSender(w).tick();
-    QCOMPARE(rig.requests(), 1);
+    QTRY_COMPARE(rig.smsCount(next), 1);
     QCOMPARE(rig.lastNumber(), QStringLiteral("09170000002"));
-    QCOMPARE(rig.smsCount(next), 1);
 
     // The 15th's bill belongs to a day that is over.
-    automaticSender(w).tick();
+    rig.settle();
     QCOMPARE(rig.requests(), 1);
     QCOMPARE(rig.smsCount(late), 0);
 }
@@ -260,40 +281,33 @@ void TestSmsSender::billOfUnknownStudentIsPassedOver()
     MainWindow& w = rig.open();
     rig.switchOn();
 
-    // The first due bill has no student: the next one goes out at the same tick, and the
-    // switch says that one bill has none.
-    automaticSender(w).tick();
-    QCOMPARE(rig.requests(), 1);
+    // The first due bill has no student: the next one goes out, and the switch says that one
+    // bill has none.
+    QTRY_COMPARE(rig.smsCount(later), 1);
     QCOMPARE(rig.lastNumber(), QStringLiteral("09170000001"));
-    QCOMPARE(rig.smsCount(later), 1);
     QCOMPARE(rig.smsCount(orphan), 0);
-    QCOMPARE(senderSwitch(w)->text(), QStringLiteral("Activated - 1 bill: no student"));
+    QTRY_COMPARE(senderSwitch(w)->text(), QStringLiteral("Activated - 1 bill: no student"));
     QVERIFY2(senderSwitch(w)->toolTip().contains(QStringLiteral("000099")),
              qPrintable(senderSwitch(w)->toolTip()));
-    QVERIFY(senderSwitch(w)->isEnabled());
     QVERIFY(senderSwitch(w)->isChecked());
 
     // Like a refused bill it is looked at again after 15 minutes, and waits again while its
     // student is still missing.
-    rig.f.clock.set(start.addSecs(14 * 60 + 59));
-    automaticSender(w).tick();
     rig.f.clock.set(start.addSecs(15 * 60));
-    automaticSender(w).tick();
+    rig.settle();
     QCOMPARE(rig.requests(), 1);
     QCOMPARE(senderSwitch(w)->text(), QStringLiteral("Activated - 1 bill: no student"));
 
     // Once the student is on record, its reminder goes out at the next try and the note goes.
     rig.f.addStudent("000099", "LOPEZ", "DINA", "SY", "NORA LOPEZ", "09170000099");
     rig.f.clock.set(start.addSecs(29 * 60));
-    automaticSender(w).tick();
+    rig.settle();
     QCOMPARE(rig.requests(), 1);
     rig.f.clock.set(start.addSecs(30 * 60));
-    automaticSender(w).tick();
-    QCOMPARE(rig.requests(), 2);
+    QTRY_COMPARE(rig.smsCount(orphan), 1);
     QCOMPARE(rig.lastNumber(), QStringLiteral("09170000099"));
-    QCOMPARE(rig.smsCount(orphan), 1);
-    QCOMPARE(senderSwitch(w)->text(), Activated);
-    QCOMPARE(senderSwitch(w)->toolTip(), QString());
+    QTRY_COMPARE(senderSwitch(w)->text(), QStringLiteral("Activated - 2 of 2 sent today"));
+    QVERIFY(!senderSwitch(w)->toolTip().contains(QStringLiteral("000099")));
     QVERIFY(rig.f.dialogs.calls.isEmpty());
 }
 
@@ -305,45 +319,41 @@ void TestSmsSender::refusedBillWaitsBehindTheOthers()
     const qint64 b = rig.addBill("000002", at(Today, 9, 0));
     const qint64 c = rig.addBill("000003", at(Today, 9, 0));
     MainWindow& w = rig.open();
+
+    // "Invalid Number." for the first two: neither holds back the one after it, and the
+    // sender goes on without a pause (a refusal is the number's fault, not the gateway's).
+    rig.gateway->setReplyFor(QStringLiteral("09170000001"), "1");
+    rig.gateway->setReplyFor(QStringLiteral("09170000002"), "1");
     rig.switchOn();
-
-    // "Invalid Number." for the first two: neither holds back the one after it.
-    rig.gateway->setReply("1");
-    automaticSender(w).tick();
-    QCOMPARE(rig.lastNumber(), QStringLiteral("09170000001"));
-    QCOMPARE(senderSwitch(w)->text(), Activated);
-    QVERIFY(senderSwitch(w)->isEnabled());
-    QVERIFY(senderSwitch(w)->isChecked());
-    rig.f.clock.advanceSeconds(10);
-    automaticSender(w).tick();
-    QCOMPARE(rig.lastNumber(), QStringLiteral("09170000002"));
-
-    rig.gateway->setReply("0");
-    rig.f.clock.advanceSeconds(10);
-    automaticSender(w).tick();
+    QTRY_COMPARE(rig.smsCount(c), 1);
     QCOMPARE(rig.requests(), 3);
-    QCOMPARE(rig.lastNumber(), QStringLiteral("09170000003"));
-    QCOMPARE(rig.smsCount(c), 1);
+    QTRY_VERIFY(senderSwitch(w)->toolTip().contains(QStringLiteral("Refused by the gateway: 2")));
 
     // Within their 15 minutes the refused bills are not tried.
+    rig.gateway->setReplyFor(QStringLiteral("09170000001"), "0");
+    rig.gateway->setReplyFor(QStringLiteral("09170000002"), "0");
     rig.f.clock.set(start.addSecs(14 * 60 + 59));
-    automaticSender(w).tick();
+    rig.settle();
     QCOMPARE(rig.requests(), 3);
 
     // Their time is over, but a bill never refused still goes first; then the refused ones in
     // the order they were entered.
-    rig.f.clock.set(start.addSecs(16 * 60));
     const qint64 d = rig.addBill("000003", at(Today, 9, 0));
-    automaticSender(w).tick();
-    QCOMPARE(rig.requests(), 4);
-    QCOMPARE(rig.smsCount(d), 1);
-    automaticSender(w).tick();
-    QCOMPARE(rig.lastNumber(), QStringLiteral("09170000001"));
+    rig.f.clock.set(start.addSecs(16 * 60));
+    QTRY_COMPARE(rig.requests(), 6);
+    QCOMPARE(sentNumber(rig.gateway->requests().at(3)), QStringLiteral("09170000003"));
+    QCOMPARE(sentNumber(rig.gateway->requests().at(4)), QStringLiteral("09170000001"));
+    QCOMPARE(sentNumber(rig.gateway->requests().at(5)), QStringLiteral("09170000002"));
+    QTRY_COMPARE(rig.smsCount(b), 1);
     QCOMPARE(rig.smsCount(a), 1);
-    automaticSender(w).tick();
-    QCOMPARE(rig.lastNumber(), QStringLiteral("09170000002"));
-    QCOMPARE(rig.smsCount(b), 1);
-    automaticSender(w).tick();
+    QCOMPARE(rig.smsCount(d), 1);
+    // The refusals are in the log, beside the reminder that went later.
+    const QVector<sms::LogEntry> logged = rig.log(QStringLiteral("000001"));
+    QCOMPARE(logged.size(), 2);
+    QCOMPARE(logged.at(1).reply, QStringLiteral("Invalid Number."));
+    QVERIFY(!logged.at(1).sent);
+    QVERIFY(logged.at(0).sent);
+    rig.settle();
     QCOMPARE(rig.requests(), 6);
     QVERIFY(rig.f.dialogs.calls.isEmpty());
 }
@@ -351,129 +361,232 @@ void TestSmsSender::refusedBillWaitsBehindTheOthers()
 void TestSmsSender::acceptedReminderIsNotPostedAgainWhileTheFileIsLocked()
 {
     smstest::ConnectionStatements quick({smstest::ShortLockWait});
-    const QDateTime start = at(Today, 14, 0);
-    Rig rig(start);
+    Rig rig(at(Today, 14, 0));
     const qint64 first = rig.addBill("000001", at(Today, 9, 0));
     const qint64 second = rig.addBill("000002", at(Today, 9, 0));
     MainWindow& w = rig.open();
-    rig.switchOn();
 
-    smstest::OtherWriter other(rig.f.databasePath());
-    QVERIFY(other.locked());
-    automaticSender(w).tick();
+    // The file is locked after the first reminder was claimed: its count cannot be stored.
+    smstest::OtherWriter* other = nullptr;
+    rig.gateway->setDelayMs(300);
+    rig.switchOn();
+    QTRY_COMPARE(rig.requests(), 1);
+    smstest::OtherWriter locking(rig.f.databasePath());
+    other = &locking;
+    QVERIFY(other->locked());
+    rig.gateway->setDelayMs(0);
+
+    // While the file stays locked, the accepted reminder is not posted again, nor another one
+    // whose count could not be stored either; the switch says so.
+    QTRY_COMPARE(senderSwitch(w)->text(), NotRecorded);
+    QTest::qWait(500);
     QCOMPARE(rig.requests(), 1);
     QCOMPARE(rig.lastNumber(), QStringLiteral("09170000001"));
-    QCOMPARE(rig.smsCount(first), 0);
-    const QString caption = senderSwitch(w)->text();
-    const QString tip = senderSwitch(w)->toolTip();
-    QVERIFY(senderSwitch(w)->isEnabled());
+    QVERIFY2(senderSwitch(w)->toolTip().contains(QStringLiteral("not sent again")),
+             qPrintable(senderSwitch(w)->toolTip()));
 
-    // While the file stays locked, no tick posts the accepted reminder again, nor another one
-    // whose count could not be stored either; the switch says so.
-    for (int tick = 1; tick <= 3; ++tick) {
-        rig.f.clock.advanceSeconds(10);
-        automaticSender(w).tick();
-    }
-    QCOMPARE(rig.requests(), 1);
-    QCOMPARE(rig.smsCount(first), 0);
-    QCOMPARE(caption, NotRecorded);
-    QVERIFY2(tip.contains(QStringLiteral("not sent again")), qPrintable(tip));
-    QCOMPARE(senderSwitch(w)->text(), NotRecorded);
-
-    // Once the other writer is done, the next tick stores the count and the day goes on.
-    other.release();
-    rig.f.clock.advanceSeconds(10);
-    automaticSender(w).tick();
+    // Once the other writer is done, the count is stored and the day goes on.
+    other->release();
+    QTRY_COMPARE(rig.smsCount(second), 1);
     QCOMPARE(rig.smsCount(first), 1);
     QCOMPARE(rig.requests(), 2);
-    QCOMPARE(rig.lastNumber(), QStringLiteral("09170000002"));
-    QCOMPARE(rig.smsCount(second), 1);
-    QCOMPARE(senderSwitch(w)->text(), Activated);
-    QCOMPARE(senderSwitch(w)->toolTip(), QString());
-    automaticSender(w).tick();
-    QCOMPARE(rig.requests(), 2);
+    QTRY_COMPARE(senderSwitch(w)->text(), QStringLiteral("Activated - 2 of 2 sent today"));
+    QVERIFY(!senderSwitch(w)->toolTip().contains(QStringLiteral("not yet saved")));
+    // One log row each, completed: the row written before the post, not a second one.
+    QCOMPARE(rig.f.count("SELECT COUNT(*) FROM ReminderLog WHERE Sent = 1"), 2);
+    QCOMPARE(rig.f.count("SELECT COUNT(*) FROM ReminderLog"), 2);
     QVERIFY(rig.f.dialogs.calls.isEmpty());
 }
 
-void TestSmsSender::serverGoneSwitchesTheSenderOff()
+void TestSmsSender::gatewayGoneBacksOffAndResumes()
 {
     Rig rig(at(Today, 14, 0));
-    const qint64 bill = rig.addBill("000001", at(Today, 9, 0));
+    const qint64 first = rig.addBill("000001", at(Today, 9, 0));
+    const qint64 second = rig.addBill("000002", at(Today, 9, 0));
     MainWindow& w = rig.open();
+    rig.gateway->setReply("", 503);  // the gateway's server answers with an error page
+
     rig.switchOn();
-    rig.gateway.reset();  // connections are refused from now on
-
-    smstest::Look during;
-    smstest::atNextEventPass(w, [&] { during = smstest::lookOf(w); });
-    automaticSender(w).tick();
-    QVERIFY(during.duringSend);
-    QCOMPARE(during.caption, Connecting);
-    QVERIFY(!during.boxEnabled);
-
-    QCOMPARE(rig.smsCount(bill), 0);
-    QCOMPARE(senderSwitch(w)->text(), sms::NotAvailableText);
+    // It says so, waits, and tries the same reminder again: one failed post per wait, not
+    // one for every bill of the day.
+    QTRY_VERIFY2(senderSwitch(w)->text().startsWith(QStringLiteral("Activated - no gateway; retry")),
+                 qPrintable(senderSwitch(w)->text()));
     QVERIFY(senderSwitch(w)->isChecked());
-    QVERIFY(senderSwitch(w)->isEnabled());
-    QCOMPARE(automaticSender(w).interval(), 10000);
+    QVERIFY2(senderSwitch(w)->toolTip().contains(sms::NotAvailableText),
+             qPrintable(senderSwitch(w)->toolTip()));
+    QTRY_VERIFY(rig.requests() >= 2);
+    for (const HttpsGateway::Request& r : rig.gateway->requests())
+        QCOMPARE(sentNumber(r), QStringLiteral("09170000001"));
+    QCOMPARE(rig.smsCount(first), 0);
+    // An error page is an answer: the reminder did not go, so the log says "not sent", not
+    // "unsure".
+    QCOMPARE(rig.f.count("SELECT COUNT(*) FROM ReminderLog WHERE Sent <> 0"), 0);
 
-    // The next tick switches the sender off without trying again.
-    automaticSender(w).tick();
-    QVERIFY(!senderSwitch(w)->isChecked());
-    QCOMPARE(senderSwitch(w)->text(), SwitchedOff);
-    QVERIFY(senderSwitch(w)->isEnabled());
-    QCOMPARE(automaticSender(w).interval(), 0);
-    QVERIFY(!senderTimer(w)->isActive());
-    QCOMPARE(rig.smsCount(bill), 0);
+    // The gateway is back: the sender resumes by itself.
+    rig.gateway->setReply("0");
+    QTRY_COMPARE_WITH_TIMEOUT(rig.smsCount(second), 1, 5000);
+    QCOMPARE(rig.smsCount(first), 1);
+    QTRY_COMPARE(senderSwitch(w)->text(), QStringLiteral("Activated - 2 of 2 sent today"));
     QVERIFY(rig.f.dialogs.calls.isEmpty());
 }
 
-void TestSmsSender::windowShowsTheSendWhileItRuns_data()
+void TestSmsSender::windowIsNeitherRedNorWaitingDuringAutomaticPosts()
 {
-    QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<bool>("serverUp");
-    QTest::newRow("success") << QByteArray("0") << true;
-    QTest::newRow("refused") << QByteArray("3") << true;
-    QTest::newRow("no server") << QByteArray() << false;
-}
-
-void TestSmsSender::windowShowsTheSendWhileItRuns()
-{
-    QFETCH(QByteArray, reply);
-    QFETCH(bool, serverUp);
-
     Rig rig(at(Today, 14, 0));
     rig.addBill("000001", at(Today, 9, 0));
-    rig.addBill("000002", at(Today, 9, 0));
     MainWindow& w = rig.open();
+    rig.gateway->setDelayMs(1500);
     rig.switchOn();
-    rig.gateway->setReply(reply);
-    if (!serverUp)
-        rig.gateway.reset();
+    QTRY_COMPARE(rig.requests(), 1);
 
-    // A tick that fires inside the send's pass over events must not start a second send.
-    smstest::Look during;
-    smstest::atNextEventPass(w, [&] {
-        during = smstest::lookOf(w);
-        automaticSender(w).tick();
-    });
-    automaticSender(w).tick();
-
-    QVERIFY(during.taken);
-    QVERIFY(during.duringSend);
-    QCOMPARE(during.title, w.normalTitle() + smstest::SendingTitleTail);
-    QCOMPARE(during.window, look::Red);
-    QCOMPARE(during.box, look::Red);
-    if (serverUp)
-        QCOMPARE(rig.requests(), 1);
-
+    // The post waits for the gateway; the window goes on with its events meanwhile.
+    QElapsedTimer waited;
+    waited.start();
+    bool ran = false;
+    QTimer::singleShot(0, &w, [&] { ran = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(ran, 200);
+    QVERIFY(waited.elapsed() < 500);
     QCOMPARE(w.windowTitle(), w.normalTitle());
     QCOMPARE(look::background(&w), look::WindowGrey);
     QCOMPARE(look::background(senderSwitch(w)), look::WindowGrey);
     QVERIFY(senderSwitch(w)->isEnabled());
     QVERIFY(!w.reminderPoster().busy());
+    QTRY_COMPARE_WITH_TIMEOUT(senderSwitch(w)->text(),
+                              QStringLiteral("Activated - 1 of 1 sent today"), 5000);
 }
 
-void TestSmsSender::tickWhileAnotherActionWaitsLeavesItsValues()
+void TestSmsSender::batchAgainstAFaultyGatewayOnOneConnection()
+{
+    constexpr int Bills = 30;
+    Rig rig(at(Today, 14, 0));
+    QVector<qint64> bills;
+    for (int i = 0; i < Bills; ++i) {
+        const QString idNo = QStringLiteral("1%1").arg(i, 5, 10, QLatin1Char('0'));
+        rig.f.addStudent(idNo, "PUPIL", "NAME", "MID", "GUARDIAN", QStringLiteral("0918%1").arg(i, 7, 10, QLatin1Char('0')));
+        bills << rig.addBill(idNo, at(Today, 9, 0));
+    }
+    const QString refused = QStringLiteral("0918%1").arg(3, 7, 10, QLatin1Char('0'));
+    MainWindow& w = rig.open();
+    rig.gateway->setKeepAlive(true);
+    rig.gateway->setReplyFor(refused, "1");
+    rig.gateway->setDelayMs(5);
+    rig.switchOn();
+
+    // Mid-batch the connection drops with a post in flight: that reminder may have arrived,
+    // so it is marked unsure and never posted again; the sender waits a moment and goes on.
+    QTRY_VERIFY(rig.requests() >= 8);
+    rig.gateway->dropNext(1);
+    QTRY_VERIFY(rig.f.count("SELECT COUNT(*) FROM ReminderLog WHERE Sent = 3") == 1);
+    // Then the gateway answers "00" for a while: the sender backs off and says so.
+    QTRY_VERIFY(rig.requests() >= 14);
+    rig.gateway->setReply("00");
+    QTRY_VERIFY2(senderSwitch(w)->text().startsWith(QStringLiteral("Activated - no gateway")),
+                 qPrintable(senderSwitch(w)->text()));
+    const qsizetype duringFault = rig.requests();
+    QTest::qWait(200);
+    QVERIFY2(rig.requests() <= duringFault + 1, "the sender walked the list into failures");
+    rig.gateway->setReply("0");
+    QTRY_COMPARE_WITH_TIMEOUT(automaticSender(w).lastStatus().sentToday, Bills - 2, 10000);
+
+    const QHash<QString, int> posts = rig.postsPerNumber();
+    QCOMPARE(posts.size(), Bills);
+    int unsure = 0;
+    for (int i = 0; i < Bills; ++i) {
+        const qint64 bill = bills.at(i);
+        const QString number = QStringLiteral("0918%1").arg(i, 7, 10, QLatin1Char('0'));
+        const int sentRows = rig.f.count(
+            "SELECT COUNT(*) FROM ReminderLog WHERE ContactNo = ? AND Sent = 1", {number});
+        const bool isUnsure =
+            rig.f.count("SELECT COUNT(*) FROM ReminderLog WHERE ContactNo = ? AND Sent = 3",
+                        {number}) == 1;
+        unsure += isUnsure ? 1 : 0;
+        // A count for every reminder accepted, and a reminder accepted is never posted again.
+        QCOMPARE(rig.smsCount(bill), sentRows);
+        if (number == refused) {
+            QCOMPARE(sentRows, 0);
+            QCOMPARE(posts.value(number), 1);
+        } else if (isUnsure) {
+            QCOMPARE(sentRows, 0);
+            QCOMPARE(posts.value(number), 1);
+        } else {
+            QCOMPARE(sentRows, 1);
+        }
+    }
+    QCOMPARE(unsure, 1);
+    // Only the reminders answered "00" were posted again: the gateway had not taken them.
+    const int repeated = std::count_if(posts.cbegin(), posts.cend(), [](int n) { return n > 1; });
+    QCOMPARE(rig.f.count("SELECT COUNT(*) FROM ReminderLog WHERE Reply = ? AND Sent = 0",
+                         {sms::NotAvailableText}) >= repeated,
+             true);
+    // One TLS connection carried the posts: a new one only after the drop and the waits.
+    QVERIFY2(rig.gateway->connections() <= 6, qPrintable(QString::number(rig.gateway->connections())));
+    QCOMPARE(automaticSender(w).lastStatus().unsure, 1);
+    QVERIFY(senderSwitch(w)->toolTip().contains(QStringLiteral("Unsure: 1")));
+}
+
+void TestSmsSender::manualSendOfABillBeingPostedIsRefused()
+{
+    Rig rig(at(Today, 14, 0));
+    rig.f.addBilling("000001", QDate(2024, 7, 15), 1, 1500);
+    const qint64 bill = rig.f.scalar("SELECT rowid FROM TableOfBill").toLongLong();
+    MainWindow& w = rig.open();
+    w.viewOptions().select(1);
+    QVERIFY(w.recordList().position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
+    WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(), 2);
+    QVERIFY(ui(w).DBGrid2->isVisible());
+
+    // The automatic sender's post of the bill waits for the gateway; the cashier sends the
+    // same bill by hand meanwhile.
+    rig.gateway->setDelayMs(1500);
+    rig.switchOn();
+    QTRY_COMPARE(rig.requests(), 1);
+    rig.f.dialogs.queueAnswer(Dialogs::Answer::Yes);
+    rig.f.dialogs.queueAnswer(Dialogs::Answer::Ok);
+    WindowFixture::clickCellButton(ui(w).DBGrid2, 0, 6);
+    QCOMPARE(rig.f.dialogs.calls.size(), 2);
+    QVERIFY2(rig.f.dialogs.calls.at(1).text.contains(QStringLiteral("being sent at this moment")),
+             qPrintable(rig.f.dialogs.calls.at(1).text));
+
+    QTRY_COMPARE_WITH_TIMEOUT(rig.smsCount(bill), 1, 5000);
+    rig.settle();
+    QCOMPARE(rig.requests(), 1);
+    QCOMPARE(rig.f.count("SELECT COUNT(*) FROM ReminderLog"), 1);
+}
+
+void TestSmsSender::postCutOffByAKillIsUnsureAtTheNextStart()
+{
+    Rig rig(at(Today, 14, 0));
+    const qint64 cut = rig.addBill("000001", at(Today, 9, 0));
+    const qint64 other = rig.addBill("000002", at(Today, 9, 0));
+    // What a program killed during its post leaves: the row written before the post.
+    sms::LogEntry inFlight;
+    inFlight.loggedAt = at(Today, 13, 59);
+    inFlight.idNo = QStringLiteral("000001");
+    inFlight.contactNo = QStringLiteral("09170000001");
+    inFlight.yearName = QStringLiteral("YEAR 2024-2025");
+    inFlight.gradeName = QStringLiteral("GRADE 1");
+    inFlight.sectionName = QStringLiteral("SECTION 1");
+    inFlight.dueDate = Today;
+    inFlight.message = QStringLiteral("Hi!");
+    inFlight.sender = sms::AutomaticSenderName;
+    {
+        QSqlDatabase db = rig.f.db();
+        sms::ReminderLog(db).recordSending(inFlight);
+    }
+    MainWindow& w = rig.open();
+
+    // At the start it is unsure, and the sender leaves it to the cashier.
+    QCOMPARE(rig.log(QStringLiteral("000001")).value(0).delivery, sms::Delivery::Unsure);
+    QCOMPARE(sms::sentText(rig.log(QStringLiteral("000001")).value(0)), QStringLiteral("Unsure"));
+    rig.switchOn();
+    QTRY_COMPARE(rig.smsCount(other), 1);
+    rig.settle();
+    QCOMPARE(rig.requests(), 1);
+    QCOMPARE(rig.smsCount(cut), 0);
+    QTRY_VERIFY(senderSwitch(w)->toolTip().contains(QStringLiteral("Unsure: 1")));
+}
+
+void TestSmsSender::manualSendLeavesItsValuesWhileTheSenderPosts()
 {
     Rig rig(at(Today, 14, 0));
     rig.f.addBilling("000001", QDate(2024, 8, 15), 2, 1500);
@@ -483,37 +596,40 @@ void TestSmsSender::tickWhileAnotherActionWaitsLeavesItsValues()
     QVERIFY(w.recordList().position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
     WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(), 2);
     QVERIFY(ui(w).DBGrid2->isVisible());
-    rig.switchOn();
 
-    // The manual send of the first bill; its reply box waits while the sender ticks.
+    // The manual send of the first bill; while its reply box waits, the sender posts.
     QString workText;
     QString answerText;
-    QString workTextAfterTick;
-    QString answerTextAfterTick;
+    QString workTextAfter;
+    QString answerTextAfter;
     rig.f.dialogs.queueAnswer(Dialogs::Answer::Yes);
-    rig.f.dialogs.queueAnswer([&] {
+    bool posted = false;
+    rig.f.dialogs.queueAnswer([&]() -> Dialogs::Answer {
         workText = w.manualSender().lastMessage();
         answerText = w.manualSender().lastReply();
         rig.gateway->setReply("1");
-        automaticSender(w).tick();
-        workTextAfterTick = w.manualSender().lastMessage();
-        answerTextAfterTick = w.manualSender().lastReply();
+        rig.switchOn();
+        posted = QTest::qWaitFor([&] {
+            return rig.f.count("SELECT COUNT(*) FROM ReminderLog WHERE Sender = ? AND Sent = 0",
+                               {sms::AutomaticSenderName}) == 1;
+        });
+        workTextAfter = w.manualSender().lastMessage();
+        answerTextAfter = w.manualSender().lastReply();
         return Dialogs::Answer::Ok;
     });
     WindowFixture::clickCellButton(ui(w).DBGrid2, 0, 6);
 
+    QVERIFY(posted);
     QCOMPARE(rig.requests(), 2);
     QCOMPARE(rig.lastNumber(), QStringLiteral("09170000002"));
     QCOMPARE(sentMessage(rig.gateway->requests().at(0)), workText);
     QVERIFY(workText.contains(QStringLiteral("is due on 08/15/2024")));
     QCOMPARE(answerText, sms::SuccessText);
-    QCOMPARE(workTextAfterTick, workText);
-    QCOMPARE(answerTextAfterTick, answerText);
-    QCOMPARE(w.manualSender().lastMessage(), workText);
-    QCOMPARE(w.manualSender().lastReply(), sms::SuccessText);
+    QCOMPARE(workTextAfter, workText);
+    QCOMPARE(answerTextAfter, answerText);
     QCOMPARE(rig.f.dialogs.calls.size(), 2);
     QCOMPARE(rig.f.dialogs.calls.at(1).text, sms::SuccessText);
-    QCOMPARE(rig.smsCount(due), 0);  // the tick's own reply was a refusal
+    QCOMPARE(rig.smsCount(due), 0);  // the sender's own reply was a refusal
 }
 
 void TestSmsSender::sentCountShowsInTheOpenBillingGrid()
@@ -536,10 +652,9 @@ void TestSmsSender::sentCountShowsInTheOpenBillingGrid()
     const QVariant standing = ui(w).Data2->value(QStringLiteral("RowId"));
 
     rig.switchOn();
-    automaticSender(w).tick();
+    QTRY_COMPARE(rig.smsCount(middle), 1);
+    QTRY_COMPARE(ui(w).DBGrid2->cellText(1, 6), QStringLiteral("1"));
     QCOMPARE(rig.requests(), 1);
-    QCOMPARE(rig.smsCount(middle), 1);
-    QCOMPARE(ui(w).DBGrid2->cellText(1, 6), QStringLiteral("1"));
     QCOMPARE(ui(w).Data2->value(QStringLiteral("RowId")), standing);
     QCOMPARE(ui(w).DBGrid2->currentColumn(), 4);
     QVERIFY(rig.f.dialogs.calls.isEmpty());

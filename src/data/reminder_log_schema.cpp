@@ -29,6 +29,10 @@ QStringList statements(const Dialect& d)
         QStringLiteral("CREATE INDEX IF NOT EXISTS ReminderLog_Student ON ReminderLog"
                        "(IDNo, LoggedAt)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ReminderLog_LoggedAt ON ReminderLog(LoggedAt)"),
+        // A bill's reminder is posted by one sender at a time, across windows and computers:
+        // the row written before the post (Sent = 2) is its claim.
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ReminderLog_Sending ON ReminderLog"
+                       "(IDNo, YearName, GradeName, SectionName, Months) WHERE Sent = 2"),
     };
 }
 

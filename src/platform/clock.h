@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMutex>
 
 // Today and now, in one place, so that tests can set the time of day.
 class Clock {
@@ -15,14 +16,28 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 
-// A clock that stands still until it is told otherwise.
+// A clock that stands still until it is told otherwise. The automatic sender reads it from
+// its own thread while a test sets it.
 class SetClock final : public Clock {
 public:
     explicit SetClock(QDateTime at) : at_(std::move(at)) {}
-    QDateTime now() const override { return at_; }
-    void set(const QDateTime& at) { at_ = at; }
-    void advanceSeconds(qint64 seconds) { at_ = at_.addSecs(seconds); }
+    QDateTime now() const override
+    {
+        const QMutexLocker lock(&mutex_);
+        return at_;
+    }
+    void set(const QDateTime& at)
+    {
+        const QMutexLocker lock(&mutex_);
+        at_ = at;
+    }
+    void advanceSeconds(qint64 seconds)
+    {
+        const QMutexLocker lock(&mutex_);
+        at_ = at_.addSecs(seconds);
+    }
 
 private:
+    mutable QMutex mutex_;
     QDateTime at_;
 };

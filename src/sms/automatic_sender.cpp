@@ -1,331 +1,232 @@
 #include "sms/automatic_sender.h"
 
-#include <QAtomicInteger>
 #include <QCheckBox>
-#include <QScopeGuard>
-#include <QSignalBlocker>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringList>
-#include <QTimer>
-#include <optional>
 
 #include "data/data_error.h"
 #include "data/database.h"
-#include "data/dialect.h"
 #include "platform/clock.h"
+#include "platform/formats.h"
 #include "platform/look.h"
-#include "sms/due_bills.h"
-#include "sms/gateway_client.h"
-#include "sms/reminder_log.h"
 #include "sms/reminder_poster.h"
-#include "sms/reminder_service.h"
-#include "sms/reminder_text.h"
+#include "sms/sender_thread.h"
 #include "sms/sent_memory.h"
 
 namespace {
 
+using State = sms::RoundStatus::State;
+
 const QString ActivatedCaption = QStringLiteral("Automatic SMS is Activated");
 const QString SwitchedOffCaption = QStringLiteral("Automate Sending of SMS");
-const QString ConnectingCaption = QStringLiteral("Connecting to SMS Server...");
 // The switch is narrow: its notes keep short and say the rest in its tip.
 const QString NotRecordedCaption = QStringLiteral("Activated - sent SMS not saved!");
 const QString SentElsewhereCaption = QStringLiteral("Another computer is sending SMS");
-const QString SentElsewhereNote =
-    QStringLiteral("The reminders are being sent by another computer.");
-constexpr int TickMilliseconds = 10000;
-// A bill whose send was refused, or whose student is missing, is not tried again before this.
-constexpr qint64 RetryWaitSeconds = 15 * 60;
 
-QString newConnectionName()
+QString timeOf(const QDateTime& at)
 {
-    static QAtomicInteger<int> opened;
-    return QStringLiteral("duepost-sender-%1").arg(++opened);
+    return at.time().toString(QStringLiteral("HH:mm"));
 }
 
-QString activatedCaption(const sms::SentMemory& notStored,
-                         const QHash<qint64, QString>& withoutStudent)
+QString caption(const sms::RoundStatus& status, const sms::SentMemory& notStored)
 {
-    if (notStored.size() > 0)
+    if (notStored.size() > 0 || status.state == State::NotStored)
         return NotRecordedCaption;
-    if (!withoutStudent.isEmpty())
+    switch (status.state) {
+        case State::SentElsewhere:
+            return SentElsewhereCaption;
+        case State::GatewayFault:
+            return QStringLiteral("Activated - no gateway; retry %1").arg(timeOf(status.nextTry));
+        case State::NoDatabase:
+            return QStringLiteral("Activated - no database; retry %1").arg(timeOf(status.nextTry));
+        default:
+            break;
+    }
+    if (!status.withoutStudent.isEmpty())
         return QStringLiteral("Activated - %1 %2: no student")
-            .arg(withoutStudent.size())
-            .arg(withoutStudent.size() == 1 ? QStringLiteral("bill") : QStringLiteral("bills"));
+            .arg(status.withoutStudent.size())
+            .arg(status.withoutStudent.size() == 1 ? QStringLiteral("bill")
+                                                   : QStringLiteral("bills"));
+    if (status.tookOverAt.isValid() && status.state != State::Working)
+        return QStringLiteral("Activated - took over at %1").arg(timeOf(status.tookOverAt));
+    if (status.billsToday > 0)
+        return QStringLiteral("Activated - %1 of %2 sent today")
+            .arg(formats::count(status.sentToday), formats::count(status.billsToday));
     return ActivatedCaption;
 }
 
-QString notesTip(const sms::SentMemory& notStored, const QHash<qint64, QString>& withoutStudent)
+QString tip(const sms::RoundStatus& status, const sms::SentMemory& notStored, bool on)
 {
     QStringList notes;
     if (notStored.size() > 0)
         notes << QStringLiteral(
-                     "Sent reminders not yet saved in the database file: %1. The file refused "
+                     "Sent reminders not yet saved in the database: %1. The database refused "
                      "their counts (locked, or the disk is full); they are not sent again, and "
-                     "their counts are saved as soon as the file takes them.")
+                     "their counts are saved as soon as the database takes them.")
                      .arg(notStored.size());
-    if (!withoutStudent.isEmpty()) {
-        QStringList numbers = withoutStudent.values();
+    if (!on)
+        return notes.join(QStringLiteral("\n\n"));
+    switch (status.state) {
+        case State::SentElsewhere:
+            notes << QStringLiteral(
+                "The reminders are being sent by another computer. This one takes the sending "
+                "over by itself when the other stops.");
+            break;
+        case State::GatewayFault:
+            notes << QStringLiteral(
+                         "The SMS gateway did not answer as it should (\"%1\"). Sending resumes "
+                         "by itself at %2.")
+                         .arg(QString(status.lastReply).replace(QStringLiteral("\r\n"),
+                                                                QStringLiteral(" ")),
+                              timeOf(status.nextTry));
+            break;
+        case State::NoDatabase:
+        case State::NotStored:
+            notes << QStringLiteral("The database cannot be reached (%1). Sending resumes by "
+                                    "itself when it can.")
+                         .arg(status.problem);
+            break;
+        default:
+            break;
+    }
+    if (status.tookOverAt.isValid())
+        notes << QStringLiteral("This computer took the sending over at %1, when the other "
+                                "computer stopped sending.")
+                     .arg(timeOf(status.tookOverAt));
+    if (status.billsToday > 0)
+        notes << QStringLiteral("Today's reminders: %1 of %2 sent.")
+                     .arg(formats::count(status.sentToday), formats::count(status.billsToday));
+    if (!status.lastReply.isEmpty() && status.state != State::GatewayFault)
+        notes << QStringLiteral("The gateway's last reply: %1")
+                     .arg(QString(status.lastReply)
+                              .replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+    if (status.refusedWaiting > 0)
+        notes << QStringLiteral("Refused by the gateway: %1; each is tried again after 15 "
+                                "minutes, behind the others (see the reminder log).")
+                     .arg(status.refusedWaiting);
+    if (!status.withoutStudent.isEmpty()) {
+        QStringList numbers = status.withoutStudent.values();
         numbers.sort();
         numbers.removeDuplicates();
         notes << QStringLiteral(
                      "Bills of today whose student is not on record: %1 (student No. %2). Their "
                      "reminders are not sent; they are tried again every 15 minutes.")
-                     .arg(withoutStudent.size())
+                     .arg(status.withoutStudent.size())
                      .arg(numbers.join(QStringLiteral(", ")));
     }
+    if (status.unsure > 0)
+        notes << QStringLiteral(
+                     "Unsure: %1. Their posts were cut off before the gateway answered, so they "
+                     "may or may not have reached the guardian; they are not sent again by "
+                     "themselves (see the reminder log, and send by hand where needed).")
+                     .arg(status.unsure);
     return notes.join(QStringLiteral("\n\n"));
 }
 
 }  // namespace
 
-AutomaticSender::AutomaticSender(QWidget* window, const QString& databasePath, Clock& clock,
+AutomaticSender::AutomaticSender(QWidget* window, const QString& databaseAddress, Clock& clock,
                                  sms::SentMemory& sentNotStored, ReminderPoster& poster)
     : QObject(window),
+      databaseAddress_(databaseAddress),
       clock_(clock),
       sentNotStored_(sentNotStored),
-      poster_(poster),
-      connection_(newConnectionName())
+      poster_(poster)
 {
     setObjectName(QStringLiteral("AutomaticSender"));
     switch_ = new QCheckBox(SwitchedOffCaption, window);
     switch_->setObjectName(QStringLiteral("Check1"));
     switch_->setFont(look::verdana(9, false));
     look::setBackground(switch_, look::WindowGrey);
-    timer_ = new QTimer(this);
-    timer_->setObjectName(QStringLiteral("Timer1"));
     poster_.setSwitch(switch_);
-    // The sender reads the day's bills and writes its marks on a connection of its own, open
-    // for as long as the window lives.
-    database::openConnection(databasePath, connection_);
+    // Posts left under way by a program that ended during them are unsure from now on.
+    database::WorkConnection work(databaseAddress_);
+    if (work.isOpen()) {
+        try {
+            sms::ReminderRound::settleInterruptedPosts(work.db(), clock_.now());
+        } catch (const DataError&) {
+            // The log is read as it is; the sender's round tries again on a server.
+        }
+    }
     connect(switch_, &QCheckBox::toggled, this, [this] { switchToggled(); });
-    connect(timer_, &QTimer::timeout, this, [this] { tick(); });
 }
 
 AutomaticSender::~AutomaticSender()
 {
-    timer_->stop();
-    releaseSendingLock();
-    database::closeConnection(connection_);
+    stop();
+}
+
+bool AutomaticSender::isRunning() const
+{
+    return thread_ && thread_->isRunning();
 }
 
 void AutomaticSender::stop()
 {
-    setInterval(0);
-}
-
-void AutomaticSender::setInterval(int milliseconds)
-{
-    interval_ = milliseconds;
-    if (milliseconds > 0)
-        timer_->start(milliseconds);
-    else
-        timer_->stop();
+    if (switch_ && switch_->isChecked()) {
+        switch_->blockSignals(true);
+        switch_->setChecked(false);
+        switch_->blockSignals(false);
+        switch_->setText(SwitchedOffCaption);
+    }
+    if (thread_) {
+        thread_->requestStop();
+        thread_->wait();
+        delete thread_;
+    }
 }
 
 void AutomaticSender::switchToggled()
 {
-    if (switch_->isChecked()) {
-        QString refusal;
-        if (!holdSendingLock(&refusal)) {
-            // The switch stays off: two windows sending would remind each bill twice.
-            const QSignalBlocker quiet(switch_);
-            switch_->setChecked(false);
-            switch_->setText(refusal.isEmpty() ? SentElsewhereCaption : SwitchedOffCaption);
-            switch_->setToolTip(refusal.isEmpty() ? SentElsewhereNote : refusal);
-            return;
-        }
-        setInterval(TickMilliseconds);
-        switch_->setText(activatedCaption(sentNotStored_, withoutStudent_));
-        switch_->setToolTip(notesTip(sentNotStored_, withoutStudent_));
-    } else {
-        setInterval(0);
-        releaseSendingLock();
+    if (!switch_->isChecked()) {
+        // The thread ends after its post in flight; the window does not wait for it.
+        if (thread_)
+            thread_->requestStop();
         switch_->setText(SwitchedOffCaption);
+        showNotes();
+        return;
     }
+    status_ = sms::RoundStatus();
+    switch_->setText(ActivatedCaption);
+    if (thread_ && thread_->isRunning()) {
+        // The last round ends its post first: two would post side by side.
+        connect(thread_, &QThread::finished, this, [this] {
+            if (switch_->isChecked() && !isRunning())
+                startThread();
+        });
+        return;
+    }
+    startThread();
 }
 
-bool AutomaticSender::holdSendingLock(QString* refusal)
+void AutomaticSender::startThread()
 {
-    if (holdsLock_)
-        return true;
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    const QString statement = Dialect::of(db).holdStatement(Dialect::Serialised::AutomaticSender);
-    if (statement.isEmpty())
-        return true;
-    QSqlQuery query(db);
-    if (!query.exec(statement) || !query.next()) {
-        *refusal = engineText(query.lastError());
-        return false;
+    if (thread_) {
+        thread_->wait();  // it has ended its round; this lets its last moment pass
+        delete thread_;
     }
-    holdsLock_ = query.value(0).toBool();
-    return holdsLock_;
+    auto* thread = new sms::SenderThread(databaseAddress_, poster_.gateway(), clock_,
+                                         sentNotStored_, timings_, this);
+    thread_ = thread;
+    connect(thread, &sms::SenderThread::statusChanged, this,
+            [this, thread](const sms::RoundStatus& status) {
+                // A round switched off says nothing more.
+                if (thread == thread_ && switch_->isChecked())
+                    statusArrived(status);
+            });
+    connect(thread, &sms::SenderThread::countsStored, this, &AutomaticSender::countsStored);
+    thread->start();
 }
 
-void AutomaticSender::releaseSendingLock()
+void AutomaticSender::statusArrived(const sms::RoundStatus& status)
 {
-    if (!holdsLock_)
-        return;
-    holdsLock_ = false;
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    QSqlQuery query(db);
-    // Should the statement fail, the server lets go of the lock with the connection.
-    query.exec(Dialect::of(db).releaseStatement(Dialect::Serialised::AutomaticSender));
-}
-
-void AutomaticSender::tick()
-{
-    if (interval_ <= 0)
-        return;
-    // A tick that comes while a message is being sent (inside its pass over pending events)
-    // would send a second one in the middle of the first.
-    if (poster_.busy())
-        return;
-
-    if (switch_->text() == sms::NotAvailableText) {
-        if (switch_->isChecked())
-            switch_->setChecked(false);  // its click stops the timer and resets the caption
-        else
-            switchToggled();
-        switch_->setEnabled(true);
-        return;
-    }
-
-    // Reminders already accepted are recorded before another goes out. While the file refuses
-    // them nothing new is sent: its count could not be stored either, and whatever is only
-    // remembered would go out a second time after the program is restarted.
-    if (!storeSentReminders())
-        return;
-
-    // The day on which this tick runs, not the day the program started.
-    const QDateTime now = clock_.now();
-    sms::ReminderService reminders(QSqlDatabase::database(connection_, false));
-    QVector<sms::BillOfTheDay> dayBills;
-    try {
-        dayBills = reminders.billsOfTheDay(now.date());
-    } catch (const DataError&) {
-        return;
-    }
-
-    QVector<sms::DayBill> bills;
-    bills.reserve(dayBills.size());
-    QHash<qint64, QDateTime> stillWaiting;
-    QHash<qint64, QString> stillWithoutStudent;
-    for (const sms::BillOfTheDay& bill : dayBills) {
-        const qint64 rowId = bill.due.rowId;
-        // A bill whose reminder went out counts as sent, whether or not the file has its count.
-        const int count = sentNotStored_.countOf(rowId, bill.due.smsCount.toInt());
-        bills.append({rowId, bill.due.smsDate, count});
-        if (retryAfter_.contains(rowId))
-            stillWaiting.insert(rowId, retryAfter_.value(rowId));
-        if (count <= 0 && withoutStudent_.contains(rowId))
-            stillWithoutStudent.insert(rowId, withoutStudent_.value(rowId));
-    }
-    // Refusals of bills that are no longer among the day's bills are forgotten, and so are
-    // missing students of bills that are gone or were reminded by hand.
-    retryAfter_ = stillWaiting;
-    withoutStudent_ = stillWithoutStudent;
-
-    // A bill whose student is no longer on record is passed over like a refused one, so that
-    // it holds back none of the day's other reminders.
-    const sms::BillOfTheDay* chosen = nullptr;
-    std::optional<sms::Recipient> recipient;
-    for (;;) {
-        const int index = sms::chooseDueBill(bills, now, retryAfter_);
-        if (index < 0) {
-            showNotes();
-            return;
-        }
-        chosen = &dayBills.at(index);
-        try {
-            recipient = reminders.recipientOf(chosen->idNo);
-        } catch (const DataError&) {
-            return;
-        }
-        if (recipient)
-            break;
-        retryAfter_.insert(chosen->due.rowId, now.addSecs(RetryWaitSeconds));
-        withoutStudent_.insert(chosen->due.rowId, chosen->idNo);
-    }
-    const qint64 rowId = chosen->due.rowId;
-    withoutStudent_.remove(rowId);
-
-    // The tick keeps its own text and reply: an action waiting in a message box may be
-    // holding WorkText and AnswerText.
-    const QString message = BuildReminderText(chosen->text, recipient->parentName);
-    const QString contactNo = recipient->contactNo;
-
-    switch_->setText(ConnectingCaption);
-    switch_->setEnabled(false);
-    const auto enableAgain = qScopeGuard([this] { switch_->setEnabled(true); });
-
-    const QString reply = poster_.SendSMSMessage(contactNo, message);
-
-    sms::LogEntry logged;
-    logged.loggedAt = clock_.now();
-    logged.idNo = chosen->idNo;
-    logged.contactNo = contactNo;
-    logged.yearName = chosen->yearName;
-    logged.gradeName = chosen->gradeName;
-    logged.sectionName = chosen->sectionName;
-    logged.dueDate = chosen->text.dueDate;
-    logged.message = message;
-    logged.reply = reply;
-    logged.sent = reply == sms::SuccessText;
-    logged.sender = sms::AutomaticSenderName;
-
-    if (reply == sms::SuccessText) {
-        retryAfter_.remove(rowId);
-        bool marked = true;
-        try {
-            reminders.markSent(rowId, 1, &logged, chosen->due.smsCount.toInt());
-        } catch (const DataError&) {
-            marked = false;
-        }
-        if (marked) {
-            emit countsStored();
-        } else {
-            // The reminder is out: it must not go out again because its count was refused.
-            // Its log row waits with the count, to go in with it.
-            sentNotStored_.remember(rowId, 1);
-            sentNotStored_.rememberLog(logged);
-        }
-        switch_->setText(activatedCaption(sentNotStored_, withoutStudent_));
-    } else {
-        // A refusal and an unreachable server are logged too, on their own.
-        try {
-            sms::ReminderLog(QSqlDatabase::database(connection_, false)).record(logged);
-        } catch (const DataError&) {
-            sentNotStored_.rememberLog(logged);
-        }
-        if (reply == sms::NotAvailableText) {
-            switch_->setText(sms::NotAvailableText);
-        } else {
-            switch_->setText(activatedCaption(sentNotStored_, withoutStudent_));
-            retryAfter_.insert(rowId, clock_.now().addSecs(RetryWaitSeconds));
-        }
-    }
-    switch_->setToolTip(notesTip(sentNotStored_, withoutStudent_));
-}
-
-bool AutomaticSender::storeSentReminders()
-{
-    bool stored = true;
-    if (!sentNotStored_.isEmpty()) {
-        stored = sentNotStored_.store(QSqlDatabase::database(connection_, false));
-        if (stored)
-            emit countsStored();
-    }
+    status_ = status;
     showNotes();
-    return stored;
 }
 
 void AutomaticSender::showNotes()
 {
-    switch_->setToolTip(notesTip(sentNotStored_, withoutStudent_));
-    // The caption is the sender's status line: it changes here only while the sender is on
-    // and waiting for its next tick, not during a send nor when the server is gone.
-    if (switch_->isChecked() && switch_->isEnabled() && switch_->text() != sms::NotAvailableText)
-        switch_->setText(activatedCaption(sentNotStored_, withoutStudent_));
+    const bool on = switch_->isChecked();
+    switch_->setToolTip(tip(status_, sentNotStored_, on));
+    if (on)
+        switch_->setText(caption(status_, sentNotStored_));
 }

@@ -1,69 +1,58 @@
 #pragma once
 
-#include <QDateTime>
-#include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include "sms/reminder_round.h"
 
 class Clock;
 class QCheckBox;
-class QTimer;
 class QWidget;
 class ReminderPoster;
 
 namespace sms {
+class SenderThread;
 class SentMemory;
-}
+}  // namespace sms
 
-// The automatic sender: its switch (Check1), its timer (Timer1) and its own connection. While
-// switched on it sends, every ten seconds, at most one of the day's reminders whose time has
-// come. It keeps its own values: a tick may run while an action of the cashier waits in a box.
+// The automatic sender's switch (Check1). While it is on, the day's reminders go out on a
+// thread of its own (sms::SenderThread) at the gateway's pace; the switch's caption shows the
+// progress and its tip the detail. The window never waits for the gateway.
 class AutomaticSender : public QObject {
     Q_OBJECT
 public:
     // The switch is a control of the window; the window places it.
-    AutomaticSender(QWidget* window, const QString& databasePath, Clock& clock,
+    AutomaticSender(QWidget* window, const QString& databaseAddress, Clock& clock,
                     sms::SentMemory& sentNotStored, ReminderPoster& poster);
     ~AutomaticSender() override;
 
     QCheckBox* senderSwitch() const { return switch_; }
-    // Milliseconds between ticks; 0 while switched off.
-    int interval() const { return interval_; }
+    // Whether reminders are being sent from this window (the thread runs).
+    bool isRunning() const;
+    // Switches the sender off and waits for its post in flight (the window closes).
     void stop();
-
-    // One tick of the timer.
-    void tick();
-    // Writes the counts of reminders sent but not yet stored; false while the file still
-    // refuses them.
-    bool storeSentReminders();
-    // The switch's caption (while on and idle) and tip follow what the sender has to say.
+    // The switch's caption and tip follow what the senders have to say.
     void showNotes();
+    const sms::RoundStatus& lastStatus() const { return status_; }
+    // The waits of the sender's round, from the next time it is switched on.
+    void setTimings(const sms::RoundTimings& timings) { timings_ = timings; }
 
 signals:
-    // Counts of sent reminders went into the file: a grid that shows bills reads them again.
+    // Counts of sent reminders went into the database: a grid that shows bills reads them again.
     void countsStored();
 
 private:
     void switchToggled();
-    void setInterval(int milliseconds);
-    // Takes the school's one sending lock for this window, on the sender's own connection, for
-    // as long as the switch is on. False when another window holds it; refusal then gets the
-    // engine's text when the lock could not be asked for at all (empty when it is held
-    // elsewhere).
-    bool holdSendingLock(QString* refusal);
-    void releaseSendingLock();
+    void startThread();
+    void statusArrived(const sms::RoundStatus& status);
 
+    QString databaseAddress_;
     Clock& clock_;
     sms::SentMemory& sentNotStored_;
     ReminderPoster& poster_;
+    sms::RoundTimings timings_;
     QCheckBox* switch_ = nullptr;
-    QTimer* timer_ = nullptr;
-    int interval_ = 0;
-    QString connection_;
-    bool holdsLock_ = false;
-    // Bills whose last send got a refusal, or whose student is missing, with the time before
-    // which they are not tried again.
-    QHash<qint64, QDateTime> retryAfter_;
-    // Bills of the day whose student is not on record, with the number they name.
-    QHash<qint64, QString> withoutStudent_;
+    QPointer<sms::SenderThread> thread_;
+    sms::RoundStatus status_;
 };

@@ -10,6 +10,8 @@ struct GatewaySettings {
     QString apiCode;  // secret: never logged, shown or put in an error text
     QString caFile;   // optional extra certificate authority
     int timeoutSeconds = 30;
+    // The automatic sender's ceiling for gateways that limit their callers; 0: none.
+    int maxPerMinute = 0;
 
     bool configured() const { return !host.isEmpty() && !apiCode.isEmpty(); }
     QString address() const;  // "https://" + host + "/php_api/api.php"
@@ -27,10 +29,38 @@ inline const QString NotAvailableText = QStringLiteral("SMS Server is not Availa
 QByteArray encodeFormValue(const QString& value);
 // "&1=" number "&2=" message "&3=" API code, each value encoded.
 QByteArray requestBody(const QString& number, const QString& message, const QString& apiCode);
-// The sentence for a reply body compared exactly as received; anything unknown is "not available".
-QString replyText(const QByteArray& reply);
 
-// One blocking HTTPS POST; the reply body, or nothing when the request could not be completed.
+// The gateway's answers, by their codes "0" to "13", and everything else.
+enum class GatewayReply {
+    Accepted,
+    InvalidNumber,
+    PrefixNotSupported,
+    InvalidCode,
+    DailyLimitReached,
+    MessageTooLong,
+    GatewayOffline,
+    ExpiredCode,
+    GatewayError,
+    InvalidParameters,
+    NumberBlockedForFlooding,
+    NumberBlockedForRetries,
+    PriorityNotAllowed,
+    UnknownSenderId,
+    NotAvailable,  // any other text, an empty reply, or no reply at all
+};
+
+// A reply body compared exactly as received: "00", " 0" or "0\n" are not code 0.
+GatewayReply parseReply(const QByteArray& reply);
+// The sentence the cashier reads for a reply.
+QString sentenceOf(GatewayReply reply);
+// The sentence for a reply body.
+QString replyText(const QByteArray& reply);
+// Whether the reply refuses this one reminder (its number or its text), so that the next one
+// may well go through; the others concern the account or the gateway as a whole.
+bool refusesOnlyThisReminder(GatewayReply reply);
+
+// One blocking HTTPS POST on a connection of its own; the reply body, or nothing when the
+// request could not be completed.
 std::optional<QByteArray> post(const GatewaySettings& settings, const QByteArray& body);
 
 // Posts one message and gives the sentence of the reply. Without settings no request is made.

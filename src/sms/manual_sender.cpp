@@ -60,10 +60,7 @@ void ManualSender::send(DataSource& bills, const ListRow& student)
     }
 
     const QString message = BuildReminderText(bill, parentName);
-    const QString reply = poster_.SendSMSMessage(contactNo, message);
-    lastMessage_ = message;
-    lastReply_ = reply;
-
+    const qint64 id = billId.toLongLong();
     sms::LogEntry logged;
     logged.loggedAt = clock_.now();
     logged.idNo = student.IDNo;
@@ -73,10 +70,33 @@ void ManualSender::send(DataSource& bills, const ListRow& student)
     logged.sectionName = sectionName;
     logged.dueDate = bill.dueDate;
     logged.message = message;
+    logged.sender = sms::ManualSenderName;
+
+    // The bill's reminder is taken for this post first: the automatic sender, here or on
+    // another computer, may be posting it at this moment.
+    int countSeen = 0;
+    try {
+        const sms::Claim claim =
+            sms::ReminderService(bills.database()).claim(id, logged, false, &countSeen);
+        if (claim == sms::Claim::BeingSent) {
+            dialogs_.inform(QStringLiteral(
+                "This reminder is being sent at this moment by the automatic sender or "
+                "another cashier, so it was not sent again.\r\n\r\nIts count shows in a "
+                "moment; send it again only if it is still needed."));
+            return;
+        }
+    } catch (const DataError& error) {
+        reportDatabaseError(dialogs_, error.text());
+        return;
+    }
+
+    const QString reply = poster_.SendSMSMessage(contactNo, message);
+    lastMessage_ = message;
+    lastReply_ = reply;
     logged.reply = reply;
     logged.sent = reply == sms::SuccessText;
-    logged.sender = sms::ManualSenderName;
-    // A row of its own when no count goes with it; kept for later when the file refuses it.
+    logged.delivery = sms::Delivery::Answered;
+    // The row written before the post is completed; kept for later when the file refuses it.
     const auto logAlone = [&] {
         try {
             sms::ReminderLog(bills.database()).record(logged);
@@ -93,12 +113,10 @@ void ManualSender::send(DataSource& bills, const ListRow& student)
             reportDatabaseError(dialogs_, QStringLiteral("The bill is no longer in the file."));
         } else {
             // Counted from what went out, which may be more than the file holds yet.
-            const qint64 id = billId.toLongLong();
-            const int sent =
-                sentNotStored_.countOf(id, bills.value(QStringLiteral("SMSCount")).toInt()) + 1;
+            const int sent = sentNotStored_.countOf(id, countSeen) + 1;
             QString refusal;
             try {
-                sms::ReminderService(bills.database()).markSent(id, sent, &logged);
+                sms::ReminderService(bills.database()).markSent(id, sent, &logged, countSeen);
             } catch (const DataError& error) {
                 refusal = error.text();
             }
@@ -106,10 +124,11 @@ void ManualSender::send(DataSource& bills, const ListRow& student)
                 sentNotStored_.forget(id);
                 billing::reloadOnBill(bills, billId);
                 // The file takes changes again: counts it refused before go in too.
-                automaticSender_.storeSentReminders();
+                sentNotStored_.store(bills.database());
+                automaticSender_.showNotes();
             } else {
                 // The reminder is out. Kept as sent, it is not posted again by the automatic
-                // sender, whose next tick stores the count.
+                // sender, which stores the count when the file takes it.
                 sentNotStored_.remember(id, sent);
                 sentNotStored_.rememberLog(logged);
                 automaticSender_.showNotes();

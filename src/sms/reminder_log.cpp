@@ -26,6 +26,28 @@ QString containing(const QString& text)
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
+// The Sent column: 0 and 1 as the gateway answered, and the two states before its answer.
+constexpr int SendingValue = 2;
+constexpr int UnsureValue = 3;
+
+int sentValue(const LogEntry& e)
+{
+    switch (e.delivery) {
+        case Delivery::Sending:
+            return SendingValue;
+        case Delivery::Unsure:
+            return UnsureValue;
+        case Delivery::Answered:
+            break;
+    }
+    return e.sent ? 1 : 0;
+}
+
+QVariant storedDueDate(const LogEntry& e)
+{
+    return e.dueDate.isValid() ? QVariant(formats::toStorage(e.dueDate)) : QVariant();
+}
+
 QDateTime storedTime(const QVariant& value)
 {
     return formats::fromStorage(value).value_or(QDateTime());
@@ -37,13 +59,77 @@ ReminderLog::ReminderLog(const QSqlDatabase& db) : db_(db) {}
 
 void ReminderLog::record(const LogEntry& e)
 {
+    if (e.logId > 0) {
+        const int rows = sql::changed(
+            db_,
+            QStringLiteral("UPDATE ReminderLog SET Reply = ?, Sent = ? WHERE %1 = ?")
+                .arg(Dialect::of(db_).rowId()),
+            {e.reply, sentValue(e), e.logId});
+        if (rows == 0)
+            throw DataError(QStringLiteral("The reminder's log row is no longer in the database."));
+        return;
+    }
     sql::run(
         db_,
         QStringLiteral("INSERT INTO ReminderLog (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
             .arg(Columns),
         {formats::toStorage(e.loggedAt), e.idNo, e.contactNo, e.yearName, e.gradeName,
-         e.sectionName, e.dueDate.isValid() ? QVariant(formats::toStorage(e.dueDate)) : QVariant(),
-         e.message, e.reply, e.sent ? 1 : 0, e.sender});
+         e.sectionName, storedDueDate(e), e.message, e.reply, sentValue(e), e.sender});
+}
+
+qint64 ReminderLog::recordSending(const LogEntry& e)
+{
+    QSqlQuery query = sql::run(
+        db_,
+        QStringLiteral(
+            "INSERT INTO ReminderLog (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING %2")
+            .arg(Columns, Dialect::of(db_).rowId()),
+        {formats::toStorage(e.loggedAt), e.idNo, e.contactNo, e.yearName, e.gradeName,
+         e.sectionName, storedDueDate(e), e.message, QString(), SendingValue, e.sender});
+    if (!query.next())
+        throw DataError::from(query.lastError());
+    return query.value(0).toLongLong();
+}
+
+std::optional<Delivery> ReminderLog::openDelivery(const LogEntry& bill)
+{
+    QSqlQuery query = sql::run(
+        db_,
+        QStringLiteral("SELECT MIN(Sent) FROM ReminderLog WHERE IDNo = ? AND YearName = ? AND "
+                       "GradeName = ? AND SectionName = ? AND Months = ? AND Sent IN (?, ?)"),
+        {bill.idNo, bill.yearName, bill.gradeName, bill.sectionName, storedDueDate(bill),
+         SendingValue, UnsureValue});
+    if (!query.next()) {
+        if (query.lastError().isValid())
+            throw DataError::from(query.lastError());
+        return std::nullopt;
+    }
+    if (query.value(0).isNull())
+        return std::nullopt;
+    return query.value(0).toInt() == SendingValue ? Delivery::Sending : Delivery::Unsure;
+}
+
+int ReminderLog::markInterruptedAsUnsure(const std::optional<QDateTime>& begunBefore)
+{
+    if (begunBefore)
+        return sql::changed(
+            db_, QStringLiteral("UPDATE ReminderLog SET Sent = ? WHERE Sent = ? AND LoggedAt < ?"),
+            {UnsureValue, SendingValue, formats::toStorage(*begunBefore)});
+    return sql::changed(db_, QStringLiteral("UPDATE ReminderLog SET Sent = ? WHERE Sent = ?"),
+                        {UnsureValue, SendingValue});
+}
+
+QString sentText(const LogEntry& e)
+{
+    switch (e.delivery) {
+        case Delivery::Sending:
+            return QStringLiteral("Sending");
+        case Delivery::Unsure:
+            return QStringLiteral("Unsure");
+        case Delivery::Answered:
+            break;
+    }
+    return e.sent ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
 QVector<LogEntry> ReminderLog::rows(const LogFilter& filter)
@@ -93,7 +179,11 @@ QVector<LogEntry> ReminderLog::rows(const LogFilter& filter)
         e.dueDate = storedTime(query.value(6)).date();
         e.message = query.value(7).toString();
         e.reply = query.value(8).toString();
-        e.sent = query.value(9).toInt() != 0;
+        const int sent = query.value(9).toInt();
+        e.sent = sent == 1;
+        e.delivery = sent == SendingValue  ? Delivery::Sending
+                     : sent == UnsureValue ? Delivery::Unsure
+                                           : Delivery::Answered;
         e.sender = query.value(10).toString();
         rows.append(e);
     }
@@ -115,7 +205,7 @@ Sheet logSheet(const QVector<LogEntry>& rows)
             e.loggedAt,  e.idNo,
             e.contactNo, e.yearName,
             e.gradeName, e.sectionName,
-            e.dueDate,   e.sent ? QStringLiteral("Yes") : QStringLiteral("No"),
+            e.dueDate,   sentText(e),
             e.sender,    e.reply,
             e.message};
     return sheet;

@@ -75,7 +75,7 @@ public:
             case 3:
                 return e.contactNo;
             case 4:
-                return e.sent ? QStringLiteral("Yes") : QStringLiteral("No");
+                return sms::sentText(e);
             case 5:
                 return QString(e.reply).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
             case 6:

@@ -56,6 +56,36 @@ std::optional<Recipient> ReminderService::recipientOf(const QString& idNo)
     return Recipient{query.value(0).toString(), query.value(1).toString()};
 }
 
+Claim ReminderService::claim(qint64 billId, LogEntry& entry, bool unsentOnly, int* countSeen)
+{
+    Transaction change(db_);
+    QSqlQuery bill = sql::run(
+        db_,
+        QStringLiteral("SELECT SMSCount FROM TableOfBill WHERE %1 = ?").arg(Dialect::of(db_).rowId()),
+        {billId});
+    if (!bill.next()) {
+        if (bill.lastError().isValid())
+            throw DataError::from(bill.lastError());
+        throw DataError(QStringLiteral("The bill is no longer in the database."));
+    }
+    const int count = bill.value(0).toInt();
+    if (countSeen)
+        *countSeen = count;
+    if (unsentOnly && count > 0)
+        return Claim::AlreadySent;
+    ReminderLog log(db_);
+    if (const std::optional<Delivery> open = log.openDelivery(entry)) {
+        if (*open == Delivery::Sending)
+            return Claim::BeingSent;
+        if (unsentOnly)
+            return Claim::Unsure;
+    }
+    entry.delivery = Delivery::Sending;
+    entry.logId = log.recordSending(entry);
+    change.commit();
+    return Claim::Taken;
+}
+
 void ReminderService::markSent(qint64 billId, int count, const LogEntry* logged,
                                std::optional<int> countSeen)
 {

@@ -27,6 +27,14 @@ struct Recipient {
     QString contactNo;
 };
 
+// How the attempt to take a bill's reminder for one post ended.
+enum class Claim {
+    Taken,        // this sender posts it now; the log holds its row as being sent
+    AlreadySent,  // its count says it went out meanwhile (only when unsent ones were asked for)
+    BeingSent,    // another sender is posting it at this moment
+    Unsure,       // an earlier post of it was cut off: it is left to the cashier
+};
+
 // The day's due bills and the marks of bills sent: every statement of the two senders. Calls
 // throw DataError with the engine's text when the file refuses.
 class ReminderService {
@@ -38,6 +46,13 @@ public:
 
     // The student recorded under the number; nothing when none is.
     std::optional<Recipient> recipientOf(const QString& idNo);
+
+    // Takes the bill's reminder for one post, in one transaction: reads its count, looks for a
+    // post of it under way or cut off, and writes the entry as being sent (its logId is set).
+    // unsentOnly: a bill already counted is not taken (the automatic sender); an unsure one is
+    // then not taken either, while the cashier may send it again by hand. countSeen gets the
+    // count the bill held. Throws DataError when the bill is gone or the file refuses.
+    Claim claim(qint64 billId, LogEntry& entry, bool unsentOnly, int* countSeen = nullptr);
 
     // The bill's reminder count becomes count. A bill no longer in the file throws, so that a
     // count is never taken for stored when it is not. The log row, when given, is written in

@@ -1,6 +1,7 @@
 #include "https_gateway.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
@@ -33,7 +34,19 @@ struct Answer {
     QByteArray body = "0";
     int status = 200;
     int delayMs = 0;
+    bool keepAlive = false;
+    bool drop = false;
 };
+
+// Form field 1 of a request body, as the gateway reads it.
+QString numberIn(const QByteArray& body)
+{
+    for (const QByteArray& field : body.split('&')) {
+        if (field.startsWith("1="))
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(field.mid(2)));
+    }
+    return {};
+}
 
 QByteArray statusLine(int status)
 {
@@ -78,6 +91,9 @@ struct HttpsGateway::Server : QThread {
     quint16 port = 0;
     Answer answer;
     QList<Request> requests;
+    QHash<QString, QByteArray> repliesFor;
+    int dropsLeft = 0;
+    int connections = 0;
 
     void run() override
     {
@@ -106,6 +122,10 @@ struct HttpsGateway::Server : QThread {
 
     void serve(QTcpSocket* socket)
     {
+        {
+            QMutexLocker lock(&mutex);
+            ++connections;
+        }
         auto received = std::make_shared<QByteArray>();
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         const auto readRequests = [this, socket, received] {
@@ -116,6 +136,17 @@ struct HttpsGateway::Server : QThread {
                     QMutexLocker lock(&mutex);
                     requests.append(*request);
                     now = answer;
+                    const QString number = numberIn(request->body);
+                    if (repliesFor.contains(number))
+                        now.body = repliesFor.value(number);
+                    if (dropsLeft > 0) {
+                        --dropsLeft;
+                        now.drop = true;
+                    }
+                }
+                if (now.drop) {
+                    socket->abort();
+                    return;
                 }
                 if (now.behaviour == Behaviour::NeverAnswer)
                     continue;
@@ -129,13 +160,15 @@ struct HttpsGateway::Server : QThread {
 
     static void respond(QTcpSocket* socket, const Answer& answer)
     {
-        QByteArray head =
-            statusLine(answer.status) + "Content-Type: text/html\r\n" + "Connection: close\r\n";
+        const bool keepOpen = answer.keepAlive && answer.behaviour == Behaviour::Reply;
+        QByteArray head = statusLine(answer.status) + "Content-Type: text/html\r\n" +
+                          (keepOpen ? "Connection: keep-alive\r\n" : "Connection: close\r\n");
         switch (answer.behaviour) {
             case Behaviour::Reply:
                 socket->write(head + "Content-Length: " + QByteArray::number(answer.body.size()) +
                               "\r\n\r\n" + answer.body);
-                socket->disconnectFromHost();
+                if (!keepOpen)
+                    socket->disconnectFromHost();
                 break;
             case Behaviour::CloseDelimited:
                 socket->write(head + "\r\n" + answer.body);
@@ -211,6 +244,30 @@ void HttpsGateway::setBehaviour(Behaviour behaviour)
 {
     QMutexLocker lock(&server->mutex);
     server->answer.behaviour = behaviour;
+}
+
+void HttpsGateway::setKeepAlive(bool keepAlive)
+{
+    QMutexLocker lock(&server->mutex);
+    server->answer.keepAlive = keepAlive;
+}
+
+void HttpsGateway::setReplyFor(const QString& number, const QByteArray& body)
+{
+    QMutexLocker lock(&server->mutex);
+    server->repliesFor.insert(number, body);
+}
+
+void HttpsGateway::dropNext(int count)
+{
+    QMutexLocker lock(&server->mutex);
+    server->dropsLeft = count;
+}
+
+int HttpsGateway::connections() const
+{
+    QMutexLocker lock(&server->mutex);
+    return server->connections;
 }
 
 QList<HttpsGateway::Request> HttpsGateway::requests() const

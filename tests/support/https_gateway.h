@@ -47,6 +47,16 @@ public:
     void setReply(const QByteArray& body, int status = 200);
     void setDelayMs(int delayMs);  // wait this long after the request before answering
     void setBehaviour(Behaviour behaviour);
+    // Answers keep the connection open for the next request (as a real web server does),
+    // instead of closing it after each answer.
+    void setKeepAlive(bool keepAlive);
+    // Requests for this number (form field 1) get this body, whatever the others get.
+    void setReplyFor(const QString& number, const QByteArray& body);
+    // The next `count` requests are read and recorded, and their connection is then cut
+    // without a word of answer.
+    void dropNext(int count);
+    // TLS connections accepted so far.
+    int connections() const;
 
     QList<Request> requests() const;
 

@@ -204,11 +204,6 @@ QCheckBox* senderSwitch(MainWindow& w)
     return w.automaticSender()->senderSwitch();
 }
 
-QTimer* senderTimer(MainWindow& w)
-{
-    return w.automaticSender()->findChild<QTimer*>(QStringLiteral("Timer1"));
-}
-
 bool WindowFixture::chooseFromContextMenu(DataGrid* grid, int row, const QString& entry)
 {
     QTableView* view = grid->view();

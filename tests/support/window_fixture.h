@@ -27,10 +27,9 @@ class DataGrid;
 class QCheckBox;
 class QTimer;
 
-// The automatic sender of a window, its switch and its timer.
+// The automatic sender of a window and its switch.
 AutomaticSender& automaticSender(MainWindow& w);
 QCheckBox* senderSwitch(MainWindow& w);
-QTimer* senderTimer(MainWindow& w);
 
 // A database file in a temporary folder, the window opened on it offscreen, the scripted
 // dialogs and a set clock. Rows may be written before or after the window opens.
