@@ -16,6 +16,7 @@
 #include "platform/look.h"
 #include "sms/automatic_sender.h"
 #include "sms/gateway_client.h"
+#include "sms/reminder_round.h"
 #include "sms_window.h"
 #include "window_fixture.h"
 
@@ -134,15 +135,20 @@ void TestFaultsGateway::failedSendIsOneSentenceAndKeepsTheSecret()
     logged = &messages;
     const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
     QByteArray output;
+    QString senderTip;
     {
         CapturedOutput captured;
         f.dialogs.queueAnswer(Dialogs::Answer::Yes);
         f.dialogs.queueAnswer(Dialogs::Answer::Ok);
         WindowFixture::clickCellButton(ui(w).DBGrid2, 1, 6);
-        // A tick of the automatic sender on the same gateway.
-        senderSwitch(w)->setChecked(true);
+        // The automatic sender's post on the same gateway, until it waits out the fault.
         f.clock.set(QDateTime(QDate(2024, 8, 15), QTime(9, 30)));
-        automaticSender(w).tick();
+        senderSwitch(w)->setChecked(true);
+        QTRY_COMPARE_WITH_TIMEOUT(automaticSender(w).lastStatus().state,
+                                  sms::RoundStatus::State::GatewayFault, 15000);
+        senderTip = senderSwitch(w)->toolTip() + senderSwitch(w)->text();
+        senderSwitch(w)->setChecked(false);
+        QTRY_VERIFY(!automaticSender(w).isRunning());
         output = captured.text();
     }
     qInstallMessageHandler(previous);
@@ -164,6 +170,8 @@ void TestFaultsGateway::failedSendIsOneSentenceAndKeepsTheSecret()
             !w.manualSender().lastMessage().contains(secret));
     for (const QString& message : messages)
         QVERIFY2(!message.contains(secret), qPrintable(message));
+    QVERIFY2(senderTip.contains(sms::NotAvailableText) && !senderTip.contains(secret),
+             qPrintable(senderTip));
     QVERIFY2(!output.contains(HttpsGateway::ApiCode), output.constData());
 }
 

@@ -153,7 +153,11 @@ void TestReminderLog::everySendIsLoggedWithoutTheApiCode()
         WindowFixture::clickCellButton(ui(w).DBGrid2, 0, 6);
     } else {
         QTest::mouseClick(senderSwitch(w), Qt::LeftButton);
-        automaticSender(w).tick();
+        QTRY_COMPARE(server.requests().size(), 1);
+        // The row written before the post is completed once the answer is in.
+        QTRY_COMPARE(f.count("SELECT count(*) FROM ReminderLog WHERE Sent = 2"), 0);
+        QTest::mouseClick(senderSwitch(w), Qt::LeftButton);
+        QTRY_VERIFY(!automaticSender(w).isRunning());
     }
     QCOMPARE(server.requests().size(), 1);
 
@@ -173,7 +177,10 @@ void TestReminderLog::everySendIsLoggedWithoutTheApiCode()
     QCOMPARE(row.value(7).toString(), smstest::sentMessage(server.requests().constFirst()));
     const bool accepted = gateway == Gateway::Accepts;
     QCOMPARE(row.value(8).toString(), reply);
-    QCOMPARE(row.value(9).toInt(), accepted ? 1 : 0);
+    // A post the connection broke off under may have reached the guardian: the automatic
+    // sender marks it unsure (3) and leaves it to the cashier.
+    const int unsure = sender == Sender::Automatic && gateway == Gateway::Unreachable ? 3 : 0;
+    QCOMPARE(row.value(9).toInt(), accepted ? 1 : unsure);
     QCOMPARE(row.value(10).toString(),
              sender == Sender::Manual ? sms::ManualSenderName : sms::AutomaticSenderName);
     QCOMPARE(f.count("SELECT SMSCount FROM TableOfBill WHERE Months = '2024-07-15 00:00:00'"),
@@ -197,19 +204,21 @@ void TestReminderLog::logRowRefusedWithItsCountGoesInWithIt()
     f.addBilling("000001", QDate(2024, 7, 15), 3, 1500);
     smstest::ConnectionStatements quick({smstest::ShortLockWait});
     MainWindow& w = f.open();
+    // The file is held by another writer while the post waits for the gateway.
+    server.setDelayMs(400);
     QTest::mouseClick(senderSwitch(w), Qt::LeftButton);
-
+    QTRY_COMPARE(server.requests().size(), 1);
     {
         smstest::OtherWriter other(f.databasePath());
         QVERIFY(other.locked());
-        automaticSender(w).tick();
-        QCOMPARE(server.requests().size(), 1);
+        QTRY_COMPARE(senderSwitch(w)->text(), QStringLiteral("Activated - sent SMS not saved!"));
+        // Neither the count nor its row's completion went in while the file was held.
+        QCOMPARE(f.count("SELECT count(*) FROM ReminderLog WHERE Sent = 2"), 1);
+        QCOMPARE(f.count("SELECT sum(SMSCount) FROM TableOfBill"), 0);
     }
-    // Neither the count nor its row went in while the file was held; both go in together.
-    QCOMPARE(f.count("SELECT count(*) FROM ReminderLog"), 0);
-    QCOMPARE(f.count("SELECT sum(SMSCount) FROM TableOfBill"), 0);
-    automaticSender(w).tick();
-    QCOMPARE(f.count("SELECT count(*) FROM ReminderLog WHERE Sent = 1"), 1);
+    // Both go in together, into the row written before the post.
+    QTRY_COMPARE(f.count("SELECT count(*) FROM ReminderLog WHERE Sent = 1"), 1);
+    QCOMPARE(f.count("SELECT count(*) FROM ReminderLog"), 1);
     QCOMPARE(f.count("SELECT sum(SMSCount) FROM TableOfBill"), 1);
     QCOMPARE(server.requests().size(), 1);
 }

@@ -111,10 +111,10 @@ private slots:
     void failedSendLeavesTheCount();
     void gatewayNotConfigured_data();
     void gatewayNotConfigured();
-    void tickDuringTheQuestionKeepsTheClickedBill();
+    void senderDuringTheQuestionKeepsTheClickedBill();
     void onlyTheWindowAndTheSwitchTurnRed();
-    void countRefusedByALockedFileIsStoredByATick();
-    void countRefusedByAFullDiskIsStoredByATick();
+    void countRefusedByALockedFileIsStoredBySender();
+    void countRefusedByAFullDiskIsStoredBySender();
     void guardianNameStoredOnTwoLinesIsSentOnOne();
 };
 
@@ -293,22 +293,25 @@ void TestSmsManual::gatewayNotConfigured()
     QVERIFY(!rig.apiCodeShown());
 }
 
-void TestSmsManual::tickDuringTheQuestionKeepsTheClickedBill()
+void TestSmsManual::senderDuringTheQuestionKeepsTheClickedBill()
 {
-    // The first bill's reminder is due (today 09:00, now 10:00) and the sender is on.
+    // The first bill's reminder is due (today 09:00, now 10:00).
     Rig rig;
     MainWindow& w = *rig.w;
-    QTest::mouseClick(senderSwitch(w), Qt::LeftButton);
-    QVERIFY(senderSwitch(w)->isChecked());
 
-    // The tick sends the first bill's reminder and reloads the grid while the question waits.
+    // The automatic sender sends the first bill's reminder and the grid is reloaded while the
+    // question about the second waits.
+    bool sentMeanwhile = false;
     rig.f.dialogs.queueAnswer([&] {
-        automaticSender(w).tick();
+        rig.switchOn();
+        sentMeanwhile =
+            QTest::qWaitFor([&] { return ui(w).DBGrid2->cellText(0, 6) == QStringLiteral("1"); });
         return Dialogs::Answer::Yes;
     });
     rig.f.dialogs.queueAnswer(Dialogs::Answer::Ok);
     rig.clickSend(1);
 
+    QVERIFY(sentMeanwhile);
     QCOMPARE(rig.requests(), 2);
     QVERIFY(sentMessage(rig.gateway->requests().at(0)).contains(QStringLiteral("07/15/2024")));
     QVERIFY(sentMessage(rig.gateway->requests().at(1)).contains(QStringLiteral("08/15/2024")));
@@ -360,47 +363,60 @@ void TestSmsManual::onlyTheWindowAndTheSwitchTurnRed()
     QCOMPARE(look::background(senderSwitch(w)), look::WindowGrey);
 }
 
-void TestSmsManual::countRefusedByALockedFileIsStoredByATick()
+void TestSmsManual::countRefusedByALockedFileIsStoredBySender()
 {
     smstest::ConnectionStatements quick({smstest::ShortLockWait});
     Rig rig;
     MainWindow& w = *rig.w;
-    rig.switchOn();
+    automaticSender(w).setTimings(smstest::quickTimings());
 
-    // Twice by hand the due bill's reminder goes out while another program locks the file.
-    smstest::OtherWriter other(rig.f.databasePath());
-    QVERIFY(other.locked());
-    rig.sendRefusingTheCount(0);
-    const QString caption = senderSwitch(w)->text();
-    rig.sendRefusingTheCount(0);
-    QCOMPARE(rig.requests(), 2);
+    // The due bill's reminder goes out by hand; another program locks the file while the
+    // gateway is asked, so its count is refused.
+    std::unique_ptr<smstest::OtherWriter> other;
+    rig.f.dialogs.queueAnswer([&] {
+        smstest::atNextEventPass(
+            w, [&] { other = std::make_unique<smstest::OtherWriter>(rig.f.databasePath()); });
+        return Dialogs::Answer::Yes;
+    });
+    rig.f.dialogs.queueAnswer(Dialogs::Answer::Ok);  // the refusal
+    rig.f.dialogs.queueAnswer(Dialogs::Answer::Ok);  // the gateway's reply
+    rig.clickSend(0);
+    QVERIFY(other && other->locked());
+    QCOMPARE(rig.requests(), 1);
     QCOMPARE(rig.smsCount(0), 0);
-
-    // The sender's ticks never post it a third time: while the file is locked they wait, and
-    // then they store the count of both sends.
-    automaticSender(w).tick();
-    QCOMPARE(rig.requests(), 2);
-    QCOMPARE(rig.f.dialogs.calls.size(), 6);
     const ScriptedDialogs::Call refusal = rig.f.dialogs.calls.at(1);
     QCOMPARE(refusal.icon, Dialogs::Icon::Exclamation);
     QVERIFY2(refusal.text.contains(QStringLiteral("database is locked")), qPrintable(refusal.text));
     QVERIFY2(refusal.text.contains(QStringLiteral("The SMS was sent")), qPrintable(refusal.text));
     QCOMPARE(rig.f.dialogs.calls.at(2).text, sms::SuccessText);
-    QCOMPARE(caption, QStringLiteral("Activated - sent SMS not saved!"));
-    QCOMPARE(senderSwitch(w)->text(), QStringLiteral("Activated - sent SMS not saved!"));
-    other.release();
-    automaticSender(w).tick();
-    QCOMPARE(rig.requests(), 2);
-    QCOMPARE(rig.smsCount(0), 2);
-    QCOMPARE(ui(w).DBGrid2->cellText(0, 6), QStringLiteral("2"));
+
+    // While its count waits, a second send by hand is refused before anything is posted.
+    rig.f.dialogs.queueAnswer(Dialogs::Answer::Yes);
+    rig.f.dialogs.queueAnswer(Dialogs::Answer::Ok);
+    rig.clickSend(0);
+    QCOMPARE(rig.f.dialogs.calls.size(), 5);
+    QVERIFY2(rig.f.dialogs.calls.at(4).text.contains(QStringLiteral("count is not saved yet")),
+             qPrintable(rig.f.dialogs.calls.at(4).text));
+    QCOMPARE(rig.requests(), 1);
+
+    // The automatic sender never posts it again: while the file is locked it waits, and then
+    // it stores the count.
+    rig.switchOn();
+    QTRY_COMPARE(senderSwitch(w)->text(), QStringLiteral("Activated - sent SMS not saved!"));
+    QTest::qWait(200);
+    QCOMPARE(rig.requests(), 1);
+    other->release();
+    QTRY_COMPARE(rig.smsCount(0), 1);
+    QTRY_COMPARE(ui(w).DBGrid2->cellText(0, 6), QStringLiteral("1"));
     QCOMPARE(ui(w).Data2->currentRow(), 0);
-    QCOMPARE(senderSwitch(w)->text(), QStringLiteral("Automatic SMS is Activated"));
-    automaticSender(w).tick();
-    QCOMPARE(rig.requests(), 2);
-    QCOMPARE(rig.f.dialogs.calls.size(), 6);
+    QTRY_COMPARE(senderSwitch(w)->text(), QStringLiteral("Activated - 1 of 1 sent today"));
+    QTest::qWait(200);
+    QCOMPARE(rig.requests(), 1);
+    QCOMPARE(rig.f.count("SELECT COUNT(*) FROM ReminderLog WHERE Sent = 1"), 1);
+    QCOMPARE(rig.f.dialogs.calls.size(), 5);
 }
 
-void TestSmsManual::countRefusedByAFullDiskIsStoredByATick()
+void TestSmsManual::countRefusedByAFullDiskIsStoredBySender()
 {
     // An SMSCount of 0 or 1 takes no room in a row, so a page limit can refuse only a count that
     // grows: a second reminder of a bill sent once, on a table page with no byte to spare.
@@ -448,24 +464,22 @@ void TestSmsManual::countRefusedByAFullDiskIsStoredByATick()
     QVERIFY2(refusal.contains(QStringLiteral("database or disk is full")), qPrintable(refusal));
     QCOMPARE(rig.smsCount(0), 1);
 
+    automaticSender(w).setTimings(smstest::quickTimings());
     rig.switchOn();
-    const QString switchedOn = senderSwitch(w)->text();
-    automaticSender(w).tick();
+    QCOMPARE(senderSwitch(w)->text(), QStringLiteral("Activated - sent SMS not saved!"));
+    QTest::qWait(200);
     QCOMPARE(rig.smsCount(0), 1);
-    const QString whileFull = senderSwitch(w)->text();
+    QCOMPARE(senderSwitch(w)->text(), QStringLiteral("Activated - sent SMS not saved!"));
 
-    // Room again on the disk: the next tick stores the count, and nothing is posted again.
+    // Room again on the disk: the sender stores the count, and nothing is posted again.
     QSqlQuery q(rig.f.db());
     q.prepare(QStringLiteral("DELETE FROM TableOfBill WHERE rowid = ?"));
     q.addBindValue(filler);
     QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-    automaticSender(w).tick();
-    QCOMPARE(rig.smsCount(0), 2);
-    QCOMPARE(ui(w).DBGrid2->cellText(0, 6), QStringLiteral("2"));
+    QTRY_COMPARE(rig.smsCount(0), 2);
+    QTRY_COMPARE(ui(w).DBGrid2->cellText(0, 6), QStringLiteral("2"));
     QCOMPARE(rig.requests(), 1);
-    QCOMPARE(switchedOn, QStringLiteral("Activated - sent SMS not saved!"));
-    QCOMPARE(whileFull, QStringLiteral("Activated - sent SMS not saved!"));
-    QCOMPARE(senderSwitch(w)->text(), QStringLiteral("Automatic SMS is Activated"));
+    QTRY_COMPARE(senderSwitch(w)->text(), QStringLiteral("Activated - 1 of 1 sent today"));
 }
 
 void TestSmsManual::guardianNameStoredOnTwoLinesIsSentOnOne()

@@ -47,16 +47,7 @@ struct Rig {
     MainWindow& open()
     {
         w = &f.open();
-        // The sender's waits, shortened: a look at the day's bills every 20 ms while none is
-        // due, and gateway faults waited out in a fraction of a second.
-        sms::RoundTimings quick;
-        quick.idleLookMs = 20;
-        quick.firstBackoffMs = 300;
-        quick.longestBackoffMs = 1200;
-        quick.lockLookMs = 50;
-        quick.firstReconnectMs = 20;
-        quick.longestReconnectMs = 200;
-        automaticSender(*w).setTimings(quick);
+        automaticSender(*w).setTimings(smstest::quickTimings());
         return *w;
     }
 

@@ -186,7 +186,7 @@ void AutomaticSender::switchToggled()
         return;
     }
     status_ = sms::RoundStatus();
-    switch_->setText(ActivatedCaption);
+    showNotes();
     if (thread_ && thread_->isRunning()) {
         // The last round ends its post first: two would post side by side.
         connect(thread_, &QThread::finished, this, [this] {

@@ -72,6 +72,15 @@ void ManualSender::send(DataSource& bills, const ListRow& student)
     logged.message = message;
     logged.sender = sms::ManualSenderName;
 
+    // Sent a moment ago, its count still waiting for the file: its log row is not complete
+    // either, and another send now would be taken for a second post in flight.
+    if (sentNotStored_.countOf(id, -1) >= 0) {
+        dialogs_.inform(QStringLiteral(
+            "This reminder was sent a moment ago and its count is not saved yet (the database "
+            "is busy).\r\n\r\nTry again in a moment if it is still needed."));
+        return;
+    }
+
     // The bill's reminder is taken for this post first: the automatic sender, here or on
     // another computer, may be posting it at this moment.
     int countSeen = 0;

@@ -19,6 +19,7 @@
 #include "https_gateway.h"
 #include "platform/look.h"
 #include "sms/reminder_poster.h"
+#include "sms/reminder_round.h"
 #include "window_fixture.h"
 
 namespace smstest {
@@ -78,6 +79,20 @@ inline Look lookOf(MainWindow& w)
 inline void atNextEventPass(MainWindow& w, std::function<void()> action)
 {
     QMetaObject::invokeMethod(&w, std::move(action), Qt::QueuedConnection);
+}
+
+// The automatic sender's waits, shortened for tests: a look at the day's bills every 20 ms
+// while none is due, gateway faults waited out in a fraction of a second.
+inline sms::RoundTimings quickTimings()
+{
+    sms::RoundTimings quick;
+    quick.idleLookMs = 20;
+    quick.firstBackoffMs = 300;
+    quick.longestBackoffMs = 1200;
+    quick.lockLookMs = 50;
+    quick.firstReconnectMs = 20;
+    quick.longestReconnectMs = 200;
+    return quick;
 }
 
 inline const QString SendingTitleTail =
