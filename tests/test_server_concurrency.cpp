@@ -26,7 +26,10 @@
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/formats.h"
+#include "https_gateway.h"
 #include "second_window.h"
+#include "sms/automatic_sender.h"
+#include "sms_window.h"
 #include "sms/reminder_service.h"
 #include "students/student_register.h"
 #include "temp_database.h"
@@ -159,7 +162,7 @@ private slots:
     void changesAtTheSameMomentTakeTurns();
     void paymentsAtOnceGetConsecutiveReceipts();
     void studentDeletedDuringAPaymentTakesThatPaymentBack();
-    void oneWindowSendsAtATime();
+    void twoSendersPostEachReminderOnce();
     void windowKilledDuringAPaymentLeavesNoHalfPayment();
 
     // On both engines.
@@ -325,41 +328,73 @@ void TestServerConcurrency::studentDeletedDuringAPaymentTakesThatPaymentBack()
              -400.0);
 }
 
-// Two windows of the school: the one whose switch goes on first sends; the other's switch
-// stays off and says why, until the first one stops.
-void TestServerConcurrency::oneWindowSendsAtATime()
+// Two windows of the school with their senders on: the one whose switch goes on first sends;
+// the other's switch stays on, says why and waits, and takes the sending over by itself when
+// the first stops. Every reminder reaches the gateway once.
+void TestServerConcurrency::twoSendersPostEachReminderOnce()
 {
     NEED_SERVER();
+    constexpr int Bills = 24;
     WindowFixture f;
+    HttpsGateway gateway;
+    gateway.setKeepAlive(true);
+    gateway.setDelayMs(20);
+    gateway.writeSettings(f.folder());
+    for (int i = 0; i < Bills; ++i) {
+        const QString idNo = QStringLiteral("1%1").arg(i, 5, 10, QLatin1Char('0'));
+        f.addStudent(idNo, QStringLiteral("PUPIL"), QStringLiteral("NAME"), QStringLiteral("MID"),
+                     QStringLiteral("GUARDIAN"),
+                     QStringLiteral("0918%1").arg(i, 7, 10, QLatin1Char('0')));
+        WindowFixture::Bill bill;
+        bill.idNo = idNo;
+        bill.months = FirstDue;
+        bill.fee = 1000;
+        bill.current = 1000;
+        bill.smsDate = QDateTime(FirstDue, QTime(9, 0));
+        f.addBill(bill);
+    }
     MainWindow& first = f.open();
     SecondWindow other(f);
     MainWindow& second = other.open();
+    automaticSender(first).setTimings(smstest::quickTimings());
+    automaticSender(second).setTimings(smstest::quickTimings());
     QCheckBox* firstSwitch = senderSwitch(first);
     QCheckBox* secondSwitch = senderSwitch(second);
 
     QTest::mouseClick(firstSwitch, Qt::LeftButton);
     QVERIFY(firstSwitch->isChecked());
-    QCOMPARE(firstSwitch->text(), QStringLiteral("Automatic SMS is Activated"));
-
-    QTest::mouseClick(secondSwitch, Qt::LeftButton);
-    QVERIFY(!secondSwitch->isChecked());
-    QVERIFY(!senderTimer(second)->isActive());
-    QCOMPARE(secondSwitch->text(), QStringLiteral("Another computer is sending SMS"));
-    QCOMPARE(secondSwitch->toolTip(),
-             QStringLiteral("The reminders are being sent by another computer."));
-    QVERIFY(firstSwitch->isChecked());
-
-    QTest::mouseClick(firstSwitch, Qt::LeftButton);
-    QVERIFY(!firstSwitch->isChecked());
+    QTRY_VERIFY(gateway.requests().size() >= 1);
     QTest::mouseClick(secondSwitch, Qt::LeftButton);
     QVERIFY(secondSwitch->isChecked());
-    QVERIFY(senderTimer(second)->isActive());
-    QCOMPARE(secondSwitch->text(), QStringLiteral("Automatic SMS is Activated"));
+    QTRY_COMPARE(secondSwitch->text(), QStringLiteral("Another computer is sending SMS"));
+    QVERIFY2(secondSwitch->toolTip().contains(QStringLiteral("takes the sending over")),
+             qPrintable(secondSwitch->toolTip()));
 
-    // And now the first window is the one refused.
+    // The first stops after its post in flight; the second takes over by itself and says so.
+    QTRY_VERIFY(gateway.requests().size() >= Bills / 3);
     QTest::mouseClick(firstSwitch, Qt::LeftButton);
     QVERIFY(!firstSwitch->isChecked());
-    QCOMPARE(firstSwitch->text(), QStringLiteral("Another computer is sending SMS"));
+    QTRY_VERIFY_WITH_TIMEOUT(automaticSender(second).lastStatus().tookOverAt.isValid(), 10000);
+    QVERIFY2(secondSwitch->toolTip().contains(QStringLiteral("took the sending over")),
+             qPrintable(secondSwitch->toolTip()));
+    QTRY_COMPARE_WITH_TIMEOUT(f.count("SELECT SUM(SMSCount) FROM TableOfBill"), Bills, 20000);
+    QTRY_COMPARE(secondSwitch->text(), QStringLiteral("Activated - 24 of 24 sent today"));
+
+    // Each reminder was posted once, counted once and logged as sent once.
+    QHash<QString, int> posts;
+    for (const HttpsGateway::Request& request : gateway.requests())
+        ++posts[smstest::sentNumber(request)];
+    QCOMPARE(posts.size(), Bills);
+    for (auto it = posts.cbegin(); it != posts.cend(); ++it)
+        QVERIFY2(it.value() == 1, qPrintable(it.key()));
+    QCOMPARE(f.count("SELECT COUNT(*) FROM ReminderLog WHERE Sent = 1"), Bills);
+    QCOMPARE(f.count("SELECT COUNT(*) FROM ReminderLog"), Bills);
+    QCOMPARE(f.count("SELECT MAX(SMSCount) FROM TableOfBill"), 1);
+
+    // And now the first window is the one that waits.
+    QTest::mouseClick(firstSwitch, Qt::LeftButton);
+    QVERIFY(firstSwitch->isChecked());
+    QTRY_COMPARE(firstSwitch->text(), QStringLiteral("Another computer is sending SMS"));
 }
 
 // A window's process dies after its payment was written and before it was committed: the

@@ -27,7 +27,8 @@ QString timeOf(const QDateTime& at)
     return at.time().toString(QStringLiteral("HH:mm"));
 }
 
-QString caption(const sms::RoundStatus& status, const sms::SentMemory& notStored)
+QString caption(const sms::RoundStatus& status, const sms::SentMemory& notStored,
+                bool justTookOver)
 {
     if (notStored.size() > 0 || status.state == State::NotStored)
         return NotRecordedCaption;
@@ -46,7 +47,7 @@ QString caption(const sms::RoundStatus& status, const sms::SentMemory& notStored
             .arg(status.withoutStudent.size())
             .arg(status.withoutStudent.size() == 1 ? QStringLiteral("bill")
                                                    : QStringLiteral("bills"));
-    if (status.tookOverAt.isValid() && status.state != State::Working)
+    if (justTookOver)
         return QStringLiteral("Activated - took over at %1").arg(timeOf(status.tookOverAt));
     if (status.billsToday > 0)
         return QStringLiteral("Activated - %1 of %2 sent today")
@@ -186,6 +187,7 @@ void AutomaticSender::switchToggled()
         return;
     }
     status_ = sms::RoundStatus();
+    justTookOver_ = false;
     showNotes();
     if (thread_ && thread_->isRunning()) {
         // The last round ends its post first: two would post side by side.
@@ -219,6 +221,11 @@ void AutomaticSender::startThread()
 
 void AutomaticSender::statusArrived(const sms::RoundStatus& status)
 {
+    // The take-over is the caption's news until the first reminder goes out after it.
+    if (status.tookOverAt.isValid() && status.tookOverAt != status_.tookOverAt)
+        justTookOver_ = true;
+    if (status.state == State::Working)
+        justTookOver_ = false;
     status_ = status;
     showNotes();
 }
@@ -228,5 +235,5 @@ void AutomaticSender::showNotes()
     const bool on = switch_->isChecked();
     switch_->setToolTip(tip(status_, sentNotStored_, on));
     if (on)
-        switch_->setText(caption(status_, sentNotStored_));
+        switch_->setText(caption(status_, sentNotStored_, justTookOver_));
 }

@@ -55,4 +55,5 @@ private:
     QCheckBox* switch_ = nullptr;
     QPointer<sms::SenderThread> thread_;
     sms::RoundStatus status_;
+    bool justTookOver_ = false;
 };
