@@ -5,6 +5,10 @@
 // that a change stored but not yet told of is recognised too.
 //
 //   crash_worker <data folder> <seed> [<changes>]
+//   crash_worker <data folder> send
+//
+// The second form switches the automatic sender on after "ready" and lets it post the day's
+// reminders (to the gateway of the folder's Duepost.ini) until it is killed.
 //
 // Lines (fields separated by one blank):
 //   intent-student <last name>          confirmed student <IDNo> <last name>
@@ -13,6 +17,7 @@
 //   intent-delete <IDNo> <last name>    confirmed delete <IDNo> <last name>
 // A change the window refused ends the worker with status 3 and the message on stderr.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -27,6 +32,7 @@
 #include "platform/clock.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
+#include "sms/automatic_sender.h"
 #include "scripted_dialogs.h"
 #include "window_fixture.h"
 
@@ -206,9 +212,12 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 3) {
-        std::fputs("usage: crash_worker <data folder> <seed> [<changes>]\n", stderr);
+        std::fputs("usage: crash_worker <data folder> <seed> [<changes>]\n"
+                   "       crash_worker <data folder> send\n",
+                   stderr);
         return 2;
     }
+    const bool sending = args[2] == QLatin1String("send");
     const quint32 seed = args[2].toUInt();
     const qint64 limit = args.size() > 3 ? args[3].toLongLong() : -1;
 
@@ -223,6 +232,10 @@ int main(int argc, char* argv[])
         refuse(QStringLiteral("the window did not become active"));
     say(QStringLiteral("ready"));
 
+    if (sending) {
+        QTest::mouseClick(w.automaticSender()->senderSwitch(), Qt::LeftButton);
+        return QApplication::exec();
+    }
     Cashier cashier(w, dialogs, seed);
     for (qint64 n = 0; limit < 0 || n < limit; ++n)
         cashier.oneChange();
