@@ -42,8 +42,6 @@
 #include "platform/data_source.h"
 #include "platform/formats.h"
 #include "server_school.h"
-#include "sms/automatic_sender.h"
-#include "sms/reminder_service.h"
 #include "test_server.h"
 #include "window_controls.h"
 
@@ -56,7 +54,6 @@ using browse::ListView;
 const QString NewestYear = QStringLiteral("YEAR 2026-2027");
 const QString SomeGrade = QStringLiteral("GRADE 10");
 const QString SomeSection = QStringLiteral("SECTION 3");
-const QString ActivatedCaption = QStringLiteral("Automatic SMS is Activated");
 
 int indexOfEntry(QComboBox* list, const QString& text)
 {
@@ -456,44 +453,6 @@ void creationSqlite(benchmark::State& state, int n)
     }
 }
 
-// ---- the automatic sender's tick: the day's bills and the chosen bill's student ---------
-
-void tickApp(benchmark::State& state, int n)
-{
-    BenchSchool& s = schools.get(n);
-    MainWindow& w = s.window();
-    w.automaticSender()->senderSwitch()->setChecked(true);
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (w.automaticSender()->senderSwitch()->text() != ActivatedCaption) {
-            w.automaticSender()->senderSwitch()->setChecked(false);
-            w.automaticSender()->senderSwitch()->setChecked(true);
-        }
-        state.ResumeTiming();
-        w.automaticSender()->tick();
-        settle();
-    }
-    w.automaticSender()->senderSwitch()->setChecked(false);
-    state.counters["bills"] =
-        static_cast<double>(sms::ReminderService(s.alone()).billsOfTheDay(s.clock.today()).size());
-}
-
-void tickSqlite(benchmark::State& state, int n)
-{
-    BenchSchool& s = schools.get(n);
-    const QDate day = s.clock.today();
-    for (auto _ : state) {
-        runStatement(s.alone(),
-                     QStringLiteral("SELECT rowid, IDNo, SMSDate, SMSCount, AmountFee, "
-                                    "BalanceBill, CurrentBill, Months FROM TableOfBill "
-                                    "WHERE SMSDate >= ? AND SMSDate < ? ORDER BY rowid"),
-                     {formats::toStorage(day), formats::toStorage(day.addDays(1))});
-        runStatement(s.alone(),
-                     QStringLiteral("SELECT ParentName, ContactNo FROM StudentRecord "
-                                    "WHERE IDNo = ? ORDER BY IDNo, rowid LIMIT 1"),
-                     {s.sampleIdNo});
-    }
-}
 
 // ---- student save (add mode, with number allocation) and student delete ---------------
 
@@ -713,7 +672,6 @@ void registerAll(int n)
     addPair(QStringLiteral("show_billing"), n, showBillingApp, showBillingSqlite);
     addPair(QStringLiteral("payment_recompute"), n, paymentApp, paymentSqlite);
     addPair(QStringLiteral("create_billing"), n, creationApp, creationSqlite);
-    addPair(QStringLiteral("sender_tick"), n, tickApp, tickSqlite);
     addPair(QStringLiteral("student_save"), n, saveApp, saveSqlite);
     addPair(QStringLiteral("student_delete"), n, deleteApp, deleteSqlite);
 }
