@@ -25,7 +25,6 @@
 class AutomaticSender;
 class DataGrid;
 class QCheckBox;
-class QTimer;
 
 // The automatic sender of a window and its switch.
 AutomaticSender& automaticSender(MainWindow& w);
