@@ -117,6 +117,7 @@ private slots:
     void acceptedReminderIsNotPostedAgainWhileTheFileIsLocked();
     void gatewayGoneBacksOffAndResumes();
     void windowIsNeitherRedNorWaitingDuringAutomaticPosts();
+    void closingTheWindowEndsAfterThePostInFlight();
     void batchAgainstAFaultyGatewayOnOneConnection();
     void manualSendOfABillBeingPostedIsRefused();
     void postCutOffByAKillIsUnsureAtTheNextStart();
@@ -444,6 +445,28 @@ void TestSmsSender::windowIsNeitherRedNorWaitingDuringAutomaticPosts()
     QVERIFY(!w.reminderPoster().busy());
     QTRY_COMPARE_WITH_TIMEOUT(senderSwitch(w)->text(),
                               QStringLiteral("Activated - 1 of 1 sent today"), 5000);
+}
+
+void TestSmsSender::closingTheWindowEndsAfterThePostInFlight()
+{
+    Rig rig(at(Today, 14, 0));
+    const qint64 first = rig.addBill("000001", at(Today, 9, 0));
+    const qint64 second = rig.addBill("000002", at(Today, 9, 0));
+    MainWindow& w = rig.open();
+    rig.gateway->setDelayMs(400);
+    rig.switchOn();
+    QTRY_COMPARE(rig.requests(), 1);
+
+    // What closing the window does: the post in flight gets its answer and its count, and
+    // nothing more goes out.
+    automaticSender(w).stop();
+    QVERIFY(!automaticSender(w).isRunning());
+    QCOMPARE(rig.smsCount(first), 1);
+    QCOMPARE(rig.f.count("SELECT COUNT(*) FROM ReminderLog WHERE Sent = 2"), 0);
+    QTest::qWait(600);
+    QCOMPARE(rig.requests(), 1);
+    QCOMPARE(rig.smsCount(second), 0);
+    QCOMPARE(senderSwitch(w)->text(), SwitchedOff);
 }
 
 void TestSmsSender::batchAgainstAFaultyGatewayOnOneConnection()
