@@ -410,9 +410,10 @@ void TestSmsSender::gatewayGoneBacksOffAndResumes()
     for (const HttpsGateway::Request& r : rig.gateway->requests())
         QCOMPARE(sentNumber(r), QStringLiteral("09170000001"));
     QCOMPARE(rig.smsCount(first), 0);
-    // An error page is an answer: the reminder did not go, so the log says "not sent", not
-    // "unsure".
-    QCOMPARE(rig.f.count("SELECT COUNT(*) FROM ReminderLog WHERE Sent <> 0"), 0);
+    // An error page is an answer: the reminder did not go, so the log says "not sent", never
+    // "unsure" (a row "sending" may stand for the try under way).
+    QVERIFY(rig.f.count("SELECT COUNT(*) FROM ReminderLog WHERE Sent = 0") >= 2);
+    QCOMPARE(rig.f.count("SELECT COUNT(*) FROM ReminderLog WHERE Sent IN (1, 3)"), 0);
 
     // The gateway is back: the sender resumes by itself.
     rig.gateway->setReply("0");
