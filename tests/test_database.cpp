@@ -436,9 +436,10 @@ void TestDatabase::ensureSchemaOnACompleteFileChangesNothing()
     // two tables, five indexes, the period summary with its index and five triggers and its
     // table of spellings with its index, the payment journal with its three indexes, its
     // receipt counter and the bills' trigger that keeps new ids above the journal's, the
-    // reminder log with its two indexes, and the periods' accounts with their index and three
-    // triggers and the billing periods with their index
-    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 32);
+    // reminder log with its two indexes and the one that lets a bill be claimed for sending
+    // once, and the periods' accounts with their index and three triggers and the billing
+    // periods with their index
+    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 33);
 }
 
 void TestDatabase::connectionHasTheSharedSettings()

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "browse/record_list_query.h"
 #include "data/database.h"
@@ -194,6 +195,7 @@ QStringList outstandingOfBills(QSqlDatabase& db, const browse::ListFilter& filte
         qint64 overdue;
     };
     std::vector<Line> lines;
+    std::set<const Student*> owing;
     for (auto& [key, bills] : periods) {
         const Bill& first = bills.front();
         const QString wanted[] = {filter.yearName, filter.gradeName, filter.sectionName};
@@ -242,6 +244,7 @@ QStringList outstandingOfBills(QSqlDatabase& db, const browse::ListFilter& filte
             const QString period =
                 QStringList{folded(first.year), folded(first.grade), folded(first.section)}.join(
                     QLatin1Char('/'));
+            owing.insert(&st);
             lines.push_back({period + QChar(1) + folded(st.last) + QChar(1) + folded(st.first) +
                                  QChar(1) + folded(st.middle) + QChar(1) + folded(st.idNo),
                              QStringLiteral("%1 %2 %3 %4 %5")
@@ -259,7 +262,8 @@ QStringList outstandingOfBills(QSqlDatabase& db, const browse::ListFilter& filte
         texts << l.text;
         total += l.overdue;
     }
-    texts << QStringLiteral("all %1 %2").arg(lines.size()).arg(total);
+    // Each student once, however many periods they owe on.
+    texts << QStringLiteral("all %1 %2").arg(owing.size()).arg(total);
     return texts;
 }
 
