@@ -111,6 +111,7 @@ private slots:
     void restoreOnTheCommandLine_data();
     void restoreOnTheCommandLine();
     void remindersSentSinceTheBackupStaySent();
+    void remindersInFlightInEitherFileComeBackUnsure();
     void backupsAndLogRowsInTheFuture();
     void filesAreTheirOwnersOnly();
     void leftoversOfKilledCopiesGo_data();
@@ -511,6 +512,47 @@ void TestBackup::restoreOnTheCommandLine()
     if (request.action == command_line::Action::Error)
         QVERIFY(request.text.contains("--help"));
     QVERIFY(command_line::parse({"duepost", "--help"}).text.contains("--restore <file>"));
+}
+
+void TestBackup::remindersInFlightInEitherFileComeBackUnsure()
+{
+    TempDatabase t;
+    QVERIFY(t.isReady());
+    QSqlDatabase& db = t.db();
+    const QString due = QStringLiteral("2024-07-15 00:00:00");
+    sql::run(db, "INSERT INTO StudentRecord (IDNo, LastName) VALUES ('000001', 'CRUZ')");
+    sql::run(db,
+             "INSERT INTO TableOfBill (IDNo, Months, SMSDate, AmountFee, YearName, GradeName, "
+             "SectionName) VALUES ('000001', ?, ?, 1000, 'YEAR 2024-2025', 'GRADE 1', "
+             "'SECTION 1')",
+             {due, due});
+    const auto logged = [&db, &due](const QString& at, int sent) {
+        sql::run(db,
+                 "INSERT INTO ReminderLog (LoggedAt, IDNo, ContactNo, Months, YearName, "
+                 "GradeName, SectionName, Message, Reply, Sent, Sender) VALUES (?, '000001', "
+                 "'09171234567', ?, 'YEAR 2024-2025', 'GRADE 1', 'SECTION 1', 'Reminder', '', ?, "
+                 "'auto')",
+                 {at, due, sent});
+    };
+    // The backup is taken while a post is in flight; the file goes on to answer it and to start
+    // another post of the same bill, cut off by the restore.
+    logged("2024-07-15 09:00:00", 2);
+    const backup::Outcome made = backup::makeBackup(
+        t.path(), backup::BackupSettings::load(QFileInfo(t.path()).path()), Noon);
+    QVERIFY(made.error.isEmpty());
+    sql::run(db, "UPDATE ReminderLog SET Sent = 1, Reply = 'Message Sent'");
+    sql::run(db, "UPDATE TableOfBill SET SMSCount = 1");
+    logged("2024-07-15 10:00:00", 2);
+    db.close();
+
+    const backup::RestoreOutcome restored = backup::restoreBackup(t.path(), made.path, Noon);
+    QVERIFY2(restored.error.isEmpty(), qPrintable(restored.error));
+    QVERIFY(db.open());
+    QCOMPARE(sql::scalar(db, "SELECT group_concat(LoggedAt || '=' || Sent, '|') FROM (SELECT * "
+                             "FROM ReminderLog ORDER BY LoggedAt, Sent)")
+                 .toString(),
+             QStringLiteral("2024-07-15 09:00:00=1|2024-07-15 09:00:00=3|2024-07-15 10:00:00=3"));
+    QCOMPARE(sql::scalar(db, "SELECT SMSCount FROM TableOfBill").toInt(), 1);
 }
 
 void TestBackup::remindersSentSinceTheBackupStaySent()

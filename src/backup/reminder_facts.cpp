@@ -65,11 +65,20 @@ CarriedReminders carryReminders(const QString& from, const QString& into)
             if (logHere.contains(column, Qt::CaseInsensitive))
                 shared << quoted(column);
         const QString list = shared.join(QStringLiteral(", "));
+        // No post is in flight in a file being restored: a reminder either file shows as being
+        // sent was cut off, and is left to the cashier like every other such reminder. Marked so
+        // on both sides, the files' claims cannot collide on the one claim a bill may have.
+        const QString cutOff =
+            QStringLiteral("UPDATE main.ReminderLog SET Sent = 3 WHERE Sent = 2");
+        if (!file.exec(cutOff))
+            return fail();
         if (!file.exec(QStringLiteral("INSERT INTO main.ReminderLog (%1) SELECT %1 FROM "
                                       "inUse.ReminderLog EXCEPT SELECT %1 FROM main.ReminderLog")
                            .arg(list)))
             return fail();
         carried.logRows = file.scalar(QStringLiteral("SELECT changes()")).toInt();
+        if (!file.exec(cutOff))
+            return fail();
     }
 
     // One bill in both files is the same student's bill of the same period and due date.
