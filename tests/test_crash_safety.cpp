@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "crash_plan.h"
 #include "data/balances.h"
 #include "data/database.h"
 #include "platform/formats.h"
@@ -266,15 +267,9 @@ void TestCrashSafety::checkFile(const QString& path, const Told& told, int kill)
 
 void TestCrashSafety::killedAtRandomLosesNothing()
 {
-    const int kills = qEnvironmentVariableIsSet("DUEPOST_CRASH_KILLS")
-                          ? qEnvironmentVariableIntValue("DUEPOST_CRASH_KILLS")
-                          : 30;
-    const quint32 seed =
-        qEnvironmentVariableIsSet("DUEPOST_CRASH_SEED")
-            ? static_cast<quint32>(qEnvironmentVariableIntValue("DUEPOST_CRASH_SEED"))
-            : QRandomGenerator::global()->generate() % 100000;
-    qInfo("seed %u (DUEPOST_CRASH_SEED repeats it), %d kills", seed, kills);
-    QRandomGenerator random(seed);
+    const CrashPlan plan = CrashPlan::fromEnvironment(30);
+    const int kills = plan.kills;
+    QRandomGenerator random(plan.seed);
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -285,7 +280,7 @@ void TestCrashSafety::killedAtRandomLosesNothing()
         QProcess worker;
         worker.setProcessChannelMode(QProcess::SeparateChannels);
         worker.start(QStringLiteral(DUEPOST_CRASH_WORKER),
-                     {folder.path(), QString::number(seed * 1000u + kill)});
+                     {folder.path(), QString::number(plan.seed * 1000u + kill)});
         QVERIFY2(worker.waitForStarted(), qPrintable(worker.errorString()));
 
         // One kill in five lands while the program starts; the others while it works.

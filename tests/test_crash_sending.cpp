@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "crash_plan.h"
 #include "data/database.h"
 #include "data/sql.h"
 #include "https_gateway.h"
@@ -62,15 +63,9 @@ private slots:
 
 void TestCrashSending::killedWhileSendingPostsNothingTwice()
 {
-    const int kills = qEnvironmentVariableIsSet("DUEPOST_CRASH_KILLS")
-                          ? qEnvironmentVariableIntValue("DUEPOST_CRASH_KILLS")
-                          : 12;
-    const quint32 seed =
-        qEnvironmentVariableIsSet("DUEPOST_CRASH_SEED")
-            ? static_cast<quint32>(qEnvironmentVariableIntValue("DUEPOST_CRASH_SEED"))
-            : QRandomGenerator::global()->generate() % 100000;
-    qInfo("seed %u (DUEPOST_CRASH_SEED repeats it), %d kills", seed, kills);
-    QRandomGenerator random(seed);
+    const CrashPlan plan = CrashPlan::fromEnvironment(12);
+    const int kills = plan.kills;
+    QRandomGenerator random(plan.seed);
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -86,8 +81,7 @@ void TestCrashSending::killedWhileSendingPostsNothingTwice()
         const bool last = kill > kills;
         QProcess worker;
         worker.setProcessChannelMode(QProcess::SeparateChannels);
-        worker.start(QStringLiteral(DUEPOST_CRASH_WORKER),
-                     {folder.path(), QStringLiteral("send")});
+        worker.start(QStringLiteral(DUEPOST_CRASH_WORKER), {folder.path(), QStringLiteral("send")});
         QVERIFY2(worker.waitForStarted(), qPrintable(worker.errorString()));
 
         // Killed a moment after a post has reached the gateway: often with the next in flight.
@@ -145,13 +139,18 @@ void TestCrashSending::killedWhileSendingPostsNothingTwice()
             const int sentRows = q.value(2).toInt();
             const int unsureRows = q.value(3).toInt();
             const QString where = context + QLatin1Char(' ') + number;
-            QVERIFY2(count == sentRows, qPrintable(where + QStringLiteral(": count and log differ")));
-            QVERIFY2(q.value(4).toInt() == 0, qPrintable(where + QStringLiteral(": still sending")));
-            QVERIFY2(posts.value(number) <= 1, qPrintable(where + QStringLiteral(": posted twice")));
-            QVERIFY2(count + unsureRows <= 1, qPrintable(where + QStringLiteral(": sent and unsure")));
+            QVERIFY2(count == sentRows,
+                     qPrintable(where + QStringLiteral(": count and log differ")));
+            QVERIFY2(q.value(4).toInt() == 0,
+                     qPrintable(where + QStringLiteral(": still sending")));
+            QVERIFY2(posts.value(number) <= 1,
+                     qPrintable(where + QStringLiteral(": posted twice")));
+            QVERIFY2(count + unsureRows <= 1,
+                     qPrintable(where + QStringLiteral(": sent and unsure")));
             // Whatever reached the gateway is either counted or left to the cashier.
             if (posts.value(number) == 1)
-                QVERIFY2(count == 1 || unsureRows == 1, qPrintable(where + QStringLiteral(": lost")));
+                QVERIFY2(count == 1 || unsureRows == 1,
+                         qPrintable(where + QStringLiteral(": lost")));
             unsure += unsureRows;
         }
         unsureSeen = unsure;

@@ -55,12 +55,7 @@ BillingCreator::BillingCreator(QWidget* window, double columnWidth, Dialogs& dia
     const qint32 margin = look::Margin;
     frame_ = new QGroupBox(window);
     frame_->setObjectName(QStringLiteral("Frame3"));
-    const QStringList captions = {QStringLiteral("Year Period"),
-                                  QStringLiteral("Grade"),
-                                  QStringLiteral("Section"),
-                                  QStringLiteral("First Due Date"),
-                                  QStringLiteral("No. of Months to Pay"),
-                                  QStringLiteral("Scholastic Fee")};
+    const QStringList& captions = billing::creatorCaptions();
     for (int i = 0; i < captions.size(); ++i) {
         auto* label = new QLabel(captions[i], frame_);
         label->setObjectName(QStringLiteral("Label1_%1").arg(i));
@@ -258,6 +253,17 @@ bool BillingCreator::eventFilter(QObject* watched, QEvent* event)
 }
 
 namespace billing {
+
+const QStringList& creatorCaptions()
+{
+    static const QStringList captions = {QStringLiteral("Year Period"),
+                                         QStringLiteral("Grade"),
+                                         QStringLiteral("Section"),
+                                         QStringLiteral("First Due Date"),
+                                         QStringLiteral("No. of Months to Pay"),
+                                         QStringLiteral("Scholastic Fee")};
+    return captions;
+}
 
 void guardCreatorBox(QLineEdit* box, int index)
 {

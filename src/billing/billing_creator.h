@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QRectF>
+#include <QStringList>
 #include <QVector>
 
 #include "billing/billing_service.h"
@@ -21,6 +22,10 @@ class QWidget;
 namespace billing {
 // Holds one of the creator's boxes to the characters it takes, typed, pasted or dropped.
 void guardCreatorBox(QLineEdit* box, int index);
+
+// The captions of the creator's six fields (three lists, then three boxes), shared by every form
+// that bills as the creator does.
+const QStringList& creatorCaptions();
 // How the creator's three boxes (first due date, months, fee) take the focus, are left and
 // take keys; any form with the creator's boxes uses it. True when the event was taken.
 bool creatorBoxEvent(const QVector<QLineEdit*>& boxes, int index, QEvent* event,

@@ -33,12 +33,7 @@ BulkBillingForm::BulkBillingForm(QWidget* parent, Dialogs& dialogs, Clock& clock
                                           look::sectionEntries()};
     const QStringList listNames = {QStringLiteral("BulkYear"), QStringLiteral("BulkGrade"),
                                    QStringLiteral("BulkSection")};
-    const QStringList captions = {QStringLiteral("Year Period"),
-                                  QStringLiteral("Grade"),
-                                  QStringLiteral("Section"),
-                                  QStringLiteral("First Due Date"),
-                                  QStringLiteral("No. of Months to Pay"),
-                                  QStringLiteral("Scholastic Fee")};
+    const QStringList& captions = billing::creatorCaptions();
     for (int i = 0; i < 3; ++i) {
         auto* list = new QComboBox(this);
         list->setObjectName(listNames[i]);
