@@ -424,7 +424,7 @@ void TestBrowseWindow::clickingTheChosenViewKeepsIt()
     clickOption(ui(w).Option1[1]);
     ui(w).Option1[1]->click();
     WindowFixture::clickCellButton(ui(w).DBGrid1, 0, 2);
-    QCOMPARE(w.mode(), MainWindow::Mode::BillingGrid);
+    QCOMPARE(commandsOf(w).mode(), commands::Mode::BillingGrid);
     QVERIFY(f.dialogs.calls.isEmpty());
 }
 

@@ -19,8 +19,7 @@
 
 namespace {
 
-using Command = MainWindow::Command;
-using Mode = MainWindow::Mode;
+using Mode = commands::Mode;
 
 const QString Juan = QStringLiteral("000001");
 const QString QuitQuestion = QStringLiteral("Do you really want to QUIT this system?");
@@ -108,11 +107,11 @@ QStringList boxes(const ScriptedDialogs& dialogs)
 // The actions keep the enabled state of the mode the controls show, whatever led there.
 void checkActionsFollowTheMode(const MainWindow& w)
 {
-    for (int i = 0; i < MainWindow::CommandCount; ++i) {
-        const auto which = static_cast<Command>(i);
-        QVERIFY2(w.command(which)->isEnabled() == MainWindow::commandAvailable(which, w.mode()),
-                 qPrintable(w.command(which)->objectName()));
-    }
+    const CommandRegistry& registry = commandsOf(w);
+    for (const commands::Row& row : registry.rows())
+        QVERIFY2(
+            command(w, row.name)->isEnabled() == CommandRegistry::availableIn(row, registry.mode()),
+            qPrintable(row.name));
 }
 
 }  // namespace
@@ -174,7 +173,7 @@ void TestCommands::eachModeOffersItsCommands()
     MainWindow& w = f.open();
     enter(f, start);
 
-    QCOMPARE(w.mode(), mode);
+    QCOMPARE(commandsOf(w).mode(), mode);
     QCOMPARE(enabledActions(w), enabled);
     QStringList holdingEscape;
     QSet<QKeySequence> keys;
@@ -191,7 +190,8 @@ void TestCommands::eachModeOffersItsCommands()
     }
     QCOMPARE(holdingEscape, QStringList{escape});
     // The add-student button is a browse control; it must never be a button that does nothing.
-    QCOMPARE(ui(w).Command1[0]->isEnabled(), w.command(Command::AddStudent)->isEnabled());
+    QCOMPARE(ui(w).Command1[0]->isEnabled(),
+             command(w, QStringLiteral("actionAddStudent"))->isEnabled());
 }
 
 void TestCommands::keysRunTheCommandOfTheMode_data()
@@ -300,7 +300,7 @@ void TestCommands::keysRunTheCommandOfTheMode()
     for (qsizetype i = 0; i < ActionNames.size(); ++i)
         QVERIFY2(spies[i]->count() == (ActionNames[i] == runs ? 1 : 0), qPrintable(ActionNames[i]));
     QCOMPARE(boxes(f.dialogs), shown);
-    QCOMPARE(w.mode(), after);
+    QCOMPARE(commandsOf(w).mode(), after);
     checkActionsFollowTheMode(w);
     QVERIFY(w.isVisible());
     QCOMPARE(f.storedBills(), billsBefore);
@@ -381,7 +381,7 @@ void TestCommands::clickEnterAndKeyRunTheSameCommand()
         runs += static_cast<int>(spy->count());
     QCOMPARE(runs, 1);
     QCOMPARE(boxes(f.dialogs), shown);
-    QCOMPARE(w.mode(), after);
+    QCOMPARE(commandsOf(w).mode(), after);
     checkActionsFollowTheMode(w);
 }
 
@@ -390,7 +390,7 @@ void TestCommands::registerAndBillAStudentByKeys()
     WindowFixture f;
     MainWindow& w = f.open();
     QTest::keyClick(ui(w).DBGrid1->view(), Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(w.mode(), Mode::StudentPanel);
+    QCOMPARE(commandsOf(w).mode(), Mode::StudentPanel);
     const QStringList fields = {QStringLiteral("reyes"), QStringLiteral("mark"),
                                 QStringLiteral("lim"), QStringLiteral("rosa reyes"),
                                 QStringLiteral("09171112222")};
@@ -408,7 +408,7 @@ void TestCommands::registerAndBillAStudentByKeys()
                  .toString(),
              QStringLiteral("REYES|ROSA REYES"));
     // The save opens the creator for the new student, and its keys follow.
-    QCOMPARE(w.mode(), Mode::BillingCreator);
+    QCOMPARE(commandsOf(w).mode(), Mode::BillingCreator);
     QTest::keyClick(ui(w).Combo1[0], Qt::Key_Down);
     QTest::keyClick(ui(w).Combo1[1], Qt::Key_Down);
     QTest::keyClick(ui(w).Combo1[2], Qt::Key_Down);
@@ -419,9 +419,9 @@ void TestCommands::registerAndBillAStudentByKeys()
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TableOfBill WHERE IDNo = '000001' "
                                     "AND AmountFee = 1500")),
              3);
-    QCOMPARE(w.mode(), Mode::BillingGrid);
+    QCOMPARE(commandsOf(w).mode(), Mode::BillingGrid);
     QTest::keyClick(ui(w).DBGrid2->view(), Qt::Key_Escape);
-    QCOMPARE(w.mode(), Mode::Browsing);
+    QCOMPARE(commandsOf(w).mode(), Mode::Browsing);
     checkActionsFollowTheMode(w);
 }
 
@@ -431,8 +431,8 @@ void TestCommands::keyThatReachesAControlRunsTheCommandOnce()
     addJuanWithBilling(f);
     MainWindow& w = f.open();
     enter(f, Start::Billing);
-    QSignalSpy hidden(w.command(Command::HideBilling), &QAction::triggered);
-    QSignalSpy quit(w.command(Command::Quit), &QAction::triggered);
+    QSignalSpy hidden(command(w, QStringLiteral("actionHideBilling")), &QAction::triggered);
+    QSignalSpy quit(command(w, QStringLiteral("actionQuit")), &QAction::triggered);
 
     // A control that claims every key before the shortcuts, as a cell's editor claims ESC.
     GreedyBox greedy(&w);
@@ -441,7 +441,7 @@ void TestCommands::keyThatReachesAControlRunsTheCommandOnce()
     QTest::keyClick(&greedy, Qt::Key_Escape);
     QCOMPARE(hidden.count(), 1);
     QCOMPARE(greedy.escapes, 0);
-    QCOMPARE(w.mode(), Mode::Browsing);
+    QCOMPARE(commandsOf(w).mode(), Mode::Browsing);
 
     // A key event sent straight to a control, past the shortcuts.
     enter(f, Start::Billing);
@@ -449,7 +449,7 @@ void TestCommands::keyThatReachesAControlRunsTheCommandOnce()
     QApplication::sendEvent(ui(w).DBGrid2->view(), &press);
     QCOMPARE(hidden.count(), 2);
     QCOMPARE(quit.count(), 0);
-    QCOMPARE(w.mode(), Mode::Browsing);
+    QCOMPARE(commandsOf(w).mode(), Mode::Browsing);
     QVERIFY(f.dialogs.calls.isEmpty());
 }
 
@@ -463,17 +463,19 @@ void TestCommands::addStudentIsOpenBeforeTheFirstActivation()
     w.BuildMainWindow();
     w.show();
     QVERIFY(ui(w).Frame3->isVisible());
-    QCOMPARE(w.mode(), Mode::Browsing);
-    QVERIFY(w.command(Command::AddStudent)->isEnabled());
-    QVERIFY(!w.command(Command::CreateBilling)->isEnabled());
-    QVERIFY(w.command(Command::Quit)->shortcuts().contains(QKeySequence(Qt::Key_Escape)));
+    QCOMPARE(commandsOf(w).mode(), Mode::Browsing);
+    QVERIFY(command(w, QStringLiteral("actionAddStudent"))->isEnabled());
+    QVERIFY(!command(w, QStringLiteral("actionCreateBilling"))->isEnabled());
+    QVERIFY(command(w, QStringLiteral("actionQuit"))
+                ->shortcuts()
+                .contains(QKeySequence(Qt::Key_Escape)));
 
     // The billing cell pressed in that moment opens the creator over the Frame3 already shown,
     // and its buttons work.
     WindowFixture::clickCellButton(ui(w).DBGrid1, 0, 2);
-    QCOMPARE(w.mode(), Mode::BillingCreator);
-    QVERIFY(w.command(Command::CreateBilling)->isEnabled());
-    QVERIFY(!w.command(Command::AddStudent)->isEnabled());
+    QCOMPARE(commandsOf(w).mode(), Mode::BillingCreator);
+    QVERIFY(command(w, QStringLiteral("actionCreateBilling"))->isEnabled());
+    QVERIFY(!command(w, QStringLiteral("actionAddStudent"))->isEnabled());
     QTest::mouseClick(ui(w).Command3[0], Qt::LeftButton);
     QCOMPARE(f.dialogs.messages(), QStringList{QStringLiteral("Please Select a Year Period.")});
 }
@@ -511,7 +513,7 @@ void TestCommands::escOnADroppedListClosesOnlyTheList()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(!QApplication::activePopupWidget());
     QVERIFY(!list->isVisible());
-    QCOMPARE(w.mode(), mode);
+    QCOMPARE(commandsOf(w).mode(), mode);
     QVERIFY(ui(w).Frame3->isVisible());
     QVERIFY(w.isVisible());
     QCOMPARE(boxes(f.dialogs), QStringList());
@@ -520,7 +522,7 @@ void TestCommands::escOnADroppedListClosesOnlyTheList()
     if (mode == Mode::Browsing)
         f.dialogs.queueAnswer(Dialogs::Answer::No);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QCOMPARE(w.mode(), Mode::Browsing);
+    QCOMPARE(commandsOf(w).mode(), Mode::Browsing);
     if (mode == Mode::Browsing)
         QCOMPARE(boxes(f.dialogs), QStringList{QuitQuestion});
     else

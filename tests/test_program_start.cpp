@@ -269,24 +269,28 @@ void TestProgramStart::helpListsEveryKeyByPanel()
     QVERIFY(help && help->isVisible());
     const QStringList rows = helpRows(*help);
 
-    // Every command with a key of its own is listed with that key, in each panel where it runs.
-    using Command = MainWindow::Command;
-    using Mode = MainWindow::Mode;
+    // Every registered command is listed: with a key of its own, with that key in each panel
+    // where it runs; with ESC, in each panel where ESC runs it.
+    using Mode = commands::Mode;
     const std::pair<Mode, QString> panels[] = {
         {Mode::Browsing, QStringLiteral("The record list (browsing)")},
         {Mode::StudentPanel, QStringLiteral("The student entry panel")},
         {Mode::BillingCreator, QStringLiteral("The billing creator")},
         {Mode::BillingGrid, QStringLiteral("The billing grid")}};
-    for (int i = 0; i < MainWindow::CommandCount; ++i) {
-        const auto which = static_cast<Command>(i);
-        const QKeySequence key = MainWindow::commandKey(which);
+    for (const commands::Row& row : commandsOf(w).rows()) {
+        QVERIFY2(!row.key.isEmpty() || !row.escapeIn.isEmpty(), qPrintable(row.name));
+        for (const auto& [mode, name] : panels)
+            if (row.escapeIn.contains(mode))
+                QVERIFY2(rows.contains(name + QStringLiteral(" | Esc | ") + row.text),
+                         qPrintable(name + QStringLiteral(" | Esc | ") + row.text));
+        const QKeySequence key = row.key;
         if (key.isEmpty())
             continue;
         const QString tail = QStringLiteral(" | ") + key.toString(QKeySequence::NativeText) +
-                             QStringLiteral(" | ") + w.command(which)->text();
+                             QStringLiteral(" | ") + command(w, row.name)->text();
         const bool anywhere = rows.contains(QStringLiteral("Everywhere in the window") + tail);
         for (const auto& [mode, name] : panels)
-            if (MainWindow::commandAvailable(which, mode))
+            if (CommandRegistry::availableIn(row, mode))
                 QVERIFY2(anywhere || rows.contains(name + tail),
                          qPrintable(name + tail + QStringLiteral(" is missing from:\n") +
                                     rows.join(QLatin1Char('\n'))));

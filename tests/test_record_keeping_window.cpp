@@ -230,7 +230,7 @@ void TestRecordKeepingWindow::failedBackupSaysSoOnceAndTheWindowGoesOn()
             message.startsWith("The backup was not made.") && message.contains("unplugged-drive"),
             qPrintable(message));
     // The window goes on: a student is added as ever.
-    QVERIFY(w.command(MainWindow::Command::AddStudent)->isEnabled());
+    QVERIFY(command(w, QStringLiteral("actionAddStudent"))->isEnabled());
     QVERIFY(!f.dialogs.ranDry());
 }
 

@@ -130,7 +130,7 @@ void TestSchoolYearWindow::lastYearsClassMovesUpAYear()
     QCOMPARE(ui(w).Combo1[2]->currentText().trimmed(), QStringLiteral("SECTION 1"));
     QCOMPARE(listedStudents(w), (QStringList{"000001", "000003"}));
     QCOMPARE(ui(w).DBGrid1->geometry(), listBefore);
-    QCOMPARE(w.mode(), MainWindow::Mode::Browsing);
+    QCOMPARE(commandsOf(w).mode(), commands::Mode::Browsing);
 }
 
 void TestSchoolYearWindow::studentViewBillsTheStudentsItShows()
@@ -196,7 +196,7 @@ void TestSchoolYearWindow::formRefusesAsTheCreatorDoes()
     const QStringList before = f.storedBills();
     QTest::mouseClick(ui(w).Option1[1], Qt::LeftButton);
     chooseFilter(w, {LastYear, "GRADE 2"});
-    w.command(MainWindow::Command::BillStudents)->trigger();
+    command(w, QStringLiteral("actionBillStudents"))->trigger();
     // Without a section in the filter, none is proposed.
     QCOMPARE(w.findChild<QComboBox*>("BulkSection")->currentIndex(), 0);
     w.findChild<QComboBox*>("BulkSection")->setCurrentIndex(section);

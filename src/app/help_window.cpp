@@ -10,12 +10,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/main_window.h"
+#include "app/command_registry.h"
 
 namespace {
 
-using Command = MainWindow::Command;
-using Mode = MainWindow::Mode;
+using commands::Mode;
+using commands::Row;
 
 struct Panel {
     Mode mode;
@@ -42,18 +42,18 @@ QString keyText(const QKeySequence& key)
     return key.toString(QKeySequence::NativeText);
 }
 
-// The command's text as a menu shows it, without the dots that say a box asks more.
-QString commandText(const QAction* action)
+// The command's text as a menu shows it.
+QString commandText(const Row& row)
 {
-    QString text = action->text();
+    QString text = row.text;
     text.remove(QLatin1Char('&'));
     return text;
 }
 
-bool availableEverywhere(Command which)
+bool availableEverywhere(const Row& row)
 {
     for (const Panel& panel : Panels)
-        if (!MainWindow::commandAvailable(which, panel.mode))
+        if (!CommandRegistry::availableIn(row, panel.mode))
             return false;
     return true;
 }
@@ -75,7 +75,7 @@ void addKey(QTreeWidgetItem* parent, const QString& key, const QString& what)
 
 }  // namespace
 
-HelpWindow::HelpWindow(MainWindow& window, QWidget* parent) : QDialog(parent), window_(window)
+HelpWindow::HelpWindow(QWidget& window, QWidget* parent) : QDialog(parent), window_(window)
 {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Duepost Help: Keys and About"));
@@ -101,25 +101,23 @@ HelpWindow::HelpWindow(MainWindow& window, QWidget* parent) : QDialog(parent), w
 void HelpWindow::fillKeys()
 {
     keys_->clear();
+    // Read from the registered commands as they are now, so that the list never goes stale.
+    const auto* registry = window_.findChild<CommandRegistry*>(QStringLiteral("Commands"));
+    const std::vector<Row> none;
+    const std::vector<Row>& rows = registry ? registry->rows() : none;
     QTreeWidgetItem* everywhere = section(keys_, QStringLiteral("Everywhere in the window"));
     addKey(everywhere, keyText(QKeySequence(Qt::Key_F1)), QStringLiteral("This help"));
-    for (int i = 0; i < MainWindow::CommandCount; ++i) {
-        const auto which = static_cast<Command>(i);
-        const QKeySequence key = MainWindow::commandKey(which);
-        if (!key.isEmpty() && availableEverywhere(which))
-            addKey(everywhere, keyText(key), commandText(window_.command(which)));
-    }
+    for (const Row& row : rows)
+        if (!row.key.isEmpty() && availableEverywhere(row))
+            addKey(everywhere, keyText(row.key), commandText(row));
     for (const Panel& panel : Panels) {
         QTreeWidgetItem* item = section(keys_, QString::fromLatin1(panel.name));
-        const Command escape = MainWindow::escapeCommand(panel.mode);
-        addKey(item, keyText(QKeySequence(Qt::Key_Escape)), commandText(window_.command(escape)));
-        for (int i = 0; i < MainWindow::CommandCount; ++i) {
-            const auto which = static_cast<Command>(i);
-            const QKeySequence key = MainWindow::commandKey(which);
-            if (!key.isEmpty() && MainWindow::commandAvailable(which, panel.mode) &&
-                !availableEverywhere(which))
-                addKey(item, keyText(key), commandText(window_.command(which)));
-        }
+        if (const Row* escape = registry ? registry->escapeCommand(panel.mode) : nullptr)
+            addKey(item, keyText(QKeySequence(Qt::Key_Escape)), commandText(*escape));
+        for (const Row& row : rows)
+            if (!row.key.isEmpty() && CommandRegistry::availableIn(row, panel.mode) &&
+                !availableEverywhere(row))
+                addKey(item, keyText(row.key), commandText(row));
     }
     QTreeWidgetItem* moving = section(keys_, QStringLiteral("Moving about"));
     for (const auto& [key, what] : MovingKeys)

@@ -3,17 +3,17 @@
 #include <QDialog>
 #include <QString>
 
-class MainWindow;
 class QLabel;
 class QTreeWidget;
 
 // F1's window: the about text (version, data folder, last backup) above every key of the
-// window, by the panel it works in. The commands and their keys are read from the window's own
-// commands and modes, so the list says what the keys do today.
+// window, by the panel it works in. The commands and their keys are read from the rows the
+// window's commands are registered by (app/command_registry.h), so the list says what the keys
+// do today.
 class HelpWindow : public QDialog {
     Q_OBJECT
 public:
-    HelpWindow(MainWindow& window, QWidget* parent);
+    HelpWindow(QWidget& window, QWidget* parent);
 
     // Fills the window afresh (the about text names the last backup, which changes) and shows
     // it, brought forward when it is already open.
@@ -25,7 +25,7 @@ public:
 private:
     void fillKeys();
 
-    MainWindow& window_;
+    QWidget& window_;
     QLabel* about_ = nullptr;
     QTreeWidget* keys_ = nullptr;
 };

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <array>
 #include <memory>
 
 #include "billing/billing_service.h"
@@ -20,6 +19,10 @@
 class AutomaticSender;
 class BackupRunner;
 class ChangeNotices;
+class CommandRegistry;
+namespace commands {
+enum class Mode;
+}
 class ConnectionNotice;
 class ReminderLogView;
 class BillingCreator;
@@ -40,8 +43,9 @@ class SearchBox;
 class ViewOptions;
 
 // The program's one window (objectName "Form1"). It builds the panels, wires their signals,
-// runs the layout pass, the commands with their keys and modes, and the flows that lead from
-// one panel to another; the panels keep their own controls and state.
+// runs the layout pass, and the flows that lead from one panel to another; the panels keep
+// their own controls and state. Its commands are rows of its CommandRegistry (app/
+// command_registry.h), each registered by the file that owns it.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -56,53 +60,6 @@ public:
     // The window's outer size at start-up, in twips: it may not become smaller.
     qint32 StartWidth = 0;
     qint32 StartHeight = 0;
-
-    // ---- commands and modes (app/) ------------------------------------------------------
-    // What the cashier can ask of the window. Each is an action of the window, named
-    // "action" + its name (actionAddStudent), with its keys; a button runs its command.
-    enum class Command {
-        AddStudent,     // Command1_0
-        AddDueDate,     // Command1_1
-        HideBilling,    // Command1_2
-        SaveStudent,    // Command2_0
-        CancelStudent,  // Command2_1
-        CreateBilling,  // Command3_0
-        CancelCreator,  // Command3_1
-        // The cashier's paperwork (paperwork_wiring.cpp).
-        PrintReceipt,
-        ReprintReceipt,
-        PrintStatement,
-        SaveStatementPdf,
-        PrintCollections,
-        SaveCollectionsCsv,
-        PrintOutstanding,
-        SaveOutstandingPdf,
-        SaveOutstandingCsv,
-        SaveListCsv,
-        SaveBillsCsv,
-        LogOfBill,     // the reminder log of the billing grid's current bill
-        LogOfBilling,  // ... of the billing in the billing grid
-        LogOfStudent,  // ... of the record list's current student
-        BackUpNow,
-        Restore,
-        // The start of a school year (app/school_year_wiring.cpp).
-        BillStudents,    // the students the record list shows, billed at once
-        ImportStudents,  // students read from a spreadsheet's CSV file
-        Quit,
-    };
-    static constexpr int CommandCount = static_cast<int>(Command::Quit) + 1;
-    // Browsing the record list, or one of the overlays that work on its current student.
-    enum class Mode { Browsing, StudentPanel, BillingCreator, BillingGrid };
-
-    QAction* command(Command which) const { return commands_[static_cast<int>(which)]; }
-    // The command's own key, none for those only a button or ESC runs.
-    static QKeySequence commandKey(Command which);
-    // Which overlay is open.
-    Mode mode() const;
-    // The command that ESC runs in a mode.
-    static Command escapeCommand(Mode mode);
-    // Whether a command can run in a mode.
-    static bool commandAvailable(Command which, Mode mode);
 
     // ---- the window's life (app/) -------------------------------------------------------
     QString normalTitle() const;
@@ -145,12 +102,15 @@ protected:
 
 private:
     void connectPanels();
+    // The window's own commands (app/commands.cpp); the other files that own commands register
+    // theirs as they build their part. The grids' menus are filled once all are registered.
     void buildCommands();
-    void runCommand(Command which);
+    void buildMenus();
+    // Which overlay is open (app/modes.cpp).
+    commands::Mode mode() const;
     // Gives each command the enabled state and keys of the mode the window is in.
     void followMode();
-    // The enabled command that a key runs, or none; true when one ran.
-    QAction* commandForKey(QKeyCombination key) const;
+    // Runs the enabled command that a key runs; true when one ran.
     bool runKeyCommand(QKeyCombination key);
     bool mayClose();
     // Keeps where the window stands, for the next start on the folder (app/window_place.h).
@@ -173,11 +133,8 @@ private:
     void showBilling();
     void hideBilling();
     void billingEmptied(const QString& idNo);
-    // Paperwork (app/paperwork_wiring.cpp): the commands on the grids' context menus, and
-    // whether a command finds the current row it works on.
+    // Paperwork (app/paperwork_wiring.cpp): its commands.
     void buildPaperwork();
-    bool paperworkReady(Command which) const;
-    void runPaperwork(Command which);
     // The record list's rectangle in twips, which the overlays are centred across.
     QRectF recordListRect() const;
 
@@ -218,7 +175,9 @@ private:
     // (app/server_outage.cpp).
     void watchServerLink();
     ConnectionNotice* connectionNotice_ = nullptr;
-    void runRecordCommand(Command which);
+    void openBillingLog(bool ofTheBill);
+    void openStudentLog();
+    void openRestore();
     // On a server, says that backups are the server's and gives true.
     bool tellServerKeepsBackups();
     // The start of a school year (app/school_year_wiring.cpp): a group of students billed at
@@ -230,7 +189,7 @@ private:
     void billStudents(const StudentGroup& group, const billing::SchoolClass& proposal);
     BulkBillingForm* bulkForm_ = nullptr;
     ImportPreview* importPreview_ = nullptr;
-    std::array<QAction*, CommandCount> commands_{};
+    CommandRegistry* commands_ = nullptr;
     bool activatedOnce_ = false;
     bool quitConfirmed_ = false;
 };

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QSqlDatabase>
 
+#include "app/command_registry.h"
 #include "app/main_window.h"
 #include "billing/billing_creator.h"
 #include "billing/bulk_billing_form.h"
@@ -52,13 +53,25 @@ void MainWindow::buildSchoolYear()
     bulkForm_ = new BulkBillingForm(this, dialogs_, clock_);
     importPreview_ = new ImportPreview(this, dialogs_, DatabaseAddress);
     connect(importPreview_, &ImportPreview::imported, this, &MainWindow::studentsImported);
-    recordList_->grid()->addContextActions(
-        {command(Command::ImportStudents), command(Command::BillStudents)});
+    using commands::Mode;
+    const commands::MenuPlace schoolYear{commands::Menu::RecordList, QStringLiteral("school year")};
+    commands_->add({.name = QStringLiteral("actionImportStudents"),
+                    .text = QStringLiteral("Import Students from CSV..."),
+                    .key = Qt::CTRL | Qt::Key_I,
+                    .modes = {Mode::Browsing},
+                    .menus = {schoolYear},
+                    .run = [this] { importStudents(); }});
+    commands_->add({.name = QStringLiteral("actionBillStudents"),
+                    .text = QStringLiteral("Bill these students..."),
+                    .key = Qt::CTRL | Qt::SHIFT | Qt::Key_N,
+                    .modes = {Mode::Browsing},
+                    .menus = {schoolYear},
+                    .run = [this] { billTheseStudents(); }});
 }
 
 void MainWindow::importStudents()
 {
-    if (mode() != Mode::Browsing)
+    if (mode() != commands::Mode::Browsing)
         return;
     const QString path =
         dialogs_.chooseOpenFile(QStringLiteral("Import Students from CSV"), DataFolder,
@@ -90,7 +103,7 @@ void MainWindow::studentsImported(const QStringList& idNos, const QVector<Studen
 
 void MainWindow::billTheseStudents()
 {
-    if (mode() != Mode::Browsing)
+    if (mode() != commands::Mode::Browsing)
         return;
     StudentGroup group = listedStudents(recordList_->rows());
     if (group.idNos.isEmpty()) {

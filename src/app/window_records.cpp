@@ -4,14 +4,15 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "app/command_registry.h"
 #include "app/main_window.h"
 #include "app/restore_command.h"
 #include "backup/backup_runner.h"
 #include "backup/backup_service.h"
 #include "backup/restore_view.h"
 #include "billing/billing_grid.h"
-#include "data/database.h"
 #include "browse/record_list.h"
+#include "data/database.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/dialogs.h"
@@ -29,9 +30,39 @@ void MainWindow::buildRecordKeeping()
 {
     logView_ = new ReminderLogView(this, dialogs_, clock_, DatabaseAddress);
     backups_ = new BackupRunner(this, dialogs_, clock_, DataFolder, DatabaseAddress);
-    billingGrid_->grid()->addContextActions(
-        {command(Command::LogOfBill), command(Command::LogOfBilling)});
-    recordList_->grid()->addContextActions({command(Command::LogOfStudent)});
+    using commands::Menu;
+    using commands::Mode;
+    commands_->add({.name = QStringLiteral("actionLogOfBill"),
+                    .text = QStringLiteral("Reminder Log of this Bill"),
+                    .key = Qt::CTRL | Qt::Key_L,
+                    .modes = {Mode::BillingGrid},
+                    .menus = {{Menu::BillingGrid, QStringLiteral("log")}},
+                    .run = [this] { openBillingLog(true); }});
+    commands_->add({.name = QStringLiteral("actionLogOfBilling"),
+                    .text = QStringLiteral("Reminder Log of this Billing"),
+                    .key = Qt::CTRL | Qt::SHIFT | Qt::Key_L,
+                    .modes = {Mode::BillingGrid},
+                    .menus = {{Menu::BillingGrid, QStringLiteral("log")}},
+                    .run = [this] { openBillingLog(false); }});
+    commands_->add({.name = QStringLiteral("actionLogOfStudent"),
+                    .text = QStringLiteral("Reminder Log of this Student"),
+                    .key = Qt::CTRL | Qt::Key_L,
+                    .modes = {Mode::Browsing},
+                    .menus = {{Menu::RecordList, QStringLiteral("log")}},
+                    .run = [this] { openStudentLog(); }});
+    commands_->add({.name = QStringLiteral("actionBackUpNow"),
+                    .text = QStringLiteral("Make a Backup Now"),
+                    .key = Qt::CTRL | Qt::SHIFT | Qt::Key_S,
+                    .modes = {Mode::Browsing, Mode::BillingGrid},
+                    .run = [this] {
+                        if (!tellServerKeepsBackups())
+                            backups_->backUpNow();
+                    }});
+    commands_->add({.name = QStringLiteral("actionRestore"),
+                    .text = QStringLiteral("Restore a Backup..."),
+                    .key = Qt::CTRL | Qt::SHIFT | Qt::Key_R,
+                    .modes = {Mode::Browsing},
+                    .run = [this] { openRestore(); }});
     // A server's data is backed up on the server, by its own tools, for every cashier at once.
     if (!database::isServerAddress(DatabaseAddress))
         QTimer::singleShot(DailyBackupDelayMs, backups_, &BackupRunner::dailyBackup);
@@ -48,63 +79,57 @@ bool MainWindow::tellServerKeepsBackups()
     return true;
 }
 
-void MainWindow::runRecordCommand(Command which)
+namespace {
+
+QString nameOf(const ListRow& s)
 {
-    const auto name = [](const ListRow& s) {
-        return s.LastName + QStringLiteral(", ") + s.FirstName + QLatin1Char(' ') + s.MiddleName +
-               QStringLiteral(" (") + s.IDNo + QLatin1Char(')');
-    };
-    switch (which) {
-        case Command::LogOfBill:
-        case Command::LogOfBilling: {
-            const DataSource& bills = billingGrid_->bills();
-            const ListRow& student = billingGrid_->student();
-            sms::LogScope scope;
-            scope.idNo = student.IDNo;
-            QString title = name(student);
-            if (!bills.atEnd()) {
-                scope.yearName = bills.value(QStringLiteral("YearName")).toString();
-                scope.gradeName = bills.value(QStringLiteral("GradeName")).toString();
-                scope.sectionName = bills.value(QStringLiteral("SectionName")).toString();
-                title += QStringLiteral(", ") + scope.yearName;
-                if (which == Command::LogOfBill) {
-                    if (const auto due =
-                            formats::fromStorage(bills.value(QStringLiteral("Months"))))
-                        scope.dueDate = due->date();
-                    title += QStringLiteral(", due ") + formats::mdy(scope.dueDate);
-                }
-            }
-            logView_->open(scope, title);
-            break;
+    return s.LastName + QStringLiteral(", ") + s.FirstName + QLatin1Char(' ') + s.MiddleName +
+           QStringLiteral(" (") + s.IDNo + QLatin1Char(')');
+}
+
+}  // namespace
+
+void MainWindow::openBillingLog(bool ofTheBill)
+{
+    const DataSource& bills = billingGrid_->bills();
+    const ListRow& student = billingGrid_->student();
+    sms::LogScope scope;
+    scope.idNo = student.IDNo;
+    QString title = nameOf(student);
+    if (!bills.atEnd()) {
+        scope.yearName = bills.value(QStringLiteral("YearName")).toString();
+        scope.gradeName = bills.value(QStringLiteral("GradeName")).toString();
+        scope.sectionName = bills.value(QStringLiteral("SectionName")).toString();
+        title += QStringLiteral(", ") + scope.yearName;
+        if (ofTheBill) {
+            if (const auto due = formats::fromStorage(bills.value(QStringLiteral("Months"))))
+                scope.dueDate = due->date();
+            title += QStringLiteral(", due ") + formats::mdy(scope.dueDate);
         }
-        case Command::LogOfStudent: {
-            const ListRow student = recordList_->currentRow();
-            if (student.isEmpty())
-                return;
-            sms::LogScope scope;
-            scope.idNo = student.IDNo;
-            logView_->open(scope, name(student));
-            break;
-        }
-        case Command::BackUpNow:
-            if (!tellServerKeepsBackups())
-                backups_->backUpNow();
-            break;
-        case Command::Restore: {
-            if (tellServerKeepsBackups())
-                break;
-            auto* view =
-                new RestoreView(this, dialogs_, backup::BackupSettings::load(DataFolder).folder);
-            view->setAttribute(Qt::WA_DeleteOnClose);
-            connect(view, &QDialog::accepted, this, [chosen = view] {
-                // The window lets the file go, and the program starts again with the backup.
-                setPendingRestore(chosen->chosen());
-                QCoreApplication::exit(RestartForRestoreExitCode);
-            });
-            view->open();
-            break;
-        }
-        default:
-            break;
     }
+    logView_->open(scope, title);
+}
+
+void MainWindow::openStudentLog()
+{
+    const ListRow student = recordList_->currentRow();
+    if (student.isEmpty())
+        return;
+    sms::LogScope scope;
+    scope.idNo = student.IDNo;
+    logView_->open(scope, nameOf(student));
+}
+
+void MainWindow::openRestore()
+{
+    if (tellServerKeepsBackups())
+        return;
+    auto* view = new RestoreView(this, dialogs_, backup::BackupSettings::load(DataFolder).folder);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    connect(view, &QDialog::accepted, this, [chosen = view] {
+        // The window lets the file go, and the program starts again with the backup.
+        setPendingRestore(chosen->chosen());
+        QCoreApplication::exit(RestartForRestoreExitCode);
+    });
+    view->open();
 }

@@ -63,6 +63,7 @@ void MainWindow::BuildMainWindow()
     connectPanels();
     buildRecordKeeping();
     buildSchoolYear();
+    buildMenus();
     watchOthersChanges();
     watchServerLink();
     RefreshRecordList();

@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QTextDocument>
 
-#include "data/data_error.h"
-#include "data/database.h"
 #include "paperwork/documents.h"
 #include "paperwork/reports.h"
 #include "platform/clock.h"
@@ -18,31 +16,6 @@
 namespace {
 
 const QString PdfFilter = QStringLiteral("PDF files (*.pdf)");
-
-// Runs a read on a connection of its own; gives an empty text, or why the file refused.
-template <typename Read>
-QString readFile(const QString& path, Read&& read)
-{
-    database::WorkConnection connection(path);
-    if (!connection.isOpen())
-        return connection.errorText();
-    try {
-        read(connection.db());
-        return {};
-    } catch (const DataError& error) {
-        return error.text();
-    }
-}
-
-// The same, the cashier told why when the file refused; false then.
-template <typename Read>
-bool readReported(Dialogs& dialogs, const QString& path, Read&& read)
-{
-    const QString error = readFile(path, std::forward<Read>(read));
-    if (!error.isEmpty())
-        reportDatabaseError(dialogs, error);
-    return error.isEmpty();
-}
 
 // A table, as the file the cashier names: a spreadsheet file when its name ends in ".xlsx"
 // (the save dialog's second file type), a CSV file otherwise.
@@ -92,7 +65,7 @@ PaperworkCommands::PaperworkCommands(QWidget* window, Dialogs& dialogs, Clock& c
 void PaperworkCommands::printReceipt(qint64 billId)
 {
     std::optional<paperwork::Receipt> receipt;
-    if (!readReported(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
+    if (!runReportedRead(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
             const auto entries = paperwork::PaymentJournal(db).receiptsOfBill(billId);
             if (!entries.isEmpty())
                 receipt = paperwork::readReceipt(db, entries.last().receiptNo);
@@ -108,7 +81,7 @@ void PaperworkCommands::printReceipt(qint64 billId)
 void PaperworkCommands::reprintReceipt(qint64 billId)
 {
     QVector<paperwork::JournalEntry> entries;
-    if (!readReported(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
+    if (!runReportedRead(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
             entries = paperwork::PaymentJournal(db).receiptsOfBill(billId);
         }))
         return;
@@ -139,7 +112,7 @@ void PaperworkCommands::reprintReceipt(qint64 billId)
         dialogs_.warn(QStringLiteral("Only the receipts of this bill can be reprinted here."));
     }
     std::optional<paperwork::Receipt> receipt;
-    if (!readReported(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
+    if (!runReportedRead(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
             receipt = paperwork::readReceipt(db, chosen);
         }))
         return;
@@ -153,7 +126,7 @@ std::optional<paperwork::Statement> statementOf(Dialogs& dialogs, const QString&
 {
     std::optional<paperwork::Statement> statement;
     bool billed = true;
-    if (!readReported(dialogs, path, [&](const QSqlDatabase& db) {
+    if (!runReportedRead(dialogs, path, [&](const QSqlDatabase& db) {
             billed = paperwork::completePeriod(db, row);
             if (billed)
                 statement = paperwork::readStatement(db, row.IDNo, row.YearName, row.GradeName,
@@ -204,7 +177,7 @@ std::optional<paperwork::Collections> collectionsOf(Dialogs& dialogs, const QStr
         dialogs.warn(QStringLiteral("Only DATE values are allowed here."));
     }
     std::optional<paperwork::Collections> collections;
-    if (!readReported(dialogs, path, [&](const QSqlDatabase& db) {
+    if (!runReportedRead(dialogs, path, [&](const QSqlDatabase& db) {
             collections = paperwork::readCollections(db, day);
         }))
         return std::nullopt;
@@ -236,19 +209,14 @@ std::optional<paperwork::Outstanding> outstandingOf(QWidget* window, Dialogs& di
                                                     const QDate& today)
 {
     std::optional<paperwork::Outstanding> outstanding;
-    QString error;
-    {
-        ProgressBox progress(QStringLiteral("Reading the outstanding balances..."), window);
-        error = readFile(path, [&](const QSqlDatabase& db) {
+    if (!runReportedRead(dialogs, path, [&](const QSqlDatabase& db) {
+            // The box is gone before a message is shown: left behind, it would rise over it.
+            ProgressBox progress(QStringLiteral("Reading the outstanding balances..."), window);
             outstanding = paperwork::readOutstanding(
                 db, filter, today,
                 [&progress](int done, int total) { return progress.tell(done, total); });
-        });
-    }
-    if (!error.isEmpty()) {
-        reportDatabaseError(dialogs, error);
+        }))
         return std::nullopt;
-    }
     return outstanding;
 }
 
@@ -301,7 +269,7 @@ void PaperworkCommands::saveOutstandingCsv(const browse::ListFilter& filter, con
 void PaperworkCommands::saveListCsv(const browse::ListFilter& filter)
 {
     Sheet table;
-    if (!readReported(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
+    if (!runReportedRead(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
             table = paperwork::recordListSheet(db, filter);
         }))
         return;
@@ -314,7 +282,7 @@ void PaperworkCommands::saveListCsv(const browse::ListFilter& filter)
 void PaperworkCommands::saveBillsCsv(const ListRow& billing)
 {
     Sheet table;
-    if (!readReported(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
+    if (!runReportedRead(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
             table = paperwork::billsSheet(db, billing.IDNo, billing.YearName, billing.GradeName,
                                           billing.SectionName);
         }))

@@ -81,24 +81,29 @@ QSqlDatabase keptConnection(const QString& address, QString* error)
     return db;
 }
 
-bool runOn(Dialogs& dialogs, const QSqlDatabase& db,
-           const std::function<void(const QSqlDatabase&)>& write)
+enum class Work { Read, Write };
+
+// A read refused is told in the engine's words; a write, with what became of the change.
+bool runOn(Dialogs& dialogs, const QSqlDatabase& db, Work work,
+           const std::function<void(const QSqlDatabase&)>& run)
 {
     try {
-        write(db);
+        run(db);
     } catch (const DataError& error) {
-        reportFailedWrite(dialogs, db, error);
+        if (work == Work::Write)
+            reportFailedWrite(dialogs, db, error);
+        else
+            reportDatabaseError(dialogs, error.text());
         return false;
     }
     return true;
 }
 
-}  // namespace
-
-bool runReportedWrite(Dialogs& dialogs, const QString& databasePath,
-                      const std::function<void(const QSqlDatabase&)>& write)
+bool runReported(Dialogs& dialogs, const QString& databasePath, Work work,
+                 const std::function<void(const QSqlDatabase&)>& run)
 {
-    const bool keep = database::isServerAddress(databasePath) && QCoreApplication::instance() &&
+    const bool keep = work == Work::Write && database::isServerAddress(databasePath) &&
+                      QCoreApplication::instance() &&
                       QThread::currentThread() == QCoreApplication::instance()->thread();
     if (keep) {
         // While the server is known to be gone a write is refused at once, without waiting
@@ -112,12 +117,26 @@ bool runReportedWrite(Dialogs& dialogs, const QString& databasePath,
             dialogs.warn(LostConnectionWriteText);
             return false;
         }
-        return runOn(dialogs, db, write);
+        return runOn(dialogs, db, work, run);
     }
-    database::WorkConnection work(databasePath);
-    if (!work.isOpen()) {
-        reportDatabaseError(dialogs, work.errorText());
+    database::WorkConnection connection(databasePath);
+    if (!connection.isOpen()) {
+        reportDatabaseError(dialogs, connection.errorText());
         return false;
     }
-    return runOn(dialogs, work.db(), write);
+    return runOn(dialogs, connection.db(), work, run);
+}
+
+}  // namespace
+
+bool runReportedWrite(Dialogs& dialogs, const QString& databasePath,
+                      const std::function<void(const QSqlDatabase&)>& write)
+{
+    return runReported(dialogs, databasePath, Work::Write, write);
+}
+
+bool runReportedRead(Dialogs& dialogs, const QString& databasePath,
+                     const std::function<void(const QSqlDatabase&)>& read)
+{
+    return runReported(dialogs, databasePath, Work::Read, read);
 }

@@ -19,8 +19,14 @@ extern const QString LostConnectionWriteText;
 // another cashier's computer held too long, or the engine's refusal.
 void reportFailedWrite(Dialogs& dialogs, const QSqlDatabase& db, const DataError& error);
 
+// The one way a panel or a command of the window works on the file and tells the cashier when
+// the file refused: true when the work went through; otherwise the cashier has been told why.
+//
 // Runs one write on a connection of its own: for a file, opened for it and closed after it; for
-// a server, the window's write connection, kept open from one write to the next. True when it
-// went through; otherwise the cashier has been told why and nothing of it was kept.
+// a server, the window's write connection, kept open from one write to the next. Nothing of a
+// refused write is kept.
 bool runReportedWrite(Dialogs& dialogs, const QString& databasePath,
                       const std::function<void(const QSqlDatabase&)>& write);
+// Runs one read on a connection opened for it and closed after it.
+bool runReportedRead(Dialogs& dialogs, const QString& databasePath,
+                     const std::function<void(const QSqlDatabase&)>& read);

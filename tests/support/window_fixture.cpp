@@ -194,6 +194,20 @@ void WindowFixture::typeInto(QLineEdit* box, const QString& text)
     }
 }
 
+CommandRegistry& commandsOf(const QWidget& w)
+{
+    auto* registry = w.findChild<CommandRegistry*>(QStringLiteral("Commands"));
+    Q_ASSERT(registry);
+    return *registry;
+}
+
+QAction* command(const QWidget& w, const QString& name)
+{
+    QAction* action = commandsOf(w).action(name);
+    Q_ASSERT(action);
+    return action;
+}
+
 AutomaticSender& automaticSender(MainWindow& w)
 {
     return *w.automaticSender();

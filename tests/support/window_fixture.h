@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/command_registry.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "billing/billing_creator.h"
@@ -23,8 +24,14 @@
 #include "window_controls.h"
 
 class AutomaticSender;
+class QAction;
 class DataGrid;
 class QCheckBox;
+
+// The window's commands, as the registry that holds them, and one command by its name
+// ("actionQuit").
+CommandRegistry& commandsOf(const QWidget& w);
+QAction* command(const QWidget& w, const QString& name);
 
 // The automatic sender of a window and its switch.
 AutomaticSender& automaticSender(MainWindow& w);
