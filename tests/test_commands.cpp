@@ -110,7 +110,8 @@ void checkActionsFollowTheMode(const MainWindow& w)
     const CommandRegistry& registry = commandsOf(w);
     for (const commands::Row& row : registry.rows())
         QVERIFY2(
-            command(w, row.name)->isEnabled() == CommandRegistry::availableIn(row, registry.mode()),
+            command(w, row.name)->isEnabled() ==
+                (CommandRegistry::availableIn(row, registry.mode()) && (!row.ready || row.ready())),
             qPrintable(row.name));
 }
 

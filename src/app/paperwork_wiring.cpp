@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "billing/billing_grid.h"
 #include "browse/record_list.h"
+#include "paperwork/class_list.h"
 #include "paperwork/paperwork_commands.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
@@ -122,6 +123,17 @@ void MainWindow::buildPaperwork()
          .modes = {Mode::Browsing},
          .menus = {outstanding},
          .run = [this, filter] { paperwork_->saveOutstandingCsv(filter(), describe(filter())); }});
+    commands_->add({.name = QStringLiteral("actionPrintClassList"),
+                    .text = QStringLiteral("Class List"),
+                    .key = Qt::CTRL | Qt::Key_G,
+                    .modes = {Mode::Browsing},
+                    .menus = {{Menu::RecordList, QStringLiteral("class list")}},
+                    .ready = [filter] { return filter().view == browse::ListView::Billing; },
+                    .run =
+                        [this, filter] {
+                            paperwork::printClassList(dialogs_, DatabaseAddress, DataFolder,
+                                                      filter());
+                        }});
     commands_->add({.name = QStringLiteral("actionSaveListCsv"),
                     .text = QStringLiteral("Save the List as CSV..."),
                     .key = Qt::CTRL | Qt::Key_E,

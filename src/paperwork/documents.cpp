@@ -44,20 +44,6 @@ QString heading(const SchoolSettings& school, const QString& title)
     return html;
 }
 
-// A list's document, painted row by row, opened as the rich-text ones are.
-std::shared_ptr<PagedReport> paintedReport(const SchoolSettings& school, const QString& title)
-{
-    auto report = std::make_shared<PagedReport>();
-    report->addCentred(school.name, PagedReport::Style::Title);
-    if (!school.address.isEmpty())
-        for (const QString& line : school.address.split(QLatin1Char('\n')))
-            report->addCentred(line);
-    report->addSpace();
-    report->addCentred(title, PagedReport::Style::Bold);
-    report->addSpace();
-    return report;
-}
-
 // A table with a header row; columns whose index is in `right` are right-aligned.
 QString table(const QStringList& header, const QList<QStringList>& rows, const QList<int>& right,
               const QList<int>& boldRows = {})
@@ -102,6 +88,19 @@ QString dateTimeText(const QDateTime& at)
 }
 
 }  // namespace
+
+std::shared_ptr<PagedReport> headedReport(const SchoolSettings& school, const QString& title)
+{
+    auto report = std::make_shared<PagedReport>();
+    report->addCentred(school.name, PagedReport::Style::Title);
+    if (!school.address.isEmpty())
+        for (const QString& line : school.address.split(QLatin1Char('\n')))
+            report->addCentred(line);
+    report->addSpace();
+    report->addCentred(title, PagedReport::Style::Bold);
+    report->addSpace();
+    return report;
+}
 
 PrintJob receiptJob(const Receipt& receipt, const SchoolSettings& school)
 {
@@ -162,7 +161,7 @@ PrintJob collectionsJob(const Collections& c, const SchoolSettings& school)
     rows << QStringList{QString(),        QString(), QString(), QStringLiteral("Total of the day"),
                         c.total.format(), QString()};
     const QString title = QStringLiteral("Collections of %1").arg(formats::longDate(c.day));
-    const auto report = paintedReport(school, title);
+    const auto report = headedReport(school, title);
     if (c.receipts.isEmpty()) {
         report->addLine(QStringLiteral("No payment was received on this day."));
         report->addSpace();
@@ -219,7 +218,7 @@ PrintJob outstandingJob(const Outstanding& o, const SchoolSettings& school, cons
     const QString title =
         QStringLiteral("Outstanding Balances as of %1").arg(formats::longDate(o.asOf));
     // Painted row by row: a whole school's list runs to tens of thousands of rows.
-    const auto report = paintedReport(school, title);
+    const auto report = headedReport(school, title);
     if (!shown.isEmpty()) {
         report->addLine(shown);
         report->addSpace();

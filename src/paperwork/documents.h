@@ -8,6 +8,10 @@
 // printer and the PDF output share.
 namespace paperwork {
 
+// A list's document, painted row by row, opened with the school and the title as the
+// rich-text ones are.
+std::shared_ptr<PagedReport> headedReport(const SchoolSettings& school, const QString& title);
+
 PrintJob receiptJob(const Receipt& receipt, const SchoolSettings& school);
 PrintJob collectionsJob(const Collections& collections, const SchoolSettings& school);
 PrintJob statementJob(const Statement& statement, const SchoolSettings& school);
