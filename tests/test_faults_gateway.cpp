@@ -155,8 +155,8 @@ void TestFaultsGateway::failedSendIsOneSentenceAndKeepsTheSecret()
     logged = nullptr;
 
     QVERIFY(f.dialogs.calls.size() >= 2);
-    QCOMPARE(f.dialogs.calls[1].text, sms::NotAvailableText);
-    QCOMPARE(w.manualSender().lastReply(), sms::NotAvailableText);
+    QCOMPARE(f.dialogs.calls[1].text, sms::sentenceOf(sms::GatewayReply::NotAvailable));
+    QCOMPARE(w.manualSender().lastReply(), sms::sentenceOf(sms::GatewayReply::NotAvailable));
     QCOMPARE(f.count("SELECT SUM(SMSCount) FROM TableOfBill"), 0);
     QCOMPARE(w.windowTitle(), w.normalTitle());
     QCOMPARE(look::background(&w), look::WindowGrey);
@@ -170,7 +170,8 @@ void TestFaultsGateway::failedSendIsOneSentenceAndKeepsTheSecret()
             !w.manualSender().lastMessage().contains(secret));
     for (const QString& message : messages)
         QVERIFY2(!message.contains(secret), qPrintable(message));
-    QVERIFY2(senderTip.contains(sms::NotAvailableText) && !senderTip.contains(secret),
+    QVERIFY2(senderTip.contains(sms::sentenceOf(sms::GatewayReply::NotAvailable)) &&
+                 !senderTip.contains(secret),
              qPrintable(senderTip));
     QVERIFY2(!output.contains(HttpsGateway::ApiCode), output.constData());
 }

@@ -110,7 +110,7 @@ void TestGateway::requestArrivesAsSent()
     gateway.setReply("0");
 
     QCOMPARE(sms::send(GatewaySettings::load(folder.path()), Number, message, ApiCode),
-             sms::SuccessText);
+             sms::GatewayReply::Accepted);
 
     const QList<HttpsGateway::Request> requests = gateway.requests();
     QCOMPARE(requests.size(), 1);
@@ -186,10 +186,13 @@ void TestGateway::replyCodes()
     gateway.writeSettings(folder.path());
     gateway.setReply(reply);
 
-    QCOMPARE(sms::send(GatewaySettings::load(folder.path()), Number, "Hello", ApiCode), sentence);
+    QCOMPARE(
+        sms::sentenceOf(sms::send(GatewaySettings::load(folder.path()), Number, "Hello", ApiCode)),
+        sentence);
     QCOMPARE(gateway.requests().size(), 1);
-    QCOMPARE(sms::SuccessText, textOfSeveralLines({"Success! SMS Message is now on queue and",
-                                                   "will be sent as soon as possible by BRWK."}));
+    QCOMPARE(sms::sentenceOf(sms::GatewayReply::Accepted),
+             textOfSeveralLines({"Success! SMS Message is now on queue and",
+                                 "will be sent as soon as possible by BRWK."}));
 }
 
 void TestGateway::failedRequests_data()
@@ -258,8 +261,8 @@ void TestGateway::failedRequests()
         settings.host = "127.0.0.1:" + QString::number(closedLoopbackPort());
 
     QVERIFY(!sms::post(settings, sms::requestBody(Number, "Hello", ApiCode)).has_value());
-    const QString answer = sms::send(settings, Number, "Hello", ApiCode);
-    QCOMPARE(answer, sms::NotAvailableText);
+    const QString answer = sms::sentenceOf(sms::send(settings, Number, "Hello", ApiCode));
+    QCOMPARE(answer, sms::sentenceOf(sms::GatewayReply::NotAvailable));
     QVERIFY(!answer.contains(ApiCode));
     QCOMPARE(gateway.requests().size(), reachesServer ? 2 : 0);
 }
@@ -309,7 +312,7 @@ void TestGateway::notConfiguredMakesNoRequest()
 
     const GatewaySettings settings = GatewaySettings::load(folder.path());
     QVERIFY(!settings.configured());
-    QCOMPARE(sms::send(settings, Number, "Hello", ApiCode), sms::NotAvailableText);
+    QCOMPARE(sms::send(settings, Number, "Hello", ApiCode), sms::GatewayReply::NotAvailable);
     QVERIFY(gateway.requests().isEmpty());
 }
 

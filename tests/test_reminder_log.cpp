@@ -46,7 +46,7 @@ LogEntry entry(const QString& idNo, const QDateTime& at, const QString& message,
     e.sectionName = QStringLiteral("SECTION 1");
     e.dueDate = due;
     e.message = message;
-    e.reply = sms::SuccessText;
+    e.reply = sms::sentenceOf(sms::GatewayReply::Accepted);
     e.sent = true;
     e.sender = sms::ManualSenderName;
     return e;
@@ -122,9 +122,11 @@ void TestReminderLog::everySendIsLoggedWithoutTheApiCode_data()
     };
     for (const auto& c : cases)
         QTest::newRow(c.name) << c.sender << c.gateway
-                              << (c.gateway == Gateway::Accepts   ? sms::SuccessText
-                                  : c.gateway == Gateway::Refuses ? sms::replyText("1")
-                                                                  : sms::NotAvailableText);
+                              << (c.gateway == Gateway::Accepts
+                                      ? sms::sentenceOf(sms::GatewayReply::Accepted)
+                                  : c.gateway == Gateway::Refuses
+                                      ? sms::replyText("1")
+                                      : sms::sentenceOf(sms::GatewayReply::NotAvailable));
 }
 
 void TestReminderLog::everySendIsLoggedWithoutTheApiCode()

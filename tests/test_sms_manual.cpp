@@ -164,7 +164,7 @@ void TestSmsManual::confirmedSendCountsEachSuccess()
     QCOMPARE(question.icon, Dialogs::Icon::Question);
     QCOMPARE(question.buttons, Dialogs::Buttons::YesNo);
     const ScriptedDialogs::Call reply = rig.f.dialogs.calls.at(1);
-    QCOMPARE(reply.text, sms::SuccessText);
+    QCOMPARE(reply.text, sms::sentenceOf(sms::GatewayReply::Accepted));
     QCOMPARE(reply.icon, Dialogs::Icon::Information);
     QCOMPARE(reply.buttons, Dialogs::Buttons::Ok);
 
@@ -173,7 +173,7 @@ void TestSmsManual::confirmedSendCountsEachSuccess()
     QCOMPARE(sentNumber(request), QStringLiteral("09171234567"));
     QCOMPARE(sentMessage(request), message);
     QCOMPARE(w.manualSender().lastMessage(), message);
-    QCOMPARE(w.manualSender().lastReply(), sms::SuccessText);
+    QCOMPARE(w.manualSender().lastReply(), sms::sentenceOf(sms::GatewayReply::Accepted));
 
     QVERIFY(during.duringSend);
     QCOMPARE(during.title, w.normalTitle() + smstest::SendingTitleTail);
@@ -227,8 +227,10 @@ void TestSmsManual::failedSendLeavesTheCount_data()
                                << QStringLiteral(
                                       "Number prefix not supported. Please\r\ncontact "
                                       "BRWK so we can add the prefix.");
-    QTest::newRow("unknown reply") << QByteArray("00") << true << sms::NotAvailableText;
-    QTest::newRow("server stopped") << QByteArray() << false << sms::NotAvailableText;
+    QTest::newRow("unknown reply")
+        << QByteArray("00") << true << sms::sentenceOf(sms::GatewayReply::NotAvailable);
+    QTest::newRow("server stopped")
+        << QByteArray() << false << sms::sentenceOf(sms::GatewayReply::NotAvailable);
 }
 
 void TestSmsManual::failedSendLeavesTheCount()
@@ -388,7 +390,7 @@ void TestSmsManual::countRefusedByALockedFileIsStoredBySender()
     QCOMPARE(refusal.icon, Dialogs::Icon::Exclamation);
     QVERIFY2(refusal.text.contains(QStringLiteral("database is locked")), qPrintable(refusal.text));
     QVERIFY2(refusal.text.contains(QStringLiteral("The SMS was sent")), qPrintable(refusal.text));
-    QCOMPARE(rig.f.dialogs.calls.at(2).text, sms::SuccessText);
+    QCOMPARE(rig.f.dialogs.calls.at(2).text, sms::sentenceOf(sms::GatewayReply::Accepted));
 
     // While its count waits, a second send by hand is refused before anything is posted.
     rig.f.dialogs.queueAnswer(Dialogs::Answer::Yes);

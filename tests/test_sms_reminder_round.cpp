@@ -1,5 +1,6 @@
 // The automatic sender's round without a window: its waits after gateway faults, the ceiling of
-// posts a minute, and one connection to the gateway for the day's reminders.
+// posts a minute, one connection to the gateway for the day's reminders, and what its switch
+// says of it.
 #include <QtTest>
 #include <memory>
 
@@ -7,6 +8,8 @@
 #include "https_gateway.h"
 #include "platform/clock.h"
 #include "sms/reminder_round.h"
+#include "sms/sender_notes.h"
+#include "sms/sender_thread.h"  // the status as a metatype
 #include "sms/sent_memory.h"
 #include "sms_window.h"
 #include "temp_database.h"
@@ -26,6 +29,8 @@ private slots:
     void gatewayFaultsDoubleTheWaitUpToItsLongest();
     void ceilingSpacesThePosts();
     void oneConnectionForTheDay();
+    void captionFollowsTheRound_data();
+    void captionFollowsTheRound();
 
 private:
     // Bills due at 09:00 of the day, each for a student of its own.
@@ -74,7 +79,8 @@ void TestSmsReminderRound::addDueBills(int count)
 
 int TestSmsReminderRound::sentCount()
 {
-    return sql::scalar(file_->db(), QStringLiteral("SELECT SUM(SMSCount) FROM TableOfBill")).toInt();
+    return sql::scalar(file_->db(), QStringLiteral("SELECT SUM(SMSCount) FROM TableOfBill"))
+        .toInt();
 }
 
 std::unique_ptr<sms::ReminderRound> TestSmsReminderRound::round(int maxPerMinute)
@@ -84,8 +90,7 @@ std::unique_ptr<sms::ReminderRound> TestSmsReminderRound::round(int maxPerMinute
     sms::RoundTimings timings = smstest::quickTimings();
     timings.firstBackoffMs = 40;
     timings.longestBackoffMs = 130;
-    return std::make_unique<sms::ReminderRound>(file_->path(), settings, clock_, memory_,
-                                                timings);
+    return std::make_unique<sms::ReminderRound>(file_->path(), settings, clock_, memory_, timings);
 }
 
 void TestSmsReminderRound::gatewayFaultsDoubleTheWaitUpToItsLongest()
@@ -157,6 +162,57 @@ void TestSmsReminderRound::oneConnectionForTheDay()
     QCOMPARE(gateway_->requests().size(), Bills);
     QCOMPARE(r->status().handshakes, 1L);
     QCOMPARE(gateway_->connections(), 1);
+}
+
+void TestSmsReminderRound::captionFollowsTheRound_data()
+{
+    using State = sms::RoundStatus::State;
+    const auto status = [](State state, int billsToday = 0, int sentToday = 0,
+                           const QDateTime& tookOverAt = {}) {
+        sms::RoundStatus s;
+        s.state = state;
+        s.billsToday = billsToday;
+        s.sentToday = sentToday;
+        s.nextTry = QDateTime(Day, QTime(10, 30));
+        s.tookOverAt = tookOverAt;
+        return s;
+    };
+    const QDateTime tookOver(Day, QTime(10, 5));
+    QTest::addColumn<QVector<sms::RoundStatus>>("statuses");
+    QTest::addColumn<qsizetype>("notStored");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("counts not saved come first")
+        << QVector{status(State::GatewayFault)} << qsizetype(1)
+        << QStringLiteral("Activated - sent SMS not saved!");
+    QTest::newRow("gateway fault and its retry")
+        << QVector{status(State::GatewayFault)} << qsizetype(0)
+        << QStringLiteral("Activated - no gateway; retry 10:30");
+    QTest::newRow("take-over is news while idle")
+        << QVector{status(State::SentElsewhere), status(State::Idle, 3, 1, tookOver)}
+        << qsizetype(0) << QStringLiteral("Activated - took over at 10:05");
+    QTest::newRow("until a reminder goes out")
+        << QVector{status(State::SentElsewhere), status(State::Idle, 3, 1, tookOver),
+                   status(State::Working, 3, 2, tookOver), status(State::Idle, 3, 2, tookOver)}
+        << qsizetype(0) << QStringLiteral("Activated - 2 of 3 sent today");
+    QTest::newRow("nothing due today") << QVector{status(State::Idle)} << qsizetype(0)
+                                       << QStringLiteral("Automatic SMS is Activated");
+}
+
+void TestSmsReminderRound::captionFollowsTheRound()
+{
+    QFETCH(QVector<sms::RoundStatus>, statuses);
+    QFETCH(qsizetype, notStored);
+    QFETCH(QString, caption);
+    sms::SenderNotes notes;
+    notes.setUnsettled(QStringLiteral("the file is locked"));
+    for (const sms::RoundStatus& status : statuses)
+        notes.take(status);
+    QCOMPARE(notes.caption(notStored), caption);
+    // What could not be settled at the start is told whether the sender is on or off.
+    for (const bool on : {true, false})
+        QVERIFY2(notes.tip(notStored, on)
+                     .contains(QStringLiteral("could not be marked unsure (the file is locked)")),
+                 qPrintable(notes.tip(notStored, on)));
 }
 
 QTEST_GUILESS_MAIN(TestSmsReminderRound)

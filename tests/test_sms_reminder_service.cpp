@@ -169,9 +169,13 @@ void TestSmsReminderService::storedCountsAreAllOrNothing()
                                                  "EXISTS (SELECT 1 FROM TableOfBill WHERE "
                                                  "SMSCount > 0)"),
                                   QStringLiteral("the file said no"));
-    QVERIFY(!memory.store(db()));
-    QVERIFY2(memory.lastError().contains(QStringLiteral("the file said no")),
-             qPrintable(memory.lastError()));
+    try {
+        memory.store(db());
+        QFAIL("the refused counts were taken as stored");
+    } catch (const DataError& error) {
+        QVERIFY2(error.text().contains(QStringLiteral("the file said no")),
+                 qPrintable(error.text()));
+    }
     // Nothing of it was written, and everything is still remembered.
     QCOMPARE(countOf(first), 0);
     QCOMPARE(countOf(second), 0);
@@ -183,7 +187,6 @@ void TestSmsReminderService::storedCountsAreAllOrNothing()
     QCOMPARE(countOf(first), 1);
     QCOMPARE(countOf(second), 2);
     QVERIFY(memory.isEmpty());
-    QCOMPARE(memory.lastError(), QString());
 }
 
 sms::LogEntry TestSmsReminderService::entryOf(const QString& idNo, const QDateTime& loggedAt)
@@ -260,9 +263,10 @@ void TestSmsReminderService::claimTakesABillForOnePost()
                              {entry.logId})
                      .toInt(),
                  1);
-        QCOMPARE(sql::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM ReminderLog WHERE Sent = 2"))
-                     .toInt(),
-                 0);
+        QCOMPARE(
+            sql::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM ReminderLog WHERE Sent = 2"))
+                .toInt(),
+            0);
     } else {
         QCOMPARE(entry.logId, qint64(0));
         QCOMPARE(sendingRows, earlierRow == 2 ? 1 : 0);

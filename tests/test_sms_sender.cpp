@@ -3,13 +3,14 @@
 #include <QtTest>
 
 #include "app/main_window.h"
+#include "engine_fixtures.h"
 #include "https_gateway.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/look.h"
 #include "sms/automatic_sender.h"
-#include "sms/reminder_log.h"
 #include "sms/gateway_client.h"
+#include "sms/reminder_log.h"
 #include "sms/reminder_poster.h"
 #include "sms/reminder_text.h"
 #include "sms_window.h"
@@ -121,6 +122,7 @@ private slots:
     void batchAgainstAFaultyGatewayOnOneConnection();
     void manualSendOfABillBeingPostedIsRefused();
     void postCutOffByAKillIsUnsureAtTheNextStart();
+    void cutOffPostsTheFileKeepsAreToldInTheTip();
     void manualSendLeavesItsValuesWhileTheSenderPosts();
     void sentCountShowsInTheOpenBillingGrid();
 };
@@ -189,7 +191,7 @@ void TestSmsSender::remindersGoInTheOrderEntered()
     QCOMPARE(logged.size(), 1);
     QVERIFY(logged.at(0).sent);
     QCOMPARE(logged.at(0).delivery, sms::Delivery::Answered);
-    QCOMPARE(logged.at(0).reply, sms::SuccessText);
+    QCOMPARE(logged.at(0).reply, sms::sentenceOf(sms::GatewayReply::Accepted));
     QCOMPARE(logged.at(0).sender, sms::AutomaticSenderName);
     rig.settle();
     QCOMPARE(rig.requests(), 2);
@@ -401,10 +403,11 @@ void TestSmsSender::gatewayGoneBacksOffAndResumes()
     rig.switchOn();
     // It says so, waits, and tries the same reminder again: one failed post per wait, not
     // one for every bill of the day.
-    QTRY_VERIFY2(senderSwitch(w)->text().startsWith(QStringLiteral("Activated - no gateway; retry")),
-                 qPrintable(senderSwitch(w)->text()));
+    QTRY_VERIFY2(
+        senderSwitch(w)->text().startsWith(QStringLiteral("Activated - no gateway; retry")),
+        qPrintable(senderSwitch(w)->text()));
     QVERIFY(senderSwitch(w)->isChecked());
-    QVERIFY2(senderSwitch(w)->toolTip().contains(sms::NotAvailableText),
+    QVERIFY2(senderSwitch(w)->toolTip().contains(sms::sentenceOf(sms::GatewayReply::NotAvailable)),
              qPrintable(senderSwitch(w)->toolTip()));
     QTRY_VERIFY(rig.requests() >= 2);
     for (const HttpsGateway::Request& r : rig.gateway->requests())
@@ -477,7 +480,8 @@ void TestSmsSender::batchAgainstAFaultyGatewayOnOneConnection()
     QVector<qint64> bills;
     for (int i = 0; i < Bills; ++i) {
         const QString idNo = QStringLiteral("1%1").arg(i, 5, 10, QLatin1Char('0'));
-        rig.f.addStudent(idNo, "PUPIL", "NAME", "MID", "GUARDIAN", QStringLiteral("0918%1").arg(i, 7, 10, QLatin1Char('0')));
+        rig.f.addStudent(idNo, "PUPIL", "NAME", "MID", "GUARDIAN",
+                         QStringLiteral("0918%1").arg(i, 7, 10, QLatin1Char('0')));
         bills << rig.addBill(idNo, at(Today, 9, 0));
     }
     const QString refused = QStringLiteral("0918%1").arg(3, 7, 10, QLatin1Char('0'));
@@ -531,10 +535,11 @@ void TestSmsSender::batchAgainstAFaultyGatewayOnOneConnection()
     // Only the reminders answered "00" were posted again: the gateway had not taken them.
     const int repeated = std::count_if(posts.cbegin(), posts.cend(), [](int n) { return n > 1; });
     QCOMPARE(rig.f.count("SELECT COUNT(*) FROM ReminderLog WHERE Reply = ? AND Sent = 0",
-                         {sms::NotAvailableText}) >= repeated,
+                         {sms::sentenceOf(sms::GatewayReply::NotAvailable)}) >= repeated,
              true);
     // One TLS connection carried the posts: a new one only after the drop and the waits.
-    QVERIFY2(rig.gateway->connections() <= 6, qPrintable(QString::number(rig.gateway->connections())));
+    QVERIFY2(rig.gateway->connections() <= 6,
+             qPrintable(QString::number(rig.gateway->connections())));
     QCOMPARE(automaticSender(w).lastStatus().unsure, 1);
     QVERIFY(senderSwitch(w)->toolTip().contains(QStringLiteral("Unsure: 1")));
 }
@@ -601,6 +606,43 @@ void TestSmsSender::postCutOffByAKillIsUnsureAtTheNextStart()
     QTRY_VERIFY(senderSwitch(w)->toolTip().contains(QStringLiteral("Unsure: 1")));
 }
 
+void TestSmsSender::cutOffPostsTheFileKeepsAreToldInTheTip()
+{
+    Rig rig(at(Today, 14, 0));
+    const qint64 cut = rig.addBill("000001", at(Today, 9, 0));
+    sms::LogEntry inFlight;
+    inFlight.loggedAt = at(Today, 13, 59);
+    inFlight.idNo = QStringLiteral("000001");
+    inFlight.contactNo = QStringLiteral("09170000001");
+    inFlight.yearName = QStringLiteral("YEAR 2024-2025");
+    inFlight.gradeName = QStringLiteral("GRADE 1");
+    inFlight.sectionName = QStringLiteral("SECTION 1");
+    inFlight.dueDate = Today;
+    inFlight.message = QStringLiteral("Hi!");
+    inFlight.sender = sms::AutomaticSenderName;
+    {
+        QSqlDatabase db = rig.f.db();
+        sms::ReminderLog(db).recordSending(inFlight);
+        // The file refuses to settle the post while the window starts.
+        engine_fixtures::refuseWrites(db, QStringLiteral("refuse"),
+                                      QStringLiteral("BEFORE UPDATE ON ReminderLog"),
+                                      QStringLiteral("the log said no"));
+    }
+    MainWindow& w = rig.open();
+    const QString tip = senderSwitch(w)->toolTip();
+    QVERIFY2(tip.contains(QStringLiteral("could not be marked unsure")) &&
+                 tip.contains(QStringLiteral("the log said no")),
+             qPrintable(tip));
+    QCOMPARE(rig.log(QStringLiteral("000001")).value(0).delivery, sms::Delivery::Sending);
+
+    // Left as it is, it is not posted by the sender either.
+    rig.switchOn();
+    rig.settle();
+    QCOMPARE(rig.requests(), 0);
+    QCOMPARE(rig.smsCount(cut), 0);
+    engine_fixtures::allowWrites(rig.f.db(), QStringLiteral("refuse"));
+}
+
 void TestSmsSender::manualSendLeavesItsValuesWhileTheSenderPosts()
 {
     Rig rig(at(Today, 14, 0));
@@ -639,11 +681,11 @@ void TestSmsSender::manualSendLeavesItsValuesWhileTheSenderPosts()
     QCOMPARE(rig.lastNumber(), QStringLiteral("09170000002"));
     QCOMPARE(sentMessage(rig.gateway->requests().at(0)), workText);
     QVERIFY(workText.contains(QStringLiteral("is due on 08/15/2024")));
-    QCOMPARE(answerText, sms::SuccessText);
+    QCOMPARE(answerText, sms::sentenceOf(sms::GatewayReply::Accepted));
     QCOMPARE(workTextAfter, workText);
     QCOMPARE(answerTextAfter, answerText);
     QCOMPARE(rig.f.dialogs.calls.size(), 2);
-    QCOMPARE(rig.f.dialogs.calls.at(1).text, sms::SuccessText);
+    QCOMPARE(rig.f.dialogs.calls.at(1).text, sms::sentenceOf(sms::GatewayReply::Accepted));
     QCOMPARE(rig.smsCount(due), 0);  // the sender's own reply was a refusal
 }
 

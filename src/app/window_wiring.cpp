@@ -93,8 +93,10 @@ void MainWindow::connectPanels()
     });
     connect(recordList_, &RecordList::actionRequested, this, &MainWindow::recordListButtonClicked);
     connect(studentPanel_, &StudentPanel::saved, this, &MainWindow::studentSaved);
-    connect(billingGrid_, &BillingGrid::sendReminderRequested, this,
-            [this] { manualSender_->send(billingGrid_->bills(), billingGrid_->student()); });
+    connect(billingGrid_, &BillingGrid::sendReminderRequested, this, [this] {
+        if (const std::optional<ShownBill> shown = billingGrid_->currentBill())
+            manualSender_->send(*shown, billingGrid_->student(), *billingGrid_);
+    });
     connect(billingGrid_, &BillingGrid::billingEmptied, this, &MainWindow::billingEmptied);
     // Counts the automatic sender stored show in the billing grid, which stays on its bill.
     connect(automaticSender_, &AutomaticSender::countsStored, billingGrid_,

@@ -44,13 +44,6 @@ std::optional<QDateTime> storedDateTime(const DataSource& bills, const QString& 
     return formats::fromStorage(bills.value(field));
 }
 
-BillAsShown shownBill(const DataSource& bills, const QVariant& billId)
-{
-    const auto field = [&bills](const char* name) { return bills.value(QLatin1String(name)); };
-    return {billId.toLongLong(),  field("Months"),     field("AmountFee"), field("BalanceBill"),
-            field("CurrentBill"), field("PaidAmount"), field("SMSDate")};
-}
-
 QString cellDate(const DataSource& bills, const QString& field)
 {
     const auto value = storedDateTime(bills, field);
@@ -68,7 +61,7 @@ void BillingGrid::cellButtonClicked(int column)
     if (bills_->atEnd())
         return;
     const QVariant billId = billing::currentBillId(*bills_);
-    shown_ = shownBill(*bills_, billId);
+    shown_ = currentBill()->bill;
     switch (column) {
         case DueColumn:
             editDueDate(billId);

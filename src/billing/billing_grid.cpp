@@ -198,6 +198,40 @@ void BillingGrid::reloadOnCurrentBill()
     billing::reloadOnBill(*bills_, billing::currentBillId(*bills_));
 }
 
+std::optional<ShownBill> BillingGrid::currentBill() const
+{
+    if (bills_->atEnd())
+        return std::nullopt;
+    const auto field = [this](const char* name) { return bills_->value(QLatin1String(name)); };
+    ShownBill shown;
+    shown.bill = {billing::currentBillId(*bills_).toLongLong(),
+                  field("Months"),
+                  field("AmountFee"),
+                  field("BalanceBill"),
+                  field("CurrentBill"),
+                  field("PaidAmount"),
+                  field("SMSDate")};
+    shown.yearName = field("YearName").toString();
+    shown.gradeName = field("GradeName").toString();
+    shown.sectionName = field("SectionName").toString();
+    return shown;
+}
+
+bool BillingGrid::showsBill(qint64 billId) const
+{
+    return billing::rowOfBill(*bills_, billId) >= 0;
+}
+
+void BillingGrid::reloadOnBill(qint64 billId)
+{
+    billing::reloadOnBill(*bills_, billId);
+}
+
+QSqlDatabase BillingGrid::database() const
+{
+    return bills_->database();
+}
+
 void BillingGrid::addDueDate()
 {
     QDateTime due;

@@ -15,7 +15,17 @@ class DataGrid;
 class DataSource;
 class Dialogs;
 class QPushButton;
+class QSqlDatabase;
 class QWidget;
+
+// The current bill as the billing grid shows it: its id and stored values, and the billing it
+// is of. What an action decides on, whatever the grid reads or shows meanwhile.
+struct ShownBill {
+    BillAsShown bill;
+    QString yearName;
+    QString gradeName;
+    QString sectionName;
+};
 
 // The billing grid (DBGrid2 on Data2) with its two buttons (Command1_1 adds a due date,
 // Command1_2 hides the grid): the bills of one student's billing period, changed through the
@@ -55,6 +65,15 @@ public:
 
     // The student and billing period the grid was opened for.
     const ListRow& student() const { return student_; }
+    // The current bill as shown; none when the grid stands on no bill.
+    std::optional<ShownBill> currentBill() const;
+    // Whether the bill is among those the grid shows now (they may have been read again since
+    // it was shown).
+    bool showsBill(qint64 billId) const;
+    // The bills read again, standing on this bill (another of its values was stored).
+    void reloadOnBill(qint64 billId);
+    // The grid's own connection to the database.
+    QSqlDatabase database() const;
     DataGrid* grid() const { return grid_; }
     DataSource& bills() const { return *bills_; }
     QPushButton* addDueDateButton() const { return addButton_; }

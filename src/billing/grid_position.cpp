@@ -20,16 +20,25 @@ QVariant currentBillId(const DataSource& bills)
     return bills.value(idField(bills));
 }
 
-bool standOnBill(DataSource& bills, const QVariant& billId)
+int rowOfBill(const DataSource& bills, const QVariant& billId)
 {
     if (billId.isNull())
-        return false;
+        return -1;
     const int field = bills.fieldIndex(idField(bills));
     if (!bills.atEnd() && bills.value(bills.currentRow(), field) == billId)
-        return true;
-    return bills.findFirst([field, &billId](const DataSource& source, int row) {
+        return bills.currentRow();
+    return bills.findFirstRow([field, &billId](const DataSource& source, int row) {
         return source.value(row, field) == billId;
     });
+}
+
+bool standOnBill(DataSource& bills, const QVariant& billId)
+{
+    const int row = rowOfBill(bills, billId);
+    if (row < 0)
+        return false;
+    bills.setCurrentRow(row);
+    return true;
 }
 
 int billDueFrom(const DataSource& bills, const QDate& anchor)

@@ -12,6 +12,9 @@ namespace billing {
 // The row id of the current bill; null when there is none.
 QVariant currentBillId(const DataSource& bills);
 
+// The row of the bill among the rows; -1 when they do not hold it.
+int rowOfBill(const DataSource& bills, const QVariant& billId);
+
 // Makes the bill current; false, and nothing moves, when the rows do not hold it.
 bool standOnBill(DataSource& bills, const QVariant& billId);
 

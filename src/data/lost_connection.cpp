@@ -9,13 +9,6 @@
 
 namespace database {
 
-namespace {
-
-constexpr int FirstWaitMs = 1000;
-constexpr int LongestWaitMs = 15000;
-
-}  // namespace
-
 bool isLost(const QSqlDatabase& db)
 {
     if (!db.isOpen())
@@ -33,11 +26,18 @@ bool isLost(const QSqlDatabase& db)
     return PQstatus(server) != CONNECTION_OK;
 }
 
+RetryWait::RetryWait(int firstMs, int longestMs)
+    : firstMs_(std::max(firstMs, 1)), longestMs_(std::max(longestMs, firstMs_))
+{
+}
+
 int RetryWait::next()
 {
-    const int doublings = std::min(attempts_, 4);
+    int wait = firstMs_;
+    for (int i = 0; i < attempts_ && wait < longestMs_; ++i)
+        wait *= 2;
     ++attempts_;
-    return std::min(FirstWaitMs << doublings, LongestWaitMs);
+    return std::min(wait, longestMs_);
 }
 
 }  // namespace database

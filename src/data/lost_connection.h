@@ -14,14 +14,21 @@ namespace database {
 bool isLost(const QSqlDatabase& db);
 
 // The waits between attempts to reach a server again: short at first, then longer, so that a
-// short restart is bridged at once and a long outage costs the server nothing.
+// short restart is bridged at once and a long outage costs the server nothing. The automatic
+// sender waits for the gateway the same way, with waits of its own.
 class RetryWait {
 public:
-    // Milliseconds before the next attempt: 1 s, doubled after each attempt, at most 15 s.
+    // By default 1 s, doubled after each attempt, at most 15 s.
+    explicit RetryWait(int firstMs = 1000, int longestMs = 15000);
+
+    // Milliseconds before the next attempt.
     int next();
+    // The attempt succeeded: the next wait is the first one again.
     void reset() { attempts_ = 0; }
 
 private:
+    int firstMs_;
+    int longestMs_;
     int attempts_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "sms/reminder_round.h"
+#include "sms/sender_notes.h"
 
 class Clock;
 class QCheckBox;
@@ -17,8 +18,9 @@ class SentMemory;
 }  // namespace sms
 
 // The automatic sender's switch (Check1). While it is on, the day's reminders go out on a
-// thread of its own (sms::SenderThread) at the gateway's pace; the switch's caption shows the
-// progress and its tip the detail. The window never waits for the gateway.
+// thread of its own (sms::SenderThread running sms::ReminderRound) at the gateway's pace; the
+// switch's caption shows the progress and its tip the detail (sms::SenderNotes). The window
+// never waits for the gateway.
 class AutomaticSender : public QObject {
     Q_OBJECT
 public:
@@ -34,7 +36,7 @@ public:
     void stop();
     // The switch's caption and tip follow what the senders have to say.
     void showNotes();
-    const sms::RoundStatus& lastStatus() const { return status_; }
+    const sms::RoundStatus& lastStatus() const { return notes_.status(); }
     // The waits of the sender's round, from the next time it is switched on.
     void setTimings(const sms::RoundTimings& timings) { timings_ = timings; }
 
@@ -54,6 +56,5 @@ private:
     sms::RoundTimings timings_;
     QCheckBox* switch_ = nullptr;
     QPointer<sms::SenderThread> thread_;
-    sms::RoundStatus status_;
-    bool justTookOver_ = false;
+    sms::SenderNotes notes_;
 };

@@ -110,7 +110,9 @@ QString sentenceOf(GatewayReply reply)
 {
     switch (reply) {
         case GatewayReply::Accepted:
-            return SuccessText;
+            return QStringLiteral(
+                "Success! SMS Message is now on queue and\r\nwill be sent as soon as possible "
+                "by BRWK.");
         case GatewayReply::InvalidNumber:
             return QStringLiteral("Invalid Number.");
         case GatewayReply::PrefixNotSupported:
@@ -147,7 +149,7 @@ QString sentenceOf(GatewayReply reply)
         case GatewayReply::NotAvailable:
             break;
     }
-    return NotAvailableText;
+    return QStringLiteral("SMS Server is not Available.");
 }
 
 QString replyText(const QByteArray& reply)
@@ -175,12 +177,12 @@ std::optional<QByteArray> post(const GatewaySettings& settings, const QByteArray
     return GatewayConnection(settings).post(body);
 }
 
-QString send(const GatewaySettings& settings, const QString& number, const QString& message,
-             const QString& apiCode)
+GatewayReply send(const GatewaySettings& settings, const QString& number, const QString& message,
+                  const QString& apiCode)
 {
     if (!settings.configured())
-        return NotAvailableText;
-    return replyText(post(settings, requestBody(number, message, apiCode)).value_or(QByteArray()));
+        return GatewayReply::NotAvailable;
+    return parseReply(post(settings, requestBody(number, message, apiCode)).value_or(QByteArray()));
 }
 
 }  // namespace sms

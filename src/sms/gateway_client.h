@@ -21,10 +21,6 @@ struct GatewaySettings {
 
 namespace sms {
 
-inline const QString SuccessText = QStringLiteral(
-    "Success! SMS Message is now on queue and\r\nwill be sent as soon as possible by BRWK.");
-inline const QString NotAvailableText = QStringLiteral("SMS Server is not Available.");
-
 // One form value as application/x-www-form-urlencoded wants it (UTF-8 bytes).
 QByteArray encodeFormValue(const QString& value);
 // "&1=" number "&2=" message "&3=" API code, each value encoded.
@@ -51,7 +47,8 @@ enum class GatewayReply {
 
 // A reply body compared exactly as received: "00", " 0" or "0\n" are not code 0.
 GatewayReply parseReply(const QByteArray& reply);
-// The sentence the cashier reads for a reply.
+// The sentence the cashier reads for a reply: the one place a reply becomes words. Callers
+// decide by the reply itself, never by its sentence.
 QString sentenceOf(GatewayReply reply);
 // The sentence for a reply body.
 QString replyText(const QByteArray& reply);
@@ -63,8 +60,9 @@ bool refusesOnlyThisReminder(GatewayReply reply);
 // request could not be completed.
 std::optional<QByteArray> post(const GatewaySettings& settings, const QByteArray& body);
 
-// Posts one message and gives the sentence of the reply. Without settings no request is made.
-QString send(const GatewaySettings& settings, const QString& number, const QString& message,
-             const QString& apiCode);
+// Posts one message and gives the gateway's reply. Without settings no request is made, and the
+// reply is NotAvailable.
+GatewayReply send(const GatewaySettings& settings, const QString& number, const QString& message,
+                  const QString& apiCode);
 
 }  // namespace sms

@@ -2,10 +2,9 @@
 
 #include <QWidget>
 
-#include "billing/grid_position.h"
+#include "billing/billing_grid.h"
 #include "data/data_error.h"
 #include "platform/clock.h"
-#include "platform/data_source.h"
 #include "platform/dialogs.h"
 #include "platform/reported_write.h"
 #include "sms/automatic_sender.h"
@@ -28,20 +27,14 @@ ManualSender::ManualSender(Dialogs& dialogs, ReminderPoster& poster, sms::SentMe
 {
 }
 
-void ManualSender::send(DataSource& bills, const ListRow& student)
+void ManualSender::send(const ShownBill& shown, const ListRow& student, BillingGrid& grid)
 {
-    if (bills.atEnd())
-        return;
-    // The clicked bill, by its row id: a tick of the automatic sender may reload the billing
-    // grid while the question waits, and the count must still go to this bill.
-    const QVariant billId = billing::currentBillId(bills);
-    const ReminderBill bill = sms::reminderBillFrom(
-        bills.value(QStringLiteral("AmountFee")), bills.value(QStringLiteral("BalanceBill")),
-        bills.value(QStringLiteral("CurrentBill")), bills.value(QStringLiteral("Months")));
-    // The billing of the bill, read before the question: the grid may be reloaded meanwhile.
-    const QString yearName = bills.value(QStringLiteral("YearName")).toString();
-    const QString gradeName = bills.value(QStringLiteral("GradeName")).toString();
-    const QString sectionName = bills.value(QStringLiteral("SectionName")).toString();
+    // The clicked bill as shown, by its row id: the automatic sender may have the billing grid
+    // read again while the question waits, and the count must still go to this bill.
+    const qint64 id = shown.bill.billId;
+    const ReminderBill bill = sms::reminderBillFrom(shown.bill.amountFee, shown.bill.balanceBill,
+                                                    shown.bill.currentBill, shown.bill.months);
+    const QSqlDatabase db = grid.database();
     const QString parentName = student.ParentName;
     const QString contactNo = student.ContactNo;
 
@@ -60,14 +53,13 @@ void ManualSender::send(DataSource& bills, const ListRow& student)
     }
 
     const QString message = BuildReminderText(bill, parentName);
-    const qint64 id = billId.toLongLong();
     sms::LogEntry logged;
     logged.loggedAt = clock_.now();
     logged.idNo = student.IDNo;
     logged.contactNo = contactNo;
-    logged.yearName = yearName;
-    logged.gradeName = gradeName;
-    logged.sectionName = sectionName;
+    logged.yearName = shown.yearName;
+    logged.gradeName = shown.gradeName;
+    logged.sectionName = shown.sectionName;
     logged.dueDate = bill.dueDate;
     logged.message = message;
     logged.sender = sms::ManualSenderName;
@@ -85,8 +77,7 @@ void ManualSender::send(DataSource& bills, const ListRow& student)
     // another computer, may be posting it at this moment.
     int countSeen = 0;
     try {
-        const sms::Claim claim =
-            sms::ReminderService(bills.database()).claim(id, logged, false, &countSeen);
+        const sms::Claim claim = sms::ReminderService(db).claim(id, logged, false, &countSeen);
         if (claim == sms::Claim::BeingSent) {
             dialogs_.inform(QStringLiteral(
                 "This reminder is being sent at this moment by the automatic sender or "
@@ -99,25 +90,26 @@ void ManualSender::send(DataSource& bills, const ListRow& student)
         return;
     }
 
-    const QString reply = poster_.SendSMSMessage(contactNo, message);
+    const sms::GatewayReply reply = poster_.SendSMSMessage(contactNo, message);
+    const QString replySentence = sms::sentenceOf(reply);
     lastMessage_ = message;
-    lastReply_ = reply;
-    logged.reply = reply;
-    logged.sent = reply == sms::SuccessText;
+    lastReply_ = replySentence;
+    logged.reply = replySentence;
+    logged.sent = reply == sms::GatewayReply::Accepted;
     logged.delivery = sms::Delivery::Answered;
     // The row written before the post is completed; kept for later when the file refuses it.
     const auto logAlone = [&] {
         try {
-            sms::ReminderLog(bills.database()).record(logged);
+            sms::ReminderLog(db).record(logged);
         } catch (const DataError&) {
             sentNotStored_.rememberLog(logged);
         }
     };
 
-    if (reply != sms::SuccessText) {
+    if (reply != sms::GatewayReply::Accepted) {
         logAlone();
     } else {
-        if (!billing::standOnBill(bills, billId)) {
+        if (!grid.showsBill(id)) {
             logAlone();
             reportDatabaseError(dialogs_, QStringLiteral("The bill is no longer in the file."));
         } else {
@@ -125,15 +117,20 @@ void ManualSender::send(DataSource& bills, const ListRow& student)
             const int sent = sentNotStored_.countOf(id, countSeen) + 1;
             QString refusal;
             try {
-                sms::ReminderService(bills.database()).markSent(id, sent, &logged, countSeen);
+                sms::ReminderService(db).markSent(id, sent, &logged, countSeen);
             } catch (const DataError& error) {
                 refusal = error.text();
             }
             if (refusal.isEmpty()) {
                 sentNotStored_.forget(id);
-                billing::reloadOnBill(bills, billId);
-                // The file takes changes again: counts it refused before go in too.
-                sentNotStored_.store(bills.database());
+                grid.reloadOnBill(id);
+                // The file takes changes again: counts it refused before go in too. Refused
+                // again, they stay remembered for the automatic sender's next try, and the
+                // switch's caption keeps saying so.
+                try {
+                    sentNotStored_.store(db);
+                } catch (const DataError&) {
+                }
                 automaticSender_.showNotes();
             } else {
                 // The reminder is out. Kept as sent, it is not posted again by the automatic
@@ -149,5 +146,5 @@ void ManualSender::send(DataSource& bills, const ListRow& student)
             }
         }
     }
-    dialogs_.inform(reply);
+    dialogs_.inform(replySentence);
 }

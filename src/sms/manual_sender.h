@@ -5,9 +5,10 @@
 #include "browse/list_row.h"
 
 class AutomaticSender;
+class BillingGrid;
 class Clock;
-class DataSource;
 class Dialogs;
+struct ShownBill;
 class ReminderPoster;
 
 namespace sms {
@@ -21,8 +22,9 @@ public:
     ManualSender(Dialogs& dialogs, ReminderPoster& poster, sms::SentMemory& sentNotStored,
                  AutomaticSender& automaticSender, QString dataFolder, Clock& clock);
 
-    // Sends the reminder of the current bill to the student's guardian.
-    void send(DataSource& bills, const ListRow& student);
+    // Sends the reminder of the bill, as the billing grid showed it when the cashier clicked,
+    // to the student's guardian. The grid shows the bill's new count after the send.
+    void send(const ShownBill& shown, const ListRow& student, BillingGrid& grid);
 
     // The text of the last reminder posted, and the reply the cashier was shown.
     const QString& lastMessage() const { return lastMessage_; }

@@ -12,7 +12,7 @@ ReminderPoster::ReminderPoster(QWidget* window, GatewaySettings gateway,
 {
 }
 
-QString ReminderPoster::SendSMSMessage(const QString& Numberz, const QString& Messagez)
+sms::GatewayReply ReminderPoster::SendSMSMessage(const QString& Numberz, const QString& Messagez)
 {
     ++postsUnderWay_;
     const auto paint = [this](const QColor& colour) {

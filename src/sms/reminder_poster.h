@@ -22,8 +22,8 @@ public:
     // the post makes before it blocks).
     bool busy() const { return postsUnderWay_ > 0; }
 
-    // The gateway's reply as a sentence for the cashier.
-    QString SendSMSMessage(const QString& Numberz, const QString& Messagez);
+    // The gateway's reply (sms::sentenceOf gives the cashier's sentence).
+    sms::GatewayReply SendSMSMessage(const QString& Numberz, const QString& Messagez);
 
 private:
     QPointer<QWidget> window_;

@@ -28,11 +28,6 @@ QString newConnectionName()
     return QStringLiteral("duepost-sender-%1").arg(++opened);
 }
 
-int doubled(int ms, int first, int longest)
-{
-    return ms <= 0 ? first : std::min(longest, ms * 2);
-}
-
 }  // namespace
 
 ReminderRound::ReminderRound(QString databaseAddress, GatewaySettings gateway, const Clock& clock,
@@ -42,7 +37,9 @@ ReminderRound::ReminderRound(QString databaseAddress, GatewaySettings gateway, c
       clock_(clock),
       sentNotStored_(sentNotStored),
       timings_(timings),
-      gateway_(std::make_unique<GatewayConnection>(std::move(gateway)))
+      gateway_(std::make_unique<GatewayConnection>(std::move(gateway))),
+      reconnectWait_(timings.firstReconnectMs, timings.longestReconnectMs),
+      faultBackoff_(timings.firstBackoffMs, timings.longestBackoffMs)
 {
 }
 
@@ -58,6 +55,14 @@ int ReminderRound::settleInterruptedPosts(const QSqlDatabase& db, const QDateTim
     if (Dialect::of(db).holdStatement(Dialect::Serialised::AutomaticSender).isEmpty())
         return log.markInterruptedAsUnsure();
     return log.markInterruptedAsUnsure(now.addSecs(-LongestPostSeconds));
+}
+
+int ReminderRound::settleInterruptedPosts(const QString& databaseAddress, const QDateTime& now)
+{
+    database::WorkConnection work(databaseAddress);
+    if (!work.isOpen())
+        throw DataError(work.errorText());
+    return settleInterruptedPosts(work.db(), now);
 }
 
 bool ReminderRound::takeCountsStored()
@@ -90,12 +95,12 @@ int ReminderRound::reconnectWait(const QString& problem)
         holdsLock_ = false;
         database::closeConnection(connection_);
     }
-    reconnectMs_ = doubled(reconnectMs_, timings_.firstReconnectMs, timings_.longestReconnectMs);
+    const int wait = reconnectWait_.next();
     status_.state = RoundStatus::State::NoDatabase;
     if (!problem.isEmpty())
         status_.problem = problem;
-    status_.nextTry = clock_.now().addMSecs(reconnectMs_);
-    return reconnectMs_;
+    status_.nextTry = clock_.now().addMSecs(wait);
+    return wait;
 }
 
 bool ReminderRound::holdSendingLock()
@@ -135,16 +140,20 @@ int ReminderRound::step()
         // Reminders already accepted are recorded before another goes out; while the file
         // refuses them nothing new is sent, since its count could not be stored either.
         if (!sentNotStored_.isEmpty()) {
-            if (!sentNotStored_.store(db)) {
+            bool stored = false;
+            try {
+                stored = sentNotStored_.store(db);
+            } catch (const DataError& error) {
+                // The file refuses the counts, which is told as such, not as a lost database.
+                status_.problem = error.text();
+            }
+            if (!stored) {
                 status_.state = RoundStatus::State::NotStored;
-                status_.problem = sentNotStored_.lastError();
-                reconnectMs_ =
-                    doubled(reconnectMs_, timings_.firstReconnectMs, timings_.longestReconnectMs);
-                return reconnectMs_;
+                return reconnectWait_.next();
             }
             countsStored_ = true;
         }
-        reconnectMs_ = 0;
+        reconnectWait_.reset();
         if (faultWait_.remainingTime() > 0) {
             status_.state = RoundStatus::State::GatewayFault;
             return int(faultWait_.remainingTime());
@@ -291,7 +300,7 @@ int ReminderRound::afterPost(int index, LogEntry& logged, int countSeen, Gateway
     status_.handshakes = gateway_->handshakes();
     int wait = 0;
     if (reply == GatewayReply::Accepted) {
-        faultsInARow_ = 0;
+        faultBackoff_.reset();
         sent_.insert(rowId);
         try {
             ReminderService(db).markSent(rowId, 1, &logged, countSeen);
@@ -312,7 +321,7 @@ int ReminderRound::afterPost(int index, LogEntry& logged, int countSeen, Gateway
             unsure_.insert(rowId);
             wait = gatewayFault();
         } else if (refusesOnlyThisReminder(reply)) {
-            faultsInARow_ = 0;
+            faultBackoff_.reset();
             retryAfter_.insert(rowId, clock_.now().addSecs(timings_.refusedWaitSeconds));
         } else {
             // The gateway or the account is at fault, not this reminder: it goes first again
@@ -327,11 +336,7 @@ int ReminderRound::afterPost(int index, LogEntry& logged, int countSeen, Gateway
 
 int ReminderRound::gatewayFault()
 {
-    ++faultsInARow_;
-    int wait = timings_.firstBackoffMs;
-    for (int i = 1; i < faultsInARow_ && wait < timings_.longestBackoffMs; ++i)
-        wait *= 2;
-    wait = std::min(wait, timings_.longestBackoffMs);
+    const int wait = faultBackoff_.next();
     faultWait_.setRemainingTime(wait);
     status_.state = RoundStatus::State::GatewayFault;
     status_.nextTry = clock_.now().addMSecs(wait);

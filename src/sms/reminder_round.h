@@ -11,6 +11,7 @@
 #include <QVector>
 #include <memory>
 
+#include "data/lost_connection.h"
 #include "sms/gateway_client.h"
 #include "sms/reminder_service.h"
 
@@ -24,10 +25,10 @@ class SentMemory;
 // The automatic sender's waits. Tests shorten them; the clock decides only the 15 minutes of a
 // refused bill, since they are measured against the day's reminder times.
 struct RoundTimings {
-    int idleLookMs = 10000;  // between looks at the day's bills while none is due
+    int idleLookMs = 10000;      // between looks at the day's bills while none is due
     int firstBackoffMs = 30000;  // after a gateway fault; doubled with each fault in a row
     int longestBackoffMs = 15 * 60 * 1000;
-    int lockLookMs = 5000;  // between tries of the sending lock another computer holds
+    int lockLookMs = 5000;        // between tries of the sending lock another computer holds
     int firstReconnectMs = 1000;  // the database refused or was lost; doubled up to
     int longestReconnectMs = 60000;
     qint64 refusedWaitSeconds = 15 * 60;  // a refused bill, or one without its student
@@ -48,13 +49,13 @@ struct RoundStatus {
     int billsToday = 0;  // the day's bills with a reminder
     int sentToday = 0;   // of them, those counted as sent (by either sender, any window)
     QDateTime nextTry;
-    QString lastReply;  // the gateway's last sentence
-    QString problem;    // the engine's text (NotStored, NoDatabase)
+    QString lastReply;                      // the gateway's last sentence
+    QString problem;                        // the engine's text (NotStored, NoDatabase)
     QHash<qint64, QString> withoutStudent;  // bill -> the student number it names
-    int refusedWaiting = 0;  // refused bills waiting their turn
-    int unsure = 0;  // the day's bills whose post was cut off, left to the cashier
+    int refusedWaiting = 0;                 // refused bills waiting their turn
+    int unsure = 0;        // the day's bills whose post was cut off, left to the cashier
     QDateTime tookOverAt;  // when this sender took the sending over from another computer
-    long handshakes = 0;  // TLS connections made to the gateway
+    long handshakes = 0;   // TLS connections made to the gateway
 };
 
 // The day's reminders, posted one after another as fast as the gateway answers (or at the
@@ -83,6 +84,9 @@ public:
     // become unsure. A server's other windows may be posting now, so there only those begun
     // longer ago than any post can last are.
     static int settleInterruptedPosts(const QSqlDatabase& db, const QDateTime& now);
+    // The same on a connection of its own; throws DataError when the database cannot be
+    // reached or refuses the change.
+    static int settleInterruptedPosts(const QString& databaseAddress, const QDateTime& now);
 
 private:
     bool connect();
@@ -104,8 +108,8 @@ private:
     bool connected_ = false;
     bool holdsLock_ = false;
     bool waitedForLock_ = false;
-    int reconnectMs_ = 0;
-    int faultsInARow_ = 0;
+    database::RetryWait reconnectWait_;
+    database::RetryWait faultBackoff_;
     QDeadlineTimer faultWait_;
     QElapsedTimer sincePost_;
     bool countsStored_ = false;

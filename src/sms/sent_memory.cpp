@@ -3,7 +3,6 @@
 #include <QMutexLocker>
 #include <mutex>
 
-#include "data/data_error.h"
 #include "sms/reminder_service.h"
 
 namespace sms {
@@ -44,12 +43,6 @@ void SentMemory::forget(qint64 rowId)
     counts_.remove(rowId);
 }
 
-QString SentMemory::lastError() const
-{
-    const QMutexLocker lock(&mutex_);
-    return lastError_;
-}
-
 bool SentMemory::store(const QSqlDatabase& db)
 {
     const std::unique_lock<QMutex> storing(storing_, std::try_to_lock);
@@ -65,25 +58,15 @@ bool SentMemory::store(const QSqlDatabase& db)
         logs = logs_;
     }
     // Written outside the lock: the file may keep the writer waiting, and the other sender
-    // must not wait with it.
-    QString refusal;
-    try {
-        ReminderService(db).storeCounts(counts, logs);
-    } catch (const DataError& error) {
-        refusal = error.text();
-    }
+    // must not wait with it. A refusal leaves everything remembered and reaches the caller.
+    ReminderService(db).storeCounts(counts, logs);
     const QMutexLocker lock(&mutex_);
-    if (!refusal.isEmpty()) {
-        lastError_ = refusal;
-        return false;
-    }
     // What was remembered meanwhile stays for the next time.
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
         if (counts_.value(it.key(), -1) == it.value())
             counts_.remove(it.key());
     }
     logs_.remove(0, logs.size());
-    lastError_.clear();
     return counts_.isEmpty() && logs_.isEmpty();
 }
 

@@ -29,18 +29,16 @@ public:
     void forget(qint64 rowId);
 
     // Writes every remembered count on the connection, all of them or none. True when nothing
-    // is left to store; otherwise everything stays remembered and lastError() says why.
-    // A bill deleted in the meantime needs no count and is forgotten. While the other sender is
-    // storing them, this gives false at once.
+    // is left to store; false while the other sender is storing them (at once) or when more
+    // were remembered meanwhile. Throws DataError when the file refuses them: everything then
+    // stays remembered. A bill deleted in the meantime needs no count and is forgotten.
     bool store(const QSqlDatabase& db);
-    QString lastError() const;
 
 private:
     mutable QMutex mutex_;
     QMutex storing_;  // one store at a time, so that no row is written twice
     QHash<qint64, int> counts_;
     QVector<LogEntry> logs_;
-    QString lastError_;
 };
 
 }  // namespace sms
