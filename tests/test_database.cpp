@@ -114,6 +114,7 @@ private slots:
     void ensureSchemaAddsAMissingTableKeepingRows();
     void ensureSchemaRefusesAFileThatIsNoDatabase();
     void ensureSchemaOnACompleteFileChangesNothing();
+    void ensureSchemaRunsOnlyWhatIsMissingOrDue();
 
     void connectionHasTheSharedSettings();
     void connectionToAMissingFileCreatesNothing();
@@ -439,6 +440,51 @@ void TestDatabase::ensureSchemaOnACompleteFileChangesNothing()
     // reminder log with its two indexes and the one that lets a bill be claimed for sending
     // once, and the periods' accounts with their index and three triggers and the billing
     // periods with their index
+    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 33);
+}
+
+// The step reads the schema tables and runs a statement only while its object is missing or
+// its condition holds: a complete file is not written at all (a writer holding it does not
+// hold up the start), a summary refill runs only when its triggers are missing, and a missing
+// index alone is made again.
+void TestDatabase::ensureSchemaRunsOnlyWhatIsMissingOrDue()
+{
+    QCOMPARE(database::CreateMainDatabase(path_), QString());
+    database::WorkConnection work(path_);
+    QVERIFY(exec(work.db(), QStringLiteral("INSERT INTO TableOfBill(IDNo, YearName, GradeName, "
+                                           "SectionName, AmountFee) VALUES ('000001', 'Y', "
+                                           "'G', 'S', 1500), ('000001', 'Y', 'G', 'S', 1500)")));
+    const QString summary = QStringLiteral("SELECT Bills FROM PeriodSummary WHERE IDNo = '000001'");
+    QCOMPARE(scalar(work.db(), summary).toInt(), 2);
+
+    // Another window in the middle of a write: a start that wrote would wait for it and fail.
+    database::WorkConnection writer(path_);
+    QVERIFY(exec(writer.db(), QStringLiteral("BEGIN IMMEDIATE")));
+    QCOMPARE(database::ensureSchema(path_), QString());
+    QVERIFY(exec(writer.db(), QStringLiteral("COMMIT")));
+
+    // A wrong count stays while the triggers are there (nothing refills it)...
+    QVERIFY(exec(work.db(), QStringLiteral("UPDATE PeriodSummary SET Bills = 7")));
+    QCOMPARE(database::ensureSchema(path_), QString());
+    QCOMPARE(scalar(work.db(), summary).toInt(), 7);
+    // ...and is counted again from the bills once one of them is missing, which is made again.
+    QVERIFY(exec(work.db(), QStringLiteral("DROP TRIGGER PeriodSummary_Update")));
+    QCOMPARE(database::ensureSchema(path_), QString());
+    QCOMPARE(scalar(work.db(), summary).toInt(), 2);
+    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
+                                              "'PeriodSummary_Update'"))
+                 .toInt(),
+             1);
+
+    // An index dropped by hand comes back; the receipt counter keeps its number.
+    QVERIFY(exec(work.db(), QStringLiteral("UPDATE ReceiptCounter SET LastNo = 41")));
+    QVERIFY(exec(work.db(), QStringLiteral("DROP INDEX StudentRecord_Name")));
+    QCOMPARE(database::ensureSchema(path_), QString());
+    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
+                                              "'StudentRecord_Name'"))
+                 .toInt(),
+             1);
+    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT LastNo FROM ReceiptCounter")).toInt(), 41);
     QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 33);
 }
 

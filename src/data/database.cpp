@@ -1,18 +1,22 @@
 #include "data/database.h"
 
 #include <QAtomicInteger>
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QSysInfo>
 #include <QUrl>
 #include <QUrlQuery>
+#include <optional>
 
 #include "data/dialect.h"
 
@@ -93,28 +97,109 @@ const char* const IndexStatements[] = {
 // Two windows starting at once against one server make the schema one after the other.
 const qint64 SchemaLockKey = 0x4475655363686d61;  // "DueSchma"
 
-QStringList schemaStatements(const Dialect& dialect)
+SchemaSteps schemaSteps(const Dialect& dialect)
 {
-    QStringList statements;
+    SchemaSteps steps;
     if (dialect.isServer()) {
         // Completing a large school's tables may take longer than a cashier's lock wait.
-        statements << QStringLiteral("SET LOCAL lock_timeout = '120s'");
-        statements << QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(SchemaLockKey);
-        statements << server_schema::preamble();
+        steps << QStringLiteral("SET LOCAL lock_timeout = '120s'");
+        steps << QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(SchemaLockKey);
+        steps << server_schema::preamble();
     }
-    statements << createStudentRecord(dialect) << createTableOfBill(dialect);
+    steps << createStudentRecord(dialect) << createTableOfBill(dialect);
     for (const char* index : IndexStatements)
-        statements << QLatin1String(index);
+        steps << QString::fromLatin1(index);
     if (dialect.isServer())
-        statements << server_schema::studentIndexes();
-    statements << (dialect.isServer() ? server_schema::periodSummaryStatements()
-                                      : period_summary::schemaStatements());
-    statements << period_accounts::schemaStatements(dialect);
-    statements << payment_journal_schema::statements(dialect);
-    statements << reminder_log_schema::statements(dialect);
+        steps << server_schema::studentIndexes();
+    steps << (dialect.isServer() ? server_schema::periodSummaryStatements()
+                                 : period_summary::schemaStatements());
+    steps << period_accounts::schemaStatements(dialect);
+    steps << payment_journal_schema::statements(dialect);
+    steps << reminder_log_schema::statements(dialect);
     if (dialect.isServer())
-        statements << server_schema::changeNoticeStatements();
-    return statements;
+        steps << server_schema::changeNoticeStatements();
+    return steps;
+}
+
+// The name of the object a "CREATE ... IF NOT EXISTS <name>" statement makes, in lower case;
+// empty for any other statement.
+QString createdObject(const QString& statement)
+{
+    static const QRegularExpression create(
+        QStringLiteral("^\\s*CREATE\\s+(?:UNIQUE\\s+)?(?:TABLE|INDEX|TRIGGER|VIEW)\\s+IF\\s+NOT\\s+"
+                       "EXISTS\\s+(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return create.match(statement).captured(1).toLower();
+}
+
+// The names of the tables, indexes, triggers and views in the file, in lower case.
+std::optional<QSet<QString>> existingObjects(const QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master")))
+        return std::nullopt;
+    QSet<QString> names;
+    while (query.next())
+        names.insert(query.value(0).toString().toLower());
+    return names;
+}
+
+// Whether the step is to run: its condition holding (a condition that cannot be read runs the
+// statement, which then tells what is wrong), or the object it makes missing. Without the
+// names (the server, whose step makes its functions and triggers again each time, under a
+// lock that orders the windows starting at once) every statement but a conditional one runs.
+bool stepNeeded(const QSqlDatabase& db, const SchemaStep& step,
+                const std::optional<QSet<QString>>& existing)
+{
+    if (!step.when.isEmpty()) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        return !query.exec(QStringLiteral("SELECT ") + step.when) || !query.next() ||
+               query.value(0).toBool();
+    }
+    const QString object = createdObject(step.statement);
+    return !existing || object.isEmpty() || !existing->contains(object);
+}
+
+// Runs the steps that are needed, in one transaction; gives the first failure's text, with
+// nothing of them kept, or an empty text. A file with everything in place is only read: no
+// transaction is begun, so that a start neither writes nor waits for another writer.
+QString runSchemaSteps(QSqlDatabase& db, const SchemaSteps& steps)
+{
+    const bool file = !Dialect::of(db).isServer();
+    std::optional<QSet<QString>> existing;
+    if (file) {
+        existing = existingObjects(db);
+        const bool any = std::any_of(steps.cbegin(), steps.cend(), [&](const SchemaStep& step) {
+            return stepNeeded(db, step, existing);
+        });
+        if (!any)
+            return {};
+    }
+    if (!db.transaction())
+        return engineText(db.lastError());
+    // Read again inside the transaction: another window may have made them meanwhile.
+    if (file)
+        existing = existingObjects(db);
+    QSqlQuery query(db);
+    for (const SchemaStep& step : steps) {
+        if (!stepNeeded(db, step, existing))
+            continue;
+        if (!query.exec(step.statement)) {
+            const QString error = engineText(query.lastError());
+            query.finish();
+            db.rollback();
+            return error;
+        }
+    }
+    query.finish();
+    if (!db.commit()) {
+        const QString error = engineText(db.lastError());
+        db.rollback();
+        return error;
+    }
+    return {};
 }
 
 // A file that an older program made, or that predates the version, gets this one's.
@@ -185,30 +270,6 @@ QString existingFileUri(const QString& path)
     QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     url.setQuery(QStringLiteral("mode=rw"));
     return url.toString(QUrl::FullyEncoded);
-}
-
-// Runs the statements in one transaction; gives the first failure's text, with nothing of
-// them kept, or an empty text.
-QString runInTransaction(QSqlDatabase& db, const QStringList& statements)
-{
-    if (!db.transaction())
-        return engineText(db.lastError());
-    QSqlQuery query(db);
-    for (const QString& sql : statements) {
-        if (!query.exec(sql)) {
-            const QString error = engineText(query.lastError());
-            query.finish();
-            db.rollback();
-            return error;
-        }
-    }
-    query.finish();
-    if (!db.commit()) {
-        const QString error = engineText(db.lastError());
-        db.rollback();
-        return error;
-    }
-    return {};
 }
 
 // The sixteen bytes every SQLite database file begins with. An empty file is a database
@@ -455,7 +516,7 @@ QString CreateMainDatabase(const QString& path)
                 // A rollback journal rather than a write-ahead log while building: the commit
                 // lands in the file itself, so the file alone can be renamed afterwards.
                 QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=FULL"));
-                error = runInTransaction(db, schemaStatements(Dialect::sqlite()));
+                error = runSchemaSteps(db, schemaSteps(Dialect::sqlite()));
                 if (error.isEmpty())
                     stampSchemaVersion(db);
                 db.close();
@@ -494,7 +555,7 @@ QString ensureSchema(const QString& address)
         if (db.isOpen()) {
             if (!server)
                 period_summary::noticeLongFilling(db);
-            error = runInTransaction(db, schemaStatements(Dialect::of(db)));
+            error = runSchemaSteps(db, schemaSteps(Dialect::of(db)));
             if (error.isEmpty() && !server)
                 stampSchemaVersion(db);
             if (!error.isEmpty())

@@ -4,7 +4,7 @@
 
 namespace payment_journal_schema {
 
-QStringList statements(const Dialect& d)
+SchemaSteps statements(const Dialect& d)
 {
     // The receipt number is the row's key and comes from the counter, never from the largest
     // number on file, so that no number is handed out twice even if rows were ever lost. The
@@ -24,15 +24,16 @@ QStringList statements(const Dialect& d)
         d.moneyColumn(QStringLiteral("BillBalance")),
         d.moneyColumn(QStringLiteral("PeriodBalance")),
     };
-    QStringList statements = {
+    SchemaSteps statements = {
         QStringLiteral("CREATE TABLE IF NOT EXISTS PaymentJournal (%1)")
             .arg(columns.join(QStringLiteral(", "))),
         QStringLiteral("CREATE TABLE IF NOT EXISTS ReceiptCounter "
                        "(%1 CHECK (Id = 1), LastNo BIGINT NOT NULL)")
             .arg(d.integerKeyColumn(QStringLiteral("Id"))),
-        QStringLiteral("INSERT INTO ReceiptCounter(Id, LastNo) "
-                       "SELECT 1, COALESCE(MAX(ReceiptNo), 0) FROM PaymentJournal WHERE true "
-                       "ON CONFLICT DO NOTHING"),
+        {QStringLiteral("INSERT INTO ReceiptCounter(Id, LastNo) "
+                        "SELECT 1, COALESCE(MAX(ReceiptNo), 0) FROM PaymentJournal WHERE true "
+                        "ON CONFLICT DO NOTHING"),
+         QStringLiteral("NOT EXISTS (SELECT 1 FROM ReceiptCounter)")},
         // The day's collections are a range of times; a bill's receipts are found by its
         // billing and its id.
         QStringLiteral("CREATE INDEX IF NOT EXISTS PaymentJournal_Time ON PaymentJournal"

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "data/schema_step.h"
+
 class Dialect;
 
 // The payment journal's table, its receipt counter and their indexes (the journal itself is
@@ -9,6 +11,6 @@ class Dialect;
 // and a file with them is left as it is.
 namespace payment_journal_schema {
 
-QStringList statements(const Dialect& dialect);
+SchemaSteps statements(const Dialect& dialect);
 
 }  // namespace payment_journal_schema

@@ -107,7 +107,7 @@ QString takeOut(const Dialect& d, const QString& bill, const QString& account)
              withoutEntry(d, bill));
 }
 
-QStringList fileStatements(const Dialect& d)
+SchemaSteps fileStatements(const Dialect& d)
 {
     const QString lacking = lacksTriggers(d);
     const auto periodNo = [](const QString& bill) {
@@ -149,25 +149,28 @@ QStringList fileStatements(const Dialect& d)
                        "NOT NULL, Paid INTEGER NOT NULL, Schedule TEXT NOT NULL)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS PeriodAccounts_Account ON PeriodAccounts"
                        "(IDNo, PeriodNo)"),
-        QStringLiteral("DELETE FROM PeriodAccounts WHERE rowid IN (SELECT rowid FROM "
-                       "PeriodAccounts LIMIT %1)")
-            .arg(fillLimit),
+        {QStringLiteral("DELETE FROM PeriodAccounts WHERE rowid IN (SELECT rowid FROM "
+                        "PeriodAccounts LIMIT %1)")
+             .arg(fillLimit),
+         lacking},
         // Grouped as the columns compare (without regard to case): one row per period, in
         // whichever of its spellings the engine meets first; read in the order of the bills'
         // indexes, so that nothing is sorted. Whether to fill at all is the statements' limit
         // (every row, or none): as a condition beside the others, the engine walked every bill
         // at every start to find it false.
-        QStringLiteral("INSERT INTO BillingPeriods(YearName, GradeName, SectionName) SELECT "
-                       "YearName, GradeName, SectionName FROM TableOfBill AS Bill WHERE IDNo IS "
-                       "NOT NULL AND NOT EXISTS (SELECT 1 FROM BillingPeriods WHERE %2) "
-                       "GROUP BY YearName, GradeName, SectionName LIMIT %1")
-            .arg(fillLimit, textsOf(bill, QStringLiteral("IS"))),
-        QStringLiteral("INSERT INTO PeriodAccounts(IDNo, PeriodNo, Bills, Fees, Paid, Schedule) "
-                       "SELECT IDNo, %1, count(*), sum(%2), sum(%3), ';' || group_concat(%4, '') "
-                       "FROM TableOfBill AS Bill WHERE IDNo IS NOT NULL "
-                       "GROUP BY IDNo, YearName, GradeName, SectionName LIMIT %5")
-            .arg(periodNo(bill), cents(d, bill, "AmountFee"), cents(d, bill, "PaidAmount"),
-                 entry(d, bill), fillLimit),
+        {QStringLiteral("INSERT INTO BillingPeriods(YearName, GradeName, SectionName) SELECT "
+                        "YearName, GradeName, SectionName FROM TableOfBill AS Bill WHERE IDNo IS "
+                        "NOT NULL AND NOT EXISTS (SELECT 1 FROM BillingPeriods WHERE %2) "
+                        "GROUP BY YearName, GradeName, SectionName LIMIT %1")
+             .arg(fillLimit, textsOf(bill, QStringLiteral("IS"))),
+         lacking},
+        {QStringLiteral("INSERT INTO PeriodAccounts(IDNo, PeriodNo, Bills, Fees, Paid, Schedule) "
+                        "SELECT IDNo, %1, count(*), sum(%2), sum(%3), ';' || group_concat(%4, "
+                        "'') FROM TableOfBill AS Bill WHERE IDNo IS NOT NULL "
+                        "GROUP BY IDNo, YearName, GradeName, SectionName LIMIT %5")
+             .arg(periodNo(bill), cents(d, bill, "AmountFee"), cents(d, bill, "PaidAmount"),
+                  entry(d, bill), fillLimit),
+         lacking},
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS PeriodAccounts_Insert AFTER INSERT ON "
                        "TableOfBill BEGIN ") +
             putIn + QStringLiteral("END"),
@@ -181,7 +184,7 @@ QStringList fileStatements(const Dialect& d)
     };
 }
 
-QStringList serverStatements(const Dialect& d)
+SchemaSteps serverStatements(const Dialect& d)
 {
     const QString lacking = lacksTriggers(d);
     const QString bill = QStringLiteral("Bill");
@@ -232,13 +235,14 @@ QStringList serverStatements(const Dialect& d)
                        "Schedule TEXT NOT NULL)"),
         QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS PeriodAccounts_Account ON "
                        "PeriodAccounts(IDNo, PeriodNo)"),
-        QStringLiteral("DELETE FROM PeriodAccounts WHERE ") + lacking,
-        QStringLiteral("INSERT INTO BillingPeriods(YearName, GradeName, SectionName) SELECT "
-                       "min(YearName), min(GradeName), min(SectionName) FROM TableOfBill WHERE "
-                       "IDNo IS NOT NULL AND %1 GROUP BY YearName, GradeName, SectionName "
-                       "ON CONFLICT DO NOTHING")
-            .arg(lacking),
-        QStringLiteral("INSERT INTO PeriodAccounts(IDNo, PeriodNo, Bills, Fees, Paid, Schedule) "
+        {QStringLiteral("DELETE FROM PeriodAccounts WHERE ") + lacking, lacking},
+        {QStringLiteral("INSERT INTO BillingPeriods(YearName, GradeName, SectionName) SELECT "
+                        "min(YearName), min(GradeName), min(SectionName) FROM TableOfBill WHERE "
+                        "IDNo IS NOT NULL AND %1 GROUP BY YearName, GradeName, SectionName "
+                        "ON CONFLICT DO NOTHING")
+             .arg(lacking),
+         lacking},
+        {QStringLiteral("INSERT INTO PeriodAccounts(IDNo, PeriodNo, Bills, Fees, Paid, Schedule) "
                        "SELECT min(Bill.IDNo), Period.PeriodNo, count(*), sum(%1), sum(%2), ';' "
                        "|| string_agg(%3, '') FROM TableOfBill AS Bill JOIN BillingPeriods AS "
                        "Period ON %4 WHERE Bill.IDNo IS NOT NULL AND %5 "
@@ -251,6 +255,7 @@ QStringList serverStatements(const Dialect& d)
                      "(coalesce(Bill.YearName, chr(1)::citext), coalesce(Bill.GradeName, "
                      "chr(1)::citext), coalesce(Bill.SectionName, chr(1)::citext))"),
                  lacking),
+         lacking},
         QStringLiteral("CREATE OR REPLACE FUNCTION PeriodAccounts_Keep() RETURNS trigger "
                        "LANGUAGE plpgsql AS $$ DECLARE bill_period BIGINT; BEGIN "
                        "IF TG_OP = 'UPDATE' THEN IF ") +
@@ -270,7 +275,7 @@ QStringList serverStatements(const Dialect& d)
 
 }  // namespace
 
-QStringList schemaStatements(const Dialect& dialect)
+SchemaSteps schemaStatements(const Dialect& dialect)
 {
     return dialect.isServer() ? serverStatements(dialect) : fileStatements(dialect);
 }

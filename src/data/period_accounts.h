@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+
+#include "data/schema_step.h"
 #include <QVariant>
 #include <QVector>
 
@@ -30,7 +32,7 @@ inline const QString PeriodsTable = QStringLiteral("BillingPeriods");
 // The statements that make the table and its triggers, and fill it from the bills when it is
 // new (or lost a trigger); run in the schema step's transaction, they change nothing on a
 // database that already has it.
-QStringList schemaStatements(const Dialect& dialect);
+SchemaSteps schemaStatements(const Dialect& dialect);
 
 // The engine's own names of the triggers, as its catalogue lists them.
 QStringList triggerNames(const Dialect& dialect);

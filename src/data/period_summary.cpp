@@ -75,9 +75,10 @@ QString hasTwoSpellings(const char* idNo)
 
 }  // namespace
 
-QStringList schemaStatements()
+SchemaSteps schemaStatements()
 {
     const QString lacking = lacksTriggers();
+    // The refills carry their condition inline as well, for a caller that runs them all.
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS PeriodSummary (IDNo TEXT COLLATE NOCASE, "
                        "YearName TEXT COLLATE NOCASE, GradeName TEXT COLLATE NOCASE, "
@@ -86,12 +87,13 @@ QStringList schemaStatements()
             QStringLiteral(" (IDNo TEXT COLLATE NOCASE NOT NULL)"),
         QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS PeriodSpellings_IDNo ON ") +
             SpellingsTable + QStringLiteral("(IDNo)"),
-        QStringLiteral("DELETE FROM PeriodSummary WHERE ") + lacking,
-        QStringLiteral("DELETE FROM ") + SpellingsTable + QStringLiteral(" WHERE ") + lacking,
+        {QStringLiteral("DELETE FROM PeriodSummary WHERE ") + lacking, lacking},
+        {QStringLiteral("DELETE FROM ") + SpellingsTable + QStringLiteral(" WHERE ") + lacking,
+         lacking},
         // Filled from the bills' index in one pass, grouped as the index orders them
         // (without regard to case); a period written in more than one spelling is marked
         // and then counted spelling by spelling, since the list shows each as it is written.
-        QStringLiteral("INSERT INTO PeriodSummary(IDNo, YearName, GradeName, SectionName, Bills) "
+        {QStringLiteral("INSERT INTO PeriodSummary(IDNo, YearName, GradeName, SectionName, Bills) "
                        "SELECT IDNo, YearName, GradeName, SectionName, CASE WHEN "
                        "min(IDNo COLLATE BINARY) IS max(IDNo COLLATE BINARY) AND "
                        "min(YearName COLLATE BINARY) IS max(YearName COLLATE BINARY) AND "
@@ -99,7 +101,8 @@ QStringList schemaStatements()
                        "min(SectionName COLLATE BINARY) IS max(SectionName COLLATE BINARY) "
                        "THEN count(*) ELSE -1 END FROM TableOfBill WHERE ") +
             lacking + QStringLiteral(" GROUP BY IDNo, YearName, GradeName, SectionName"),
-        QStringLiteral("INSERT INTO PeriodSummary(IDNo, YearName, GradeName, SectionName, Bills) "
+         lacking},
+        {QStringLiteral("INSERT INTO PeriodSummary(IDNo, YearName, GradeName, SectionName, Bills) "
                        "SELECT Bill.IDNo, Bill.YearName, Bill.GradeName, Bill.SectionName, "
                        "count(*) FROM PeriodSummary AS Mixed JOIN TableOfBill AS Bill "
                        "ON Bill.IDNo IS Mixed.IDNo AND Bill.YearName IS Mixed.YearName AND "
@@ -108,11 +111,13 @@ QStringList schemaStatements()
             lacking +
             QStringLiteral(" GROUP BY Bill.IDNo COLLATE BINARY, Bill.YearName COLLATE BINARY, "
                            "Bill.GradeName COLLATE BINARY, Bill.SectionName COLLATE BINARY"),
-        QStringLiteral("DELETE FROM PeriodSummary WHERE Bills < 0 AND ") + lacking,
-        QStringLiteral("INSERT OR IGNORE INTO ") + SpellingsTable +
-            QStringLiteral("(IDNo) SELECT IDNo FROM PeriodSummary WHERE IDNo IS NOT NULL AND ") +
-            lacking +
-            QStringLiteral(" GROUP BY IDNo, YearName, GradeName, SectionName HAVING count(*) > 1"),
+         lacking},
+        {QStringLiteral("DELETE FROM PeriodSummary WHERE Bills < 0 AND ") + lacking, lacking},
+        {QStringLiteral("INSERT OR IGNORE INTO ") + SpellingsTable +
+             QStringLiteral("(IDNo) SELECT IDNo FROM PeriodSummary WHERE IDNo IS NOT NULL AND ") +
+             lacking +
+             QStringLiteral(" GROUP BY IDNo, YearName, GradeName, SectionName HAVING count(*) > 1"),
+         lacking},
         // The one index: a student's periods in order. An index led by the year period would
         // tempt the engine to search the summary once per student for a period's rows.
         QStringLiteral("CREATE INDEX IF NOT EXISTS PeriodSummary_Billing ON PeriodSummary"

@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+
+#include "data/schema_step.h"
 #include <functional>
 
 // The billing periods of every student in short: one row per student number, year period,
@@ -21,7 +23,7 @@ inline const QString SpellingsTable = QStringLiteral("PeriodSpellings");
 // The statements that make the summary, fill it from the bills when it is new (or when its
 // triggers went missing) and keep it: run in the transaction of the schema step, they change
 // nothing on a file that already has it.
-QStringList schemaStatements();
+SchemaSteps schemaStatements();
 
 // Whether the schema step will have to fill the summary from the bills of this file.
 bool needsFilling(const QSqlDatabase& db);

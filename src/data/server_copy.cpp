@@ -523,9 +523,9 @@ public:
             execute(server_, definition);
         // Without their triggers, the schema's statements fill the summary and the periods'
         // accounts from the bills and make the triggers again.
-        for (const QString& statement : server_schema::periodSummaryStatements() +
-                                            period_accounts::schemaStatements(Dialect::of(server_)))
-            execute(server_, statement);
+        for (const SchemaStep& step : server_schema::periodSummaryStatements() +
+                                          period_accounts::schemaStatements(Dialect::of(server_)))
+            execute(server_, step.statement);
     }
 
 private:

@@ -91,7 +91,7 @@ QStringList preamble()
     return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext")};
 }
 
-QStringList periodSummaryStatements()
+SchemaSteps periodSummaryStatements()
 {
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS PeriodSummary (rowid BIGINT GENERATED ALWAYS "
@@ -107,21 +107,23 @@ QStringList periodSummaryStatements()
             .arg(ExactKey),
         QStringLiteral("CREATE INDEX IF NOT EXISTS PeriodSummary_Billing ON PeriodSummary"
                        "(IDNo, YearName, GradeName, SectionName)"),
-        QStringLiteral("DELETE FROM PeriodSummary WHERE ") + LacksTrigger,
-        QStringLiteral("DELETE FROM PeriodSpellings WHERE ") + LacksTrigger,
+        {QStringLiteral("DELETE FROM PeriodSummary WHERE ") + LacksTrigger, LacksTrigger},
+        {QStringLiteral("DELETE FROM PeriodSpellings WHERE ") + LacksTrigger, LacksTrigger},
         // Each exact spelling of a period is a row, as the list shows each as it is written;
         // within one group every spelling is the same text, which min() gives back.
-        QStringLiteral("INSERT INTO PeriodSummary(IDNo, YearName, GradeName, SectionName, Bills) "
-                       "SELECT min(IDNo), min(YearName), min(GradeName), min(SectionName), "
-                       "count(*) FROM TableOfBill WHERE ") +
-            LacksTrigger +
-            QStringLiteral(" GROUP BY IDNo::text, YearName::text, GradeName::text, "
-                           "SectionName::text"),
-        QStringLiteral("INSERT INTO PeriodSpellings(IDNo) SELECT min(IDNo) FROM PeriodSummary "
-                       "WHERE IDNo IS NOT NULL AND ") +
-            LacksTrigger +
-            QStringLiteral(" GROUP BY IDNo, YearName, GradeName, SectionName HAVING count(*) > 1 "
-                           "ON CONFLICT DO NOTHING"),
+        {QStringLiteral("INSERT INTO PeriodSummary(IDNo, YearName, GradeName, SectionName, "
+                        "Bills) SELECT min(IDNo), min(YearName), min(GradeName), "
+                        "min(SectionName), count(*) FROM TableOfBill WHERE ") +
+             LacksTrigger +
+             QStringLiteral(" GROUP BY IDNo::text, YearName::text, GradeName::text, "
+                            "SectionName::text"),
+         LacksTrigger},
+        {QStringLiteral("INSERT INTO PeriodSpellings(IDNo) SELECT min(IDNo) FROM PeriodSummary "
+                        "WHERE IDNo IS NOT NULL AND ") +
+             LacksTrigger +
+             QStringLiteral(" GROUP BY IDNo, YearName, GradeName, SectionName HAVING count(*) > "
+                            "1 ON CONFLICT DO NOTHING"),
+         LacksTrigger},
         // The billing view narrowed to a year period (and grade, and section) reads that
         // period's rows alone; made after the first filling, so that a new summary builds it
         // once from its rows.

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "data/schema_step.h"
+
 // What only the server's schema has: the case-insensitive text type, the summary of billing
 // periods kept by a trigger function, and the notices that tell the other windows of a change.
 namespace server_schema {
@@ -14,7 +16,7 @@ inline const QString ChangeChannel = QStringLiteral("duepost_changes");
 // Run before the tables are made.
 QStringList preamble();
 // The summary of billing periods (the embedded engine's is in period_summary), after the bills.
-QStringList periodSummaryStatements();
+SchemaSteps periodSummaryStatements();
 // The students' indexes the other engine does without: the list in its order, the same-name
 // check. After the students' table.
 QStringList studentIndexes();
