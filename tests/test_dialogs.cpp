@@ -9,8 +9,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -21,6 +19,7 @@
 #include <functional>
 
 #include "platform/paged_report.h"
+#include "platform/print_preview.h"
 #include "platform/qt_dialogs.h"
 #include "scripted_dialogs.h"
 
@@ -133,6 +132,7 @@ private slots:
     void saveChooserCancelledGivesNothing();
     void openChooserGivesAnExistingFile();
     void previewShowsTheJobsPages();
+    void previewPaintsOnlyThePagesLookedAt();
     void inputBoxTakesAPastedAnswerOnOneLine();
 };
 
@@ -438,19 +438,70 @@ void TestDialogs::previewShowsTheJobsPages()
     bool seen = false;
     int previewPages = -1;
     QString title;
-    whenShown<QPrintPreviewDialog>(&seen, [&](QPrintPreviewDialog* preview) {
+    whenShown<PrintPreview>(&seen, [&](PrintPreview* preview) {
         title = preview->windowTitle();
-        auto* pages = preview->findChild<QPrintPreviewWidget*>();
-        if (pages)
-            previewPages = pages->pageCount();
+        previewPages = preview->pageCount();
         preview->reject();  // closed without printing
     });
     QVERIFY(!dialogs.print(job));
     QVERIFY(seen);
     QCOMPARE(title, job.title);
-    // The preview paints the job itself: as many pages as its PDF.
+    // The preview lays the job out itself: as many pages as its PDF.
     QCOMPARE(previewPages, pdfInfo(pdf, QStringLiteral("Pages")).toInt());
     QVERIFY(previewPages > 1);
+}
+
+// A list of many pages: the preview counts them before painting any, paints the first and
+// those gone to, not the ones between, and Esc closes it unprinted.
+void TestDialogs::previewPaintsOnlyThePagesLookedAt()
+{
+    if (!havePoppler())
+        QSKIP("pdfinfo (poppler-utils, installed by scripts/setup) is missing");
+    auto report = std::make_shared<PagedReport>();
+    report->addCentred(QStringLiteral("SAN ISIDRO ACADEMY"), PagedReport::Style::Title);
+    for (int section = 1; section <= 4; ++section) {
+        report->addLine(QStringLiteral("SECTION %1").arg(section), PagedReport::Style::Bold);
+        QList<QStringList> rows;
+        for (int i = 1; i <= 400; ++i)
+            rows << QStringList{
+                // Every fifth name runs over its column, onto a second line.
+                i % 5 == 0 ? QStringLiteral("DELA CRUZ Y SANTOS DE LOS REYES, MARIA CONCEPCION "
+                                            "%1")
+                                 .arg(i)
+                           : QStringLiteral("STUDENT %1-%2").arg(section).arg(i),
+                QStringLiteral("%1.00").arg(i)};
+        report->addTable({QStringLiteral("Student"), QStringLiteral("Overdue")}, rows, {3, 1},
+                         {1}, {int(rows.size() - 1)});
+        report->addSpace();
+    }
+    const PrintJob job{QStringLiteral("Outstanding"), nullptr, {}, report};
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
+    QCOMPARE(printToPdf(job, pdf), QString());
+    const int printed = pdfInfo(pdf, QStringLiteral("Pages")).toInt();
+    QVERIFY2(printed > 30, qPrintable(QString::number(printed)));
+
+    QtDialogs dialogs;
+    bool seen = false;
+    int pages = -1, paintedFirst = -1, paintedLast = -1, shownLast = -1;
+    whenShown<PrintPreview>(&seen, [&](PrintPreview* preview) {
+        pages = preview->pageCount();
+        preview->grab();  // painted as the screen would paint it
+        paintedFirst = preview->pagesPainted();
+        preview->showPage(pages - 1);
+        preview->grab();
+        paintedLast = preview->pagesPainted();
+        shownLast = preview->currentPage();
+        QTest::keyClick(preview->focusWidget() ? preview->focusWidget() : preview, Qt::Key_Escape);
+    });
+    QVERIFY(!dialogs.print(job));
+    QVERIFY(seen);
+    QCOMPARE(pages, printed);
+    // The first page, and the one below it when the view has room for a part of it.
+    QVERIFY2(paintedFirst >= 1 && paintedFirst <= 2, qPrintable(QString::number(paintedFirst)));
+    QCOMPARE(shownLast, printed - 1);
+    QVERIFY2(paintedLast > paintedFirst && paintedLast <= paintedFirst + 2,
+             qPrintable(QString::number(paintedLast)));
 }
 
 void TestDialogs::inputBoxTakesAPastedAnswerOnOneLine()

@@ -6,6 +6,7 @@
 #include <memory>
 
 class PagedReport;
+class PrintPages;
 class QPrinter;
 class QTextDocument;
 
@@ -29,9 +30,11 @@ struct PrintJob {
     QString plainText() const;
     // Puts the job's own paper, when it has one, on the printer.
     void choosePaper(QPrinter& printer) const;
-    // Lays the document (or the report) out on the job's paper (or, when it has none, on the
-    // printer's), whatever a print dialog chose, and prints every page; false when the progress
-    // stopped it.
+    // The document (or the report) laid out on the job's paper (or, when it has none, on the
+    // printer's), whatever a print dialog chose: the pages counted, none painted yet. The job's
+    // document or report must outlast the pages.
+    std::unique_ptr<PrintPages> layOut(QPrinter& printer) const;
+    // Lays the job out as above and prints every page; false when the progress stopped it.
     bool printOn(QPrinter& printer, const Progress& progress = {}) const;
 };
 

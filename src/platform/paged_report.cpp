@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/print_pages.h"
+
 void PagedReport::addCentred(const QString& text, Style style)
 {
     parts_.push_back({text, style, true, -1});
@@ -47,12 +49,12 @@ QString PagedReport::plainText() const
     return lines.join(QLatin1Char('\n'));
 }
 
-namespace {
-
-// Paints one part after another down the pages, and numbers each page as it is left.
-class Pages {
+// The report laid out on one printer's paper. The layout walks every part and row once,
+// measuring them, and keeps where each page begins; a page is painted by walking again from
+// its beginning to its end, so any page is painted without the pages before it.
+class ReportPages final : public PrintPages {
 public:
-    explicit Pages(QPrinter& printer) : printer_(printer)
+    ReportPages(const PagedReport& report, const QPrinter& printer) : report_(report)
     {
         // The paper less 2 cm on every side, as a rich-text document is printed, in the
         // painter's coordinates, whose origin is the printable area's corner.
@@ -66,62 +68,259 @@ public:
         bold_.setBold(true);
         title_ = bold_;
         title_.setPointSizeF(plain_.pointSizeF() * 1.2);
-        y_ = area_.top();
+        plainMetrics_ = std::make_unique<Metrics>(plain_, printer);
+        boldMetrics_ = std::make_unique<Metrics>(bold_, printer);
+        titleMetrics_ = std::make_unique<Metrics>(title_, printer);
+        // A cell's inner space, as a rich-text table's padding of 3 pixels on a screen.
+        padding_ = 3.0 * printer.resolution() / 96.0;
+        starts_.push_back({0, 0});
+        Walk walk(*this, starts_.front(), nullptr);
+        walk.starts = &starts_;
+        walk.run();
     }
 
-    bool begin() { return painter_.begin(&printer_); }
+    int count() const override { return int(starts_.size()); }
 
-    void end()
+    void paint(QPainter& painter, int index) const override { paint(painter, index, {}); }
+
+    // eachRow hears of every table row before it is painted; false stops the page there.
+    bool paint(QPainter& painter, int index, const std::function<bool()>& eachRow) const
     {
-        numberPage();
-        painter_.end();
-    }
-
-    const QRectF& area() const { return area_; }
-    QPainter& painter() { return painter_; }
-    double y() const { return y_; }
-    void advance(double by) { y_ += by; }
-    // A cell's inner space, as a rich-text table's padding of 3 pixels on a screen.
-    double padding() const { return 3.0 * printer_.resolution() / 96.0; }
-
-    const QFont& font(PagedReport::Style style) const
-    {
-        return style == PagedReport::Style::Title  ? title_
-               : style == PagedReport::Style::Bold ? bold_
-                                                   : plain_;
-    }
-
-    // Goes on to the next page unless `height` fits below what is painted (a page that has
-    // nothing yet takes whatever comes).
-    bool makeRoom(double height)
-    {
-        if (y_ + height <= area_.bottom() || y_ <= area_.top())
-            return false;
-        numberPage();
-        printer_.newPage();
-        y_ = area_.top();
-        return true;
+        if (index < 0 || index >= count())
+            return true;
+        Walk walk(*this, starts_[size_t(index)], &painter);
+        walk.page = index;
+        walk.eachRow = eachRow;
+        return walk.run();
     }
 
 private:
-    void numberPage()
-    {
-        ++page_;
-        painter_.setFont(plain_);
-        const double line = QFontMetricsF(plain_, &printer_).height();
-        painter_.drawText(QRectF(area_.left(), area_.bottom() + line, area_.width(), line),
-                          Qt::AlignRight | Qt::AlignVCenter, QString::number(page_));
-    }
+    using Style = PagedReport::Style;
+    using Table = PagedReport::Table;
+    using Part = PagedReport::Part;
 
-    QPrinter& printer_;
-    QPainter painter_;
+    // A font's measures on the printer, with each character's advance kept once measured.
+    struct Metrics {
+        Metrics(const QFont& font, const QPrinter& printer) : metrics(font, &printer) {}
+        QFontMetricsF metrics;
+        mutable std::vector<float> advances = std::vector<float>(0x10000, -1.0f);
+
+        // Whether the text may be wider than the room: the sum of its characters' advances
+        // decides at once when it is well within the room (kerning and shaping move a line's
+        // width by far less than the margin kept); otherwise the text is measured as painted.
+        bool mayExceed(const QString& text, double room) const
+        {
+            double sum = 0;
+            for (const QChar ch : text) {
+                float& advance = advances[ch.unicode()];
+                if (advance < 0)
+                    advance = float(metrics.horizontalAdvance(ch));
+                sum += advance;
+            }
+            return sum > room * 0.9 && metrics.horizontalAdvance(text) > room;
+        }
+    };
+
+    // Where a page begins: a part, and for a table the row (its header is painted first when
+    // the row is not the table's first).
+    struct Place {
+        size_t part;
+        qsizetype row;
+    };
+
+    // One walk down the parts from a place at the top of a page: without a painter it notes
+    // where every later page begins; with one it paints the page and stops at its end.
+    struct Walk {
+        Walk(const ReportPages& pages, Place from, QPainter* painter)
+            : pages(pages), from(from), painter(painter), y(pages.area_.top())
+        {
+        }
+
+        const ReportPages& pages;
+        Place from;
+        QPainter* painter;
+        double y;
+        int page = 0;
+        std::function<bool()> eachRow;
+        std::vector<Place>* starts = nullptr;  // of the pages, noted by the layout
+        bool ended = false;  // the painted page is full
+
+        const QRectF& area() const { return pages.area_; }
+
+        const QFont& font(Style style) const
+        {
+            return style == Style::Title  ? pages.title_
+                   : style == Style::Bold ? pages.bold_
+                                          : pages.plain_;
+        }
+        const Metrics& metrics(Style style) const
+        {
+            return style == Style::Title  ? *pages.titleMetrics_
+                   : style == Style::Bold ? *pages.boldMetrics_
+                                          : *pages.plainMetrics_;
+        }
+
+        // Goes on to the next page unless `height` fits below what is placed (a page that has
+        // nothing yet takes whatever comes); the next page begins at `next`. True when the
+        // page ended here.
+        bool makeRoom(double height, Place next)
+        {
+            if (y + height <= area().bottom() || y <= area().top())
+                return false;
+            if (painter) {
+                numberPage();
+                ended = true;
+            } else {
+                starts->push_back(next);
+            }
+            y = area().top();
+            return true;
+        }
+
+        void numberPage()
+        {
+            painter->setFont(pages.plain_);
+            painter->setPen(Qt::black);
+            const double line = pages.plainMetrics_->metrics.height();
+            painter->drawText(QRectF(area().left(), area().bottom() + line, area().width(), line),
+                              Qt::AlignRight | Qt::AlignVCenter, QString::number(page + 1));
+        }
+
+        // False when eachRow stopped the painting.
+        bool run()
+        {
+            const auto& parts = pages.report_.parts_;
+            const double lineHeight = pages.plainMetrics_->metrics.height();
+            for (size_t at = from.part; at < parts.size(); ++at) {
+                const Part& part = parts[at];
+                if (part.space) {
+                    y += lineHeight * 0.6;
+                    continue;
+                }
+                if (part.table < 0) {
+                    const QFont& f = font(part.style);
+                    const int flags =
+                        (part.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::TextWordWrap;
+                    const double height =
+                        metrics(part.style)
+                            .metrics.boundingRect(QRectF(0, 0, area().width(), 1e9), flags, part.text)
+                            .height();
+                    // A line that heads a table stays with the table's header and first row.
+                    const bool headsTable = at + 1 < parts.size() && parts[at + 1].table >= 0;
+                    makeRoom(height + (headsTable ? 3 * (lineHeight + 2 * pages.padding_) : 0),
+                             {at, 0});
+                    if (ended)
+                        return true;
+                    if (painter) {
+                        painter->setFont(f);
+                        painter->setPen(Qt::black);
+                        painter->drawText(QRectF(area().left(), y, area().width(), height), flags,
+                                          part.text);
+                    }
+                    y += height;
+                    continue;
+                }
+                const qsizetype firstRow = at == from.part ? from.row : 0;
+                if (!table(at, pages.report_.tables_[size_t(part.table)], firstRow))
+                    return false;
+                if (ended)
+                    return true;
+            }
+            if (painter)
+                numberPage();
+            return true;
+        }
+
+        // False when eachRow stopped the painting.
+        bool table(size_t at, const Table& t, qsizetype firstRow)
+        {
+            const double whole = std::accumulate(t.widths.cbegin(), t.widths.cend(), 0.0);
+            QList<double> left, width;
+            double x = area().left();
+            for (double share : t.widths) {
+                left << x;
+                width << area().width() * share / whole;
+                x += width.last();
+            }
+            const double pad = pages.padding_;
+            std::vector<bool> right(size_t(width.size()), false);
+            for (int c : t.right)
+                if (c >= 0 && c < width.size())
+                    right[size_t(c)] = true;
+            // A column aligned to the right holds amounts, which are never broken over two
+            // lines.
+            const auto flagsOf = [&right](int column) {
+                return right[size_t(column)] ? Qt::AlignRight | Qt::AlignTop
+                                             : Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+            };
+            // A row's height: one line, unless a cell's text is wider than its column.
+            const auto heightOf = [&](const QStringList& cells, const Metrics& m) {
+                double lines = m.metrics.height();
+                for (int c = 0; c < cells.size() && c < width.size(); ++c) {
+                    const double room = width[c] - 2 * pad;
+                    if (!right[size_t(c)] && m.mayExceed(cells[c], room))
+                        lines = std::max(lines, m.metrics
+                                                    .boundingRect(QRectF(0, 0, room, 1e9),
+                                                                  flagsOf(c), cells[c])
+                                                    .height());
+                }
+                return lines + 2 * pad;
+            };
+            const auto paintRow = [&](const QStringList& cells, Style style, double height) {
+                if (painter) {
+                    painter->setFont(font(style));
+                    painter->setPen(QPen(QColor(160, 160, 160), 0));
+                    for (int c = 0; c < width.size(); ++c)
+                        painter->drawRect(QRectF(left[c], y, width[c], height));
+                    painter->setPen(Qt::black);
+                    for (int c = 0; c < cells.size() && c < width.size(); ++c)
+                        painter->drawText(
+                            QRectF(left[c] + pad, y + pad, width[c] - 2 * pad, height - 2 * pad),
+                            flagsOf(c), cells[c]);
+                }
+                y += height;
+            };
+            const Metrics& plain = *pages.plainMetrics_;
+            const Metrics& bold = *pages.boldMetrics_;
+            const double headerHeight = heightOf(t.header, bold);
+            // A page that begins inside the table begins with its header, and its first row
+            // follows whatever room is left, as after any page break.
+            if (firstRow > 0)
+                paintRow(t.header, Style::Bold, headerHeight);
+            for (qsizetype r = firstRow; r < t.rows.size(); ++r) {
+                const bool isBold = t.boldRows.contains(int(r));
+                const double height = heightOf(t.rows[r], isBold ? bold : plain);
+                // The header goes with the first row, and again at the top of each later page.
+                if (r == 0) {
+                    makeRoom(headerHeight + height, {at, 0});
+                    if (ended)
+                        return true;
+                    paintRow(t.header, Style::Bold, headerHeight);
+                } else if (r != firstRow && makeRoom(height, {at, r})) {
+                    if (ended)
+                        return true;
+                    paintRow(t.header, Style::Bold, headerHeight);
+                }
+                if (eachRow && !eachRow())
+                    return false;
+                paintRow(t.rows[r], isBold ? Style::Bold : Style::Plain, height);
+            }
+            return true;
+        }
+    };
+
+    const PagedReport& report_;
     QRectF area_;
     QFont plain_, bold_, title_;
-    double y_ = 0;
-    int page_ = 0;
+    std::unique_ptr<Metrics> plainMetrics_, boldMetrics_, titleMetrics_;
+    double padding_ = 0;
+    std::vector<Place> starts_;
 };
 
-}  // namespace
+std::unique_ptr<PrintPages> PagedReport::layOut(const QPrinter& printer) const
+{
+    return std::make_unique<ReportPages>(*this, printer);
+}
 
 bool PagedReport::print(QPrinter& printer,
                         const std::function<bool(int done, int total)>& goOn) const
@@ -131,95 +330,20 @@ bool PagedReport::print(QPrinter& printer,
     for (const Table& t : tables_)
         total += int(t.rows.size());
     int done = 0;
-    Pages pages(printer);
-    if (!pages.begin())
+    const ReportPages pages(*this, printer);
+    QPainter painter;
+    if (!painter.begin(&printer))
         return false;
-    QPainter& painter = pages.painter();
-    const QRectF& area = pages.area();
-    const QFontMetricsF plainMetrics(pages.font(Style::Plain), &printer);
-    for (size_t at = 0; at < parts_.size(); ++at) {
-        const Part& part = parts_[at];
-        if (part.space) {
-            pages.advance(plainMetrics.height() * 0.6);
-            continue;
-        }
-        if (part.table < 0) {
-            const QFont& font = pages.font(part.style);
-            const int flags = (part.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::TextWordWrap;
-            const double height =
-                QFontMetricsF(font, &printer)
-                    .boundingRect(QRectF(0, 0, area.width(), 1e9), flags, part.text)
-                    .height();
-            // A line that heads a table stays with the table's header and first row.
-            const bool headsTable = at + 1 < parts_.size() && parts_[at + 1].table >= 0;
-            pages.makeRoom(height +
-                           (headsTable ? 3 * (plainMetrics.height() + 2 * pages.padding()) : 0));
-            painter.setFont(font);
-            painter.drawText(QRectF(area.left(), pages.y(), area.width(), height), flags,
-                             part.text);
-            pages.advance(height);
-            continue;
-        }
-
-        const Table& t = tables_[size_t(part.table)];
-        const double whole = std::accumulate(t.widths.cbegin(), t.widths.cend(), 0.0);
-        QList<double> left, width;
-        double x = area.left();
-        for (double share : t.widths) {
-            left << x;
-            width << area.width() * share / whole;
-            x += width.last();
-        }
-        const double pad = pages.padding();
-        const QFontMetricsF bold(pages.font(Style::Bold), &printer);
-        // A column aligned to the right holds amounts, which are never broken over two lines.
-        const auto flagsOf = [&t](int column) {
-            return t.right.contains(column) ? Qt::AlignRight | Qt::AlignTop
-                                            : Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-        };
-        // A row's height: one line, unless a cell's text is wider than its column.
-        const auto heightOf = [&](const QStringList& cells, const QFontMetricsF& metrics) {
-            double lines = metrics.height();
-            for (int c = 0; c < cells.size() && c < width.size(); ++c) {
-                const double room = width[c] - 2 * pad;
-                if (!t.right.contains(c) && metrics.horizontalAdvance(cells[c]) > room)
-                    lines = std::max(
-                        lines, metrics.boundingRect(QRectF(0, 0, room, 1e9), flagsOf(c), cells[c])
-                                   .height());
-            }
-            return lines + 2 * pad;
-        };
-        const auto paintRow = [&](const QStringList& cells, Style style, double height) {
-            painter.setFont(pages.font(style));
-            painter.setPen(QPen(QColor(160, 160, 160), 0));
-            for (int c = 0; c < width.size(); ++c)
-                painter.drawRect(QRectF(left[c], pages.y(), width[c], height));
-            painter.setPen(Qt::black);
-            for (int c = 0; c < cells.size() && c < width.size(); ++c)
-                painter.drawText(
-                    QRectF(left[c] + pad, pages.y() + pad, width[c] - 2 * pad, height - 2 * pad),
-                    flagsOf(c), cells[c]);
-            pages.advance(height);
-        };
-        const double headerHeight = heightOf(t.header, bold);
-        for (qsizetype r = 0; r < t.rows.size(); ++r) {
-            if (goOn && done++ % AskEvery == 0 && !goOn(done - 1, total)) {
-                pages.end();
-                return false;
-            }
-            const bool isBold = t.boldRows.contains(int(r));
-            const double height = heightOf(t.rows[r], isBold ? bold : plainMetrics);
-            // The header goes with the first row, and again at the top of each later page.
-            if (r == 0) {
-                pages.makeRoom(headerHeight + height);
-                paintRow(t.header, Style::Bold, headerHeight);
-            } else if (pages.makeRoom(height)) {
-                paintRow(t.header, Style::Bold, headerHeight);
-            }
-            paintRow(t.rows[r], isBold ? Style::Bold : Style::Plain, height);
+    const auto eachRow = [&]() { return !goOn || done++ % AskEvery != 0 || goOn(done - 1, total); };
+    for (int page = 0; page < pages.count(); ++page) {
+        if (page > 0)
+            printer.newPage();
+        if (!pages.paint(painter, page, eachRow)) {
+            painter.end();
+            return false;
         }
     }
-    pages.end();
+    painter.end();
     if (goOn)
         goOn(done, total);
     return true;

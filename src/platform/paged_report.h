@@ -4,8 +4,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
+class PrintPages;
 class QPrinter;
 
 // A document of centred headings, lines and ruled tables that paints its own pages, row by row.
@@ -29,12 +31,16 @@ public:
 
     // Every text in order, a table's cells apart by tabs and its rows by lines.
     QString plainText() const;
-    // Paints every page on the printer, in the font the other documents use. goOn, when given,
-    // hears now and then how many of the tables' rows are painted, of how many; false stops the
-    // painting, and print gives false.
+    // The pages on the printer's paper, in the font the other documents use: where each page
+    // begins is found by measuring the rows, without painting them. The report must outlast
+    // the pages.
+    std::unique_ptr<PrintPages> layOut(const QPrinter& printer) const;
+    // Paints every page on the printer. goOn, when given, hears now and then how many of the
+    // tables' rows are painted, of how many; false stops the painting, and print gives false.
     bool print(QPrinter& printer, const std::function<bool(int done, int total)>& goOn = {}) const;
 
 private:
+    friend class ReportPages;
     struct Table {
         QStringList header;
         QList<QStringList> rows;

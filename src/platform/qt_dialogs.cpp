@@ -8,15 +8,15 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSize>
-#include <QPrintPreviewDialog>
+#include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTextDocument>
-#include <QTimer>
 
 #include "platform/guarded_box.h"
 #include "platform/paged_report.h"
-#include "platform/progress_box.h"
+#include "platform/print_pages.h"
+#include "platform/print_preview.h"
 
 namespace {
 
@@ -79,13 +79,51 @@ void PrintJob::choosePaper(QPrinter& printer) const
     printer.setPageSize(QPageSize(paperMillimetres, QPageSize::Millimeter));
 }
 
-bool PrintJob::printOn(QPrinter& printer, const Progress& progress) const
+namespace {
+
+// A job with nothing to print.
+class NoPages final : public PrintPages {
+public:
+    int count() const override { return 0; }
+    void paint(QPainter&, int) const override {}
+};
+
+}  // namespace
+
+std::unique_ptr<PrintPages> PrintJob::layOut(QPrinter& printer) const
 {
     choosePaper(printer);
     if (report)
-        return report->print(printer, progress);
+        return report->layOut(printer);
     if (document)
-        document->print(&printer);
+        return documentPages(*document, printer);
+    return std::make_unique<NoPages>();
+}
+
+bool PrintJob::printOn(QPrinter& printer, const Progress& progress) const
+{
+    choosePaper(printer);
+    // A report tells its progress row by row.
+    if (report)
+        return report->print(printer, progress);
+    const std::unique_ptr<PrintPages> pages = layOut(printer);
+    if (pages->count() == 0)
+        return true;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return true;  // nothing written, which the caller finds in the file
+    for (int page = 0; page < pages->count(); ++page) {
+        if (progress && !progress(page, pages->count())) {
+            painter.end();
+            return false;
+        }
+        if (page > 0)
+            printer.newPage();
+        pages->paint(painter, page);
+    }
+    painter.end();
+    if (progress)
+        progress(pages->count(), pages->count());
     return true;
 }
 
@@ -183,18 +221,6 @@ bool QtDialogs::print(const PrintJob& job)
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(job.title);
     job.choosePaper(printer);
-    QPrintPreviewDialog preview(&printer, parent_);
-    preview.setWindowTitle(job.title);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&job, &preview](QPrinter* target) {
-                         // A long list's pages take seconds: they show their progress, and a
-                         // cancel closes the preview unprinted.
-                         ProgressBox pages(QStringLiteral("Preparing the pages..."), &preview);
-                         const bool whole = job.printOn(*target, [&pages](int done, int total) {
-                             return pages.tell(done, total);
-                         });
-                         if (!whole)
-                             QTimer::singleShot(0, &preview, &QDialog::reject);
-                     });
+    PrintPreview preview(job, printer, parent_);
     return preview.exec() == QDialog::Accepted;
 }
