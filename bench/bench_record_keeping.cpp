@@ -28,7 +28,7 @@ void BM_BackupOfSchool(benchmark::State& state)
     const QString path = database::pathIn(dir.path());
     QFile::copy(schoolFile, path);
     backup::BackupSettings settings = backup::BackupSettings::load(dir.path());
-    settings.keep = 2;
+    settings.keeping = {2, 0, 0, 0};
     QDateTime at(QDate(2027, 1, 15), QTime(10, 0));
     qint64 size = 0;
     for (auto _ : state) {

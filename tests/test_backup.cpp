@@ -12,13 +12,24 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
+#include <chrono>
 #include <thread>
+
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "app/command_line.h"
 #include "app/restore_command.h"
 #include "app/startup.h"
+#include "backup/background.h"
 #include "backup/backup_service.h"
 #include "backup/clock_sanity.h"
+#include "backup/compression.h"
+#include "backup/schedule.h"
 #include "backup/restore.h"
 #include "data/database.h"
 #include "data/sql.h"
@@ -83,6 +94,25 @@ void writeIni(const QString& folder, const QString& key, const QVariant& value)
     ini.setValue(key, value);
 }
 
+// The database a compressed backup holds, decompressed into a file of its own beside it.
+QString wholeCopyOf(const QString& backupPath)
+{
+    static int made = 0;
+    const QString whole = backupPath + QStringLiteral(".whole-%1").arg(++made);
+    const QString error = backup::decompressFile(backupPath, whole);
+    if (!error.isEmpty())
+        qWarning("%s cannot be decompressed: %s", qPrintable(backupPath), qPrintable(error));
+    return error.isEmpty() ? whole : QString();
+}
+
+QStringList namesIn(const QString& folder)
+{
+    QStringList names;
+    for (const QString& path : backup::backupsIn(folder))
+        names << QFileInfo(path).fileName();
+    return names;
+}
+
 int childRestore(const QString& database, const QString& backupFile)
 {
     std::fputs("ready\n", stdout);
@@ -101,8 +131,11 @@ private slots:
     void settingsFromTheIni();
     void backupWhilePaymentsAreWrittenIsConsistent();
     void rotationKeepsTheNewest();
+    void aYearOfDailyBackupsKeepsDaysWeeksAndMonths();
     void failingFolderSaysWhyAndLeavesNothing_data();
     void failingFolderSaysWhyAndLeavesNothing();
+    void aCompressedBackupIsRestoredWhole_data();
+    void aCompressedBackupIsRestoredWhole();
     void restoreOfAGoodBackupKeepsTheOldFileAside();
     void badBackupIsRefusedAndNothingMoves_data();
     void badBackupIsRefusedAndNothingMoves();
@@ -117,41 +150,53 @@ private slots:
     void leftoversOfKilledCopiesGo_data();
     void leftoversOfKilledCopiesGo();
     void restoreIsRefusedWhileAWindowIsOpen();
+    void eachBackupGoesToTheSecondFolderToo();
+    void aStoppedBackupLeavesNothing();
+    void whenABackupIsDue_data();
+    void whenABackupIsDue();
+    void theBackupThreadGivesWay();
 };
 
 void TestBackup::settingsFromTheIni_data()
 {
-    QTest::addColumn<QVariant>("folder");
-    QTest::addColumn<QVariant>("keep");
+    QTest::addColumn<QVariantMap>("ini");  // [Backup] keys and values
     QTest::addColumn<QString>("expectedFolder");  // relative to the data folder
     QTest::addColumn<bool>("named");
-    QTest::addColumn<int>("expectedKeep");
+    QTest::addColumn<QList<int>>("expectedKeeping");  // newest, daily, weekly, monthly
+    QTest::addColumn<QString>("expectedCopyTo");      // relative to the data folder
 
-    QTest::newRow("nothing set") << QVariant() << QVariant() << "Backups" << false << 30;
-    QTest::newRow("a folder of its own, relative")
-        << QVariant("copies") << QVariant(5) << "copies" << true << 5;
-    QTest::newRow("keep not a number")
-        << QVariant() << QVariant("many") << "Backups" << false << 30;
-    QTest::newRow("keep zero") << QVariant() << QVariant(0) << "Backups" << false << 30;
+    QTest::newRow("nothing set") << QVariantMap() << "Backups" << false
+                                 << QList<int>{3, 7, 4, 12} << "";
+    QTest::newRow("a folder of its own, relative, and a second folder")
+        << QVariantMap{{"Folder", "copies"}, {"Keep", 5}, {"CopyTo", "usb/Duepost"}} << "copies"
+        << true << QList<int>{5, 7, 4, 12} << "usb/Duepost";
+    QTest::newRow("keep not a number") << QVariantMap{{"Keep", "many"}} << "Backups" << false
+                                       << QList<int>{3, 7, 4, 12} << "";
+    QTest::newRow("keep zero: the newest is always kept")
+        << QVariantMap{{"Keep", 0}} << "Backups" << false << QList<int>{3, 7, 4, 12} << "";
+    QTest::newRow("the ages, none of them by day")
+        << QVariantMap{{"KeepDaily", 0}, {"KeepWeekly", 8}, {"KeepMonthly", "x"}} << "Backups"
+        << false << QList<int>{3, 0, 8, 12} << "";
 }
 
 void TestBackup::settingsFromTheIni()
 {
-    QFETCH(QVariant, folder);
-    QFETCH(QVariant, keep);
+    QFETCH(QVariantMap, ini);
     QFETCH(QString, expectedFolder);
     QFETCH(bool, named);
-    QFETCH(int, expectedKeep);
+    QFETCH(QList<int>, expectedKeeping);
+    QFETCH(QString, expectedCopyTo);
 
     QTemporaryDir dir;
-    if (folder.isValid())
-        writeIni(dir.path(), "Backup/Folder", folder);
-    if (keep.isValid())
-        writeIni(dir.path(), "Backup/Keep", keep);
+    for (auto it = ini.cbegin(); it != ini.cend(); ++it)
+        writeIni(dir.path(), "Backup/" + it.key(), it.value());
     const backup::BackupSettings settings = backup::BackupSettings::load(dir.path());
     QCOMPARE(settings.folder, QDir(dir.path()).filePath(expectedFolder));
     QCOMPARE(settings.namedFolder, named);
-    QCOMPARE(settings.keep, expectedKeep);
+    const backup::Keeping& k = settings.keeping;
+    QCOMPARE((QList<int>{k.newest, k.daily, k.weekly, k.monthly}), expectedKeeping);
+    QCOMPARE(settings.copyTo,
+             expectedCopyTo.isEmpty() ? QString() : QDir(dir.path()).filePath(expectedCopyTo));
 }
 
 void TestBackup::backupWhilePaymentsAreWrittenIsConsistent()
@@ -193,11 +238,12 @@ void TestBackup::backupWhilePaymentsAreWrittenIsConsistent()
         const int before = payments;
         const backup::Outcome made = backup::makeBackup(t.path(), settings, Noon.addSecs(i));
         QVERIFY2(made.error.isEmpty(), qPrintable(made.error));
-        QCOMPARE(backup::checkDatabase(made.path), QString());
+        const QString whole = wholeCopyOf(made.path);
+        QCOMPARE(backup::checkDatabase(whole), QString());
         const QString name = QStringLiteral("copy-%1").arg(i);
         {
             QSqlDatabase copy = QSqlDatabase::addDatabase("QSQLITE", name);
-            copy.setDatabaseName(made.path);
+            copy.setDatabaseName(whole);
             QVERIFY(copy.open());
             QCOMPARE(sql::scalar(copy,
                                  "SELECT count(*) FROM TableOfBill WHERE "
@@ -220,29 +266,85 @@ void TestBackup::rotationKeepsTheNewest()
 {
     TempDatabase t;
     QVERIFY(t.isReady());
-    const QString folder = QFileInfo(t.path()).dir().filePath("Backups");
-    writeIni(QFileInfo(t.path()).path(), "Backup/Keep", 3);
+    const QString data = QFileInfo(t.path()).path();
+    const QString folder = QDir(data).filePath("Backups");
+    writeIni(data, "Backup/Keep", 3);
+    for (const char* age : {"Backup/KeepDaily", "Backup/KeepWeekly", "Backup/KeepMonthly"})
+        writeIni(data, age, 0);
     QVERIFY(QDir().mkpath(folder));
-    const QStringList others = {"notes.txt", "MainData-old.MDB", "MainData.MDB"};
-    for (const QString& name : others) {
+    // Whole copies made before backups were compressed count as backups; other files do not.
+    const QStringList others = {"notes.txt", "MainData-old.MDB", "MainData.MDB",
+                                "MainData-2024-07-01-080000.MDB.zip"};
+    const QStringList old = {"MainData-2024-07-01-080000.MDB", "MainData-2024-07-02-080000.MDB"};
+    for (const QString& name : others + old) {
         QFile file(QDir(folder).filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    const backup::BackupSettings settings =
-        backup::BackupSettings::load(QFileInfo(t.path()).path());
-    for (int day = 1; day <= 5; ++day)
-        QVERIFY(backup::makeBackup(t.path(), settings, QDateTime(QDate(2024, 7, day), QTime(8, 0)))
-                    .error.isEmpty());
-
-    QStringList kept;
-    for (const QString& path : backup::backupsIn(folder))
-        kept << QFileInfo(path).fileName();
-    QCOMPARE(kept, (QStringList{"MainData-2024-07-05-080000.MDB", "MainData-2024-07-04-080000.MDB",
-                                "MainData-2024-07-03-080000.MDB"}));
+    const backup::BackupSettings settings = backup::BackupSettings::load(data);
+    QVERIFY(backup::makeBackup(t.path(), settings, QDateTime(QDate(2024, 7, 3), QTime(8, 0)))
+                .error.isEmpty());
+    QCOMPARE(namesIn(folder), (QStringList{"MainData-2024-07-03-080000.MDB.zst",
+                                           "MainData-2024-07-02-080000.MDB",
+                                           "MainData-2024-07-01-080000.MDB"}));
+    // A second backup in the same second as an old whole copy takes the next second.
+    QVERIFY(backup::makeBackup(t.path(), settings, QDateTime(QDate(2024, 7, 2), QTime(8, 0)))
+                .error.isEmpty());
+    QVERIFY(backup::makeBackup(t.path(), settings, QDateTime(QDate(2024, 7, 4), QTime(8, 0)))
+                .error.isEmpty());
+    QCOMPARE(namesIn(folder), (QStringList{"MainData-2024-07-04-080000.MDB.zst",
+                                           "MainData-2024-07-03-080000.MDB.zst",
+                                           "MainData-2024-07-02-080001.MDB.zst"}));
     for (const QString& name : others)
         QVERIFY2(QFileInfo::exists(QDir(folder).filePath(name)), qPrintable(name));
     QCOMPARE(backup::lastGoodBackup(folder, QDateTime(QDate(2024, 7, 5), QTime(8, 0))),
-             QDateTime(QDate(2024, 7, 5), QTime(8, 0)));
+             QDateTime(QDate(2024, 7, 4), QTime(8, 0)));
+}
+
+void TestBackup::aYearOfDailyBackupsKeepsDaysWeeksAndMonths()
+{
+    // A backup every morning for 400 days from Monday, January 1, 2024, rotated each time as a
+    // backup does, with the settings' defaults. The first quarter's are whole copies of old; a
+    // start with the clock in 2030 left a backup of the future on day 100.
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    const backup::Keeping keeping = backup::BackupSettings::load(dir.filePath("none")).keeping;
+    const QDate first(2024, 1, 1);
+    const QString future = "MainData-2030-01-01-080000.MDB.zst";
+    for (int day = 0; day < 400; ++day) {
+        const QDateTime at(first.addDays(day), QTime(8, 0));
+        QString name = backup::fileNameFor(at);
+        if (at.date() < QDate(2024, 4, 1))
+            name.chop(4);  // ".zst"
+        QFile made(QDir(folder).filePath(name));
+        QVERIFY(made.open(QIODevice::WriteOnly));
+        made.close();
+        if (day == 100) {
+            QFile ahead(QDir(folder).filePath(future));
+            QVERIFY(ahead.open(QIODevice::WriteOnly));
+        }
+        backup::rotate(folder, keeping, at);
+    }
+    // The last day is Monday, February 3, 2025. Kept: its seven days; the newest of the three
+    // weeks before the present one (Sundays); the last day of each of the eleven months before
+    // the present one; and the backup of the future, which took no place of a real one.
+    const QStringList expected = {
+        future,
+        "MainData-2025-02-03-080000.MDB.zst", "MainData-2025-02-02-080000.MDB.zst",
+        "MainData-2025-02-01-080000.MDB.zst", "MainData-2025-01-31-080000.MDB.zst",
+        "MainData-2025-01-30-080000.MDB.zst", "MainData-2025-01-29-080000.MDB.zst",
+        "MainData-2025-01-28-080000.MDB.zst", "MainData-2025-01-26-080000.MDB.zst",
+        "MainData-2025-01-19-080000.MDB.zst", "MainData-2024-12-31-080000.MDB.zst",
+        "MainData-2024-11-30-080000.MDB.zst", "MainData-2024-10-31-080000.MDB.zst",
+        "MainData-2024-09-30-080000.MDB.zst", "MainData-2024-08-31-080000.MDB.zst",
+        "MainData-2024-07-31-080000.MDB.zst", "MainData-2024-06-30-080000.MDB.zst",
+        "MainData-2024-05-31-080000.MDB.zst", "MainData-2024-04-30-080000.MDB.zst",
+        "MainData-2024-03-31-080000.MDB",
+    };
+    QCOMPARE(namesIn(folder), expected);
+
+    // With the newest only, a backup of the future never pushes the newest real one out.
+    backup::rotate(folder, backup::Keeping{1, 0, 0, 0}, QDateTime(QDate(2025, 2, 3), QTime(9, 0)));
+    QCOMPARE(namesIn(folder), (QStringList{future, "MainData-2025-02-03-080000.MDB.zst"}));
 }
 
 void TestBackup::failingFolderSaysWhyAndLeavesNothing_data()
@@ -275,6 +377,62 @@ void TestBackup::failingFolderSaysWhyAndLeavesNothing()
     // A missing named folder is not made: it may be a drive that is not there.
     QCOMPARE(QFileInfo(full).isDir(), false);
     QCOMPARE(QDir(data).entryList({"*.part"}, QDir::Files).size(), 0);
+}
+
+void TestBackup::aCompressedBackupIsRestoredWhole_data()
+{
+    QTest::addColumn<bool>("compressed");  // else a whole copy, as backups were once made
+    QTest::newRow("compressed") << true;
+    QTest::newRow("a whole copy of old") << false;
+}
+
+void TestBackup::aCompressedBackupIsRestoredWhole()
+{
+    QFETCH(bool, compressed);
+    TempDatabase t;
+    QVERIFY(t.isReady());
+    addStudents(t.db(), 1, 500, 12);
+    const auto everyRow = [](QSqlDatabase& db) {
+        return sql::scalar(db,
+                           "SELECT group_concat(x, '|') FROM (SELECT s.IDNo || s.LastName || "
+                           "b.rowid || b.AmountFee || b.PaidAmount || b.YearName AS x FROM "
+                           "StudentRecord s JOIN TableOfBill b ON b.IDNo = s.IDNo ORDER BY "
+                           "b.rowid)")
+            .toString();
+    };
+    const QString atBackup = everyRow(t.db());
+    const QString data = QFileInfo(t.path()).path();
+    const backup::Outcome made =
+        backup::makeBackup(t.path(), backup::BackupSettings::load(data), Noon);
+    QVERIFY2(made.error.isEmpty(), qPrintable(made.error));
+    QVERIFY(backup::isCompressed(made.path));
+    QString backupFile = made.path;
+    if (!compressed) {
+        backupFile = QDir(data).filePath("Backups/MainData-2024-07-01-080000.MDB");
+        QCOMPARE(backup::copyDatabase(t.path(), backupFile), QString());
+    }
+    sql::run(t.db(), "UPDATE TableOfBill SET PaidAmount = 5");
+    t.db().close();
+
+    backup::CopyProgress progress;
+    const backup::RestoreOutcome restored =
+        backup::restoreBackup(t.path(), backupFile, Noon.addDays(1), &progress);
+    QVERIFY2(restored.error.isEmpty(), qPrintable(restored.error));
+    QVERIFY(progress.bytesTotal > 0);
+    QCOMPARE(progress.bytesDone.load(), progress.bytesTotal.load());
+    QVERIFY(t.db().open());
+    QCOMPARE(everyRow(t.db()), atBackup);
+    QCOMPARE(backup::checkDatabase(t.path()), QString());
+    if (compressed) {
+        // The list of backups reads what the backup holds from its head.
+        const std::optional<backup::Description> described = backup::descriptionOf(made.path);
+        QVERIFY(described);
+        QCOMPARE(described->students, 500);
+        QCOMPARE(described->bills, 6000);
+        QCOMPARE(described->size, QFileInfo(wholeCopyOf(made.path)).size());
+        QVERIFY2(made.size * 4 < described->size,
+                 qPrintable(QString("%1 of %2").arg(made.size).arg(described->size)));
+    }
 }
 
 void TestBackup::restoreOfAGoodBackupKeepsTheOldFileAside()
@@ -321,7 +479,11 @@ void TestBackup::badBackupIsRefusedAndNothingMoves_data()
     QTest::newRow("not a database") << QByteArray("hello, this is no database at all") << ""
                                     << "is not a database";
     QTest::newRow("damaged pages") << QByteArray("cut") << ""
-                                   << "";
+                                   << "bad.MDB";
+    QTest::newRow("compressed, bytes changed") << QByteArray("changed.zst") << ""
+                                               << "cannot be decompressed";
+    QTest::newRow("compressed, cut short") << QByteArray("short.zst") << ""
+                                           << "is cut short";
     QTest::newRow("another program's database")
         << QByteArray() << "CREATE TABLE Recipes (Name TEXT)"
         << "does not hold";
@@ -348,16 +510,23 @@ void TestBackup::badBackupIsRefusedAndNothingMoves()
     addStudents(t.db(), 1, 200, 5);
     const QString data = QFileInfo(t.path()).path();
     const QString bad = QDir(data).filePath("bad.MDB");
-    if (content == "cut") {
+    if (content == "cut" || content.endsWith(".zst")) {
         const backup::Outcome made =
             backup::makeBackup(t.path(), backup::BackupSettings::load(data), Noon);
         QVERIFY(made.error.isEmpty());
-        QFile whole(made.path);
+        QFile whole(content == "cut" ? wholeCopyOf(made.path) : made.path);
         QVERIFY(whole.open(QIODevice::ReadOnly));
         QByteArray bytes = whole.readAll();
-        // The header stays; pages in the middle are overwritten.
-        for (int i = 4096 * 2; i < bytes.size() - 4096; i += 7)
-            bytes[i] = char(i);
+        if (content == "cut") {
+            // The header stays; pages in the middle are overwritten.
+            for (int i = 4096 * 2; i < bytes.size() - 4096; i += 7)
+                bytes[i] = char(i);
+        } else if (content == "changed.zst") {
+            for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
+                bytes[i] = char(bytes[i] ^ 0x5a);
+        } else {
+            bytes.chop(bytes.size() / 3);
+        }
         QFile out(bad);
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(bytes);
@@ -619,6 +788,8 @@ void TestBackup::backupsAndLogRowsInTheFuture()
     QVERIFY(t.isReady());
     const QString data = QFileInfo(t.path()).path();
     writeIni(data, "Backup/Keep", 3);
+    for (const char* age : {"Backup/KeepDaily", "Backup/KeepWeekly", "Backup/KeepMonthly"})
+        writeIni(data, age, 0);
     const backup::BackupSettings settings = backup::BackupSettings::load(data);
     const auto at = [](int month, int day) {
         return QDateTime(QDate(2024, month, day), QTime(8, 0));
@@ -636,8 +807,10 @@ void TestBackup::backupsAndLogRowsInTheFuture()
     for (const QString& path : backup::backupsIn(settings.folder))
         kept << QFileInfo(path).fileName();
     QCOMPARE(kept,
-             (QStringList{"MainData-2030-01-01-080000.MDB", "MainData-2024-07-05-080000.MDB",
-                          "MainData-2024-07-05-050000.MDB", "MainData-2024-07-04-080000.MDB"}));
+             (QStringList{"MainData-2030-01-01-080000.MDB.zst",
+                          "MainData-2024-07-05-080000.MDB.zst",
+                          "MainData-2024-07-05-050000.MDB.zst",
+                          "MainData-2024-07-04-080000.MDB.zst"}));
     QCOMPARE(backup::lastGoodBackup(settings.folder, now), at(7, 5));
     QVERIFY2(backup::clockWarning(settings.folder, t.path(), now)
                  .contains("a backup is dated 01/01/2030 08:00:00 AM"),
@@ -715,6 +888,9 @@ void TestBackup::leftoversOfKilledCopiesGo()
     const QStringList leftovers = {
         "Backups/MainData-2024-07-14-080000.MDB.part",
         "Backups/MainData-2024-07-14-080000.MDB.part-journal",
+        "Backups/MainData-2024-07-14-090000.MDB.zst.part",
+        "MainData-2024-07-14-090000.MDB.part",
+        "MainData-2024-07-14-090000.MDB.part-wal",
         "MainData.MDB.restoring",
         "MainData.MDB.restoring-journal",
         "MainData-before-restore-2024-07-14-080000-000.MDB.part",
@@ -781,6 +957,165 @@ void TestBackup::restoreIsRefusedWhileAWindowIsOpen()
     f.startup().instanceLock.reset();
     QCOMPARE(restoreFromAnotherSession(&said), 0);
     QCOMPARE(studentsIn(f.databasePath()), 3);
+}
+
+void TestBackup::eachBackupGoesToTheSecondFolderToo()
+{
+    TempDatabase t;
+    QVERIFY(t.isReady());
+    addStudents(t.db(), 1, 20);
+    const QString data = QFileInfo(t.path()).path();
+    const QString second = QDir(data).filePath("usb/Duepost");
+    writeIni(data, "Backup/CopyTo", "usb/Duepost");
+    writeIni(data, "Backup/Keep", 2);
+    for (const char* age : {"Backup/KeepDaily", "Backup/KeepWeekly", "Backup/KeepMonthly"})
+        writeIni(data, age, 0);
+    const backup::BackupSettings settings = backup::BackupSettings::load(data);
+
+    // The drive is not plugged in: the backup is made, and the second folder's problem told.
+    const backup::Outcome unplugged = backup::makeBackup(t.path(), settings, Noon);
+    QVERIFY2(unplugged.error.isEmpty(), qPrintable(unplugged.error));
+    QVERIFY(QFileInfo::exists(unplugged.path));
+    QVERIFY2(unplugged.copyToError.contains(QDir::toNativeSeparators(second)) &&
+                 unplugged.copyToError.contains("does not exist"),
+             qPrintable(unplugged.copyToError));
+    QCOMPARE(QFileInfo(second).exists(), false);
+
+    // Plugged in: each new backup is there too, the same bytes, owner-only, kept alike.
+    QVERIFY(QDir().mkpath(second));
+    QFile cutOff(QDir(second).filePath("MainData-2024-07-15-110000.MDB.zst.part"));
+    QVERIFY(cutOff.open(QIODevice::WriteOnly));
+    cutOff.close();
+    for (int hour = 1; hour <= 3; ++hour) {
+        const backup::Outcome made = backup::makeBackup(t.path(), settings, Noon.addSecs(hour * 3600));
+        QVERIFY2(made.error.isEmpty() && made.copyToError.isEmpty(),
+                 qPrintable(made.error + made.copyToError));
+        QCOMPARE(made.copyToPath, QDir(second).filePath(QFileInfo(made.path).fileName()));
+        QCOMPARE(hashOf(made.copyToPath), hashOf(made.path));
+        QCOMPARE(QFile::permissions(made.copyToPath) & 0x0077, QFile::Permissions());
+    }
+    QCOMPARE(namesIn(second), (QStringList{"MainData-2024-07-15-150000.MDB.zst",
+                                           "MainData-2024-07-15-140000.MDB.zst"}));
+    QCOMPARE(QDir(second).entryList(QDir::Files).size(), 2);
+    // A copy in the second folder restores as the backup does.
+    t.db().close();
+    QVERIFY(backup::restoreBackup(t.path(), QDir(second).filePath(namesIn(second).first()),
+                                  Noon.addDays(1))
+                .error.isEmpty());
+    QCOMPARE(studentsIn(t.path()), 20);
+
+    // The problem is said once a day, the day remembered beside the settings.
+    const QDate today = Noon.date();
+    QVERIFY(backup::sayCopyToProblem(data, today));
+    QVERIFY(!backup::sayCopyToProblem(data, today));
+    QVERIFY(!backup::sayCopyToProblem(data, today));
+    QVERIFY(backup::sayCopyToProblem(data, today.addDays(1)));
+}
+
+void TestBackup::aStoppedBackupLeavesNothing()
+{
+    TempDatabase t;
+    QVERIFY(t.isReady());
+    addStudents(t.db(), 1, 2000, 10);
+    const QString data = QFileInfo(t.path()).path();
+    const backup::BackupSettings settings = backup::BackupSettings::load(data);
+    const QStringList before = QDir(data).entryList(QDir::Files);
+    // Stopped at once, and stopped at every moment of its work as a quit's wait may end it.
+    for (int afterUs : {0, 2000, 10000, 30000, 60000, 120000}) {
+        backup::CopyProgress progress;
+        if (afterUs == 0)
+            progress.cancel = true;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(afterUs));
+            progress.cancel = true;
+        });
+        const backup::Outcome made =
+            backup::makeBackup(t.path(), settings, Noon.addSecs(afterUs), &progress);
+        stopper.join();
+        if (afterUs == 0)
+            QVERIFY(made.cancelled && made.path.isEmpty());
+        if (made.path.isEmpty()) {
+            QVERIFY2(made.error.startsWith("The backup was not made."), qPrintable(made.error));
+        } else {
+            const QString whole = wholeCopyOf(made.path);
+            QCOMPARE(backup::checkDatabase(whole), QString());
+            QVERIFY(QFile::remove(made.path) && QFile::remove(whole));
+        }
+        QCOMPARE(QDir(data).entryList(QDir::Files).join(' '), before.join(' '));
+        QCOMPARE(QDir(settings.folder).entryList(QDir::Files).join(' '), QString());
+    }
+}
+
+void TestBackup::whenABackupIsDue_data()
+{
+    QTest::addColumn<QDateTime>("lastGood");  // invalid: none
+    QTest::addColumn<QDateTime>("lastTried");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<bool>("atStart");
+    QTest::addColumn<bool>("whileRunning");
+    QTest::addColumn<bool>("onQuit");
+    const QDateTime morning(QDate(2024, 7, 15), QTime(8, 0));
+    QTest::newRow("no backup at all")
+        << QDateTime() << morning << morning.addSecs(60) << true << false << true;
+    QTest::newRow("this morning's, at noon")
+        << morning << morning << morning.addSecs(4 * 3600) << false << false << false;
+    QTest::newRow("this morning's, in the evening")
+        << morning << morning << morning.addSecs(4 * 3600 + 60) << false << false << true;
+    QTest::newRow("yesterday evening's, this morning")
+        << morning.addSecs(-12 * 3600) << morning << morning << true << false << true;
+    QTest::newRow("a day of running since the last")
+        << morning << morning << morning.addDays(1) << true << true << true;
+    QTest::newRow("a day since the last, but a try an hour ago")
+        << morning << morning.addSecs(23 * 3600) << morning.addDays(1) << true << false << true;
+    QTest::newRow("none, a try a day ago")
+        << QDateTime() << morning << morning.addDays(1) << true << true << true;
+    QTest::newRow("one made a little later than now (a clock set back)")
+        << morning.addSecs(600) << morning << morning << false << false << false;
+}
+
+void TestBackup::whenABackupIsDue()
+{
+    QFETCH(QDateTime, lastGood);
+    QFETCH(QDateTime, lastTried);
+    QFETCH(QDateTime, now);
+    QFETCH(bool, atStart);
+    QFETCH(bool, whileRunning);
+    QFETCH(bool, onQuit);
+    const std::optional<QDateTime> last =
+        lastGood.isValid() ? std::optional<QDateTime>(lastGood) : std::nullopt;
+    QCOMPARE(backup::schedule::dueAtStart(last, now), atStart);
+    QCOMPARE(backup::schedule::dueWhileRunning(last, lastTried, now), whileRunning);
+    QCOMPARE(backup::schedule::dueOnQuit(last, now), onQuit);
+}
+
+void TestBackup::theBackupThreadGivesWay()
+{
+#ifdef Q_OS_LINUX
+    // The backup's thread and the threads it starts (the check, the compression's worker) are
+    // idle for the processor and the disk; the thread that lowered itself alone.
+    bool lowered = false;
+    int policy = -1;
+    int nice = 0;
+    long ioClass = -1;
+    int childPolicy = -1;
+    std::thread worker([&] {
+        lowered = background::lowerThisThread();
+        policy = sched_getscheduler(0);
+        nice = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+        ioClass = syscall(SYS_ioprio_get, 1, int(syscall(SYS_gettid))) >> 13;
+        std::thread child([&] { childPolicy = sched_getscheduler(0); });
+        child.join();
+    });
+    worker.join();
+    QVERIFY(lowered);
+    QCOMPARE(policy, SCHED_IDLE);
+    QCOMPARE(childPolicy, SCHED_IDLE);
+    QCOMPARE(nice, 19);
+    QCOMPARE(ioClass, 3L);
+    QCOMPARE(sched_getscheduler(0), SCHED_OTHER);
+#else
+    QSKIP("the idle classes are Linux's");
+#endif
 }
 
 int main(int argc, char* argv[])

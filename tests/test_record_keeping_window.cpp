@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QTableView>
 #include <QTableWidget>
@@ -22,6 +23,7 @@
 #include "backup/restore_view.h"
 #include "data/database.h"
 #include "data/sql.h"
+#include "data/transaction.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "sms/reminder_log.h"
@@ -87,6 +89,11 @@ private slots:
     void backupOnDemandIsShownInTheAboutBox();
     void restoreListChecksAndAsksOnce();
     void restoreRestartsTheProgramOnTheBackup();
+    void aWindowLeftOnMakesABackupEachDay();
+    void quitMakesABackupWhenTheLastIsHoursOld_data();
+    void quitMakesABackupWhenTheLastIsHoursOld();
+    void quitWaitsForItsBackupAFewSecondsAtMost();
+    void anUnreachableSecondFolderIsSaidOnceADay();
 };
 
 void TestRecordKeepingWindow::logOfBillBillingAndStudentFromMenusAndKeys()
@@ -242,7 +249,7 @@ void TestRecordKeepingWindow::backupOnDemandIsShownInTheAboutBox()
     // The day's first start made its backup by itself, and said nothing of it. The copy is
     // named before the runner is done with it: the on-demand backup waits for the runner.
     QTRY_VERIFY(
-        QFileInfo::exists(QDir(f.folder()).filePath("Backups/MainData-2024-07-15-100000.MDB")));
+        QFileInfo::exists(QDir(f.folder()).filePath("Backups/MainData-2024-07-15-100000.MDB.zst")));
     QTRY_VERIFY(!w.backups()->busy());
     QCOMPARE(f.dialogs.calls.size(), 0);
 
@@ -270,7 +277,7 @@ void TestRecordKeepingWindow::restoreListChecksAndAsksOnce()
     broken.write("not a database");
     broken.close();
     MainWindow& w = f.open();
-    QTRY_VERIFY(QFileInfo::exists(QDir(folder).filePath("MainData-2024-07-15-100000.MDB")));
+    QTRY_VERIFY(QFileInfo::exists(QDir(folder).filePath("MainData-2024-07-15-100000.MDB.zst")));
     QTRY_VERIFY(!w.backups()->busy());
     f.dialogs.clear();
     setPendingRestore(QString());
@@ -303,7 +310,7 @@ void TestRecordKeepingWindow::restoreListChecksAndAsksOnce()
     QCOMPARE(f.dialogs.calls.size(), 3);
     QVERIFY(f.dialogs.calls[2].text.startsWith("Restore the backup of 07/01/2024 08:00:00"));
     QCOMPARE(QFileInfo(pendingRestore()).fileName(),
-             QStringLiteral("MainData-2024-07-01-080000.MDB"));
+             QStringLiteral("MainData-2024-07-01-080000.MDB.zst"));
     setPendingRestore(QString());
 }
 
@@ -388,6 +395,135 @@ void TestRecordKeepingWindow::restoreRestartsTheProgramOnTheBackup()
     QVERIFY2(QFileInfo::exists(aside), qPrintable(aside));
     QCOMPARE(students(aside), 2);
     QCOMPARE(pendingRestore(), QString());
+}
+
+namespace {
+
+QStringList backupNames(const QString& dataFolder)
+{
+    QStringList names;
+    for (const QString& path : backup::backupsIn(QDir(dataFolder).filePath("Backups")))
+        names << QFileInfo(path).fileName();
+    return names;
+}
+
+}  // namespace
+
+void TestRecordKeepingWindow::aWindowLeftOnMakesABackupEachDay()
+{
+    WindowFixture f(QDateTime(QDate(2024, 7, 15), QTime(10, 0)));
+    MainWindow& w = f.open();
+    QTRY_COMPARE(backupNames(f.folder()), QStringList{"MainData-2024-07-15-100000.MDB.zst"});
+    QTRY_VERIFY(!w.backups()->busy());
+    QVERIFY(w.backups()->scheduleTimer()->isActive());
+    QCOMPARE(w.backups()->scheduleTimer()->interval(), 10 * 60 * 1000);
+
+    // The next morning, before a day has gone by, the timer finds nothing to do.
+    f.clock.set(QDateTime(QDate(2024, 7, 16), QTime(9, 50)));
+    emit w.backups()->scheduleTimer()->timeout({});
+    QVERIFY(!w.backups()->busy());
+    f.clock.set(QDateTime(QDate(2024, 7, 16), QTime(10, 5)));
+    emit w.backups()->scheduleTimer()->timeout({});
+    QTRY_VERIFY(!w.backups()->busy());
+    QCOMPARE(backupNames(f.folder()), (QStringList{"MainData-2024-07-16-100500.MDB.zst",
+                                                   "MainData-2024-07-15-100000.MDB.zst"}));
+    QCOMPARE(f.dialogs.calls.size(), 0);
+}
+
+void TestRecordKeepingWindow::quitMakesABackupWhenTheLastIsHoursOld_data()
+{
+    QTest::addColumn<int>("minutesLater");
+    QTest::addColumn<bool>("made");
+    QTest::newRow("the morning's backup, at noon") << 120 << false;
+    QTest::newRow("the morning's backup, in the evening") << 8 * 60 << true;
+}
+
+void TestRecordKeepingWindow::quitMakesABackupWhenTheLastIsHoursOld()
+{
+    QFETCH(int, minutesLater);
+    QFETCH(bool, made);
+    WindowFixture f(QDateTime(QDate(2024, 7, 15), QTime(10, 0)));
+    f.addStudent("000001", "DELA CRUZ", "JOSE", "REYES");
+    MainWindow& w = f.open();
+    QTRY_COMPARE(backupNames(f.folder()).size(), 1);
+    QTRY_VERIFY(!w.backups()->busy());
+    f.clock.set(f.clock.now().addSecs(minutesLater * 60));
+
+    f.dialogs.queueAnswer(Dialogs::Answer::Yes);
+    QVERIFY(w.close());
+    QVERIFY(!w.backups()->busy());
+    QStringList expected{"MainData-2024-07-15-100000.MDB.zst"};
+    if (made)
+        expected.prepend(backup::fileNameFor(f.clock.now()));
+    QCOMPARE(backupNames(f.folder()), expected);
+    // Nothing but the question: a quit's backup says nothing.
+    QCOMPARE(f.dialogs.messages(), QStringList{"Do you really want to QUIT this system?"});
+}
+
+void TestRecordKeepingWindow::quitWaitsForItsBackupAFewSecondsAtMost()
+{
+    WindowFixture f(QDateTime(QDate(2024, 7, 15), QTime(10, 0)));
+    {
+        QSqlDatabase db = f.db();
+        Transaction fill(db);
+        for (int i = 1; i <= 3000; ++i)
+            sql::run(db,
+                     "INSERT INTO TableOfBill (IDNo, AmountFee, CurrentBill, YearName, GradeName, "
+                     "SectionName, Months) VALUES (?, 1500, 1500, 'YEAR 2024-2025', 'GRADE 1', "
+                     "'SECTION 1', '2024-07-15 00:00:00')",
+                     {QString::number(i % 500)});
+        fill.commit();
+    }
+    MainWindow& w = f.open();
+    // Quitting before the start's backup has begun: the quit makes it, and its wait ends at
+    // once; the backup stops at its next step and leaves no passing file.
+    QElapsedTimer waited;
+    waited.start();
+    const bool done = w.backups()->backUpBeforeQuit(0);
+    QVERIFY2(waited.elapsed() < 3000, qPrintable(QString::number(waited.elapsed())));
+    QVERIFY(!w.backups()->busy());
+    const QStringList names = backupNames(f.folder());
+    QCOMPARE(names.size(), done ? 1 : 0);
+    for (const QString& folder : {f.folder(), QDir(f.folder()).filePath("Backups")})
+        QCOMPARE(QDir(folder).entryList({"*.part*"}, QDir::Files), QStringList());
+    // Once quitting, the start's own backup does not begin.
+    QTest::qWait(1800);
+    QVERIFY(!w.backups()->busy());
+    QCOMPARE(backupNames(f.folder()), names);
+    QCOMPARE(f.dialogs.calls.size(), 0);
+}
+
+void TestRecordKeepingWindow::anUnreachableSecondFolderIsSaidOnceADay()
+{
+    WindowFixture f(QDateTime(QDate(2024, 7, 15), QTime(10, 0)));
+    QSettings(QDir(f.folder()).filePath("Duepost.ini"), QSettings::IniFormat)
+        .setValue("Backup/CopyTo", QDir(f.folder()).filePath("usb-stick"));
+    f.dialogs.queueAnswer(Dialogs::Answer::Ok);
+    f.dialogs.queueAnswer(Dialogs::Answer::Ok);
+    MainWindow& w = f.open();
+    QTRY_COMPARE(f.dialogs.messages().size(), 1);
+    QTRY_VERIFY(!w.backups()->busy());
+    QVERIFY2(f.dialogs.messages().at(0).startsWith("The second backup folder") &&
+                 f.dialogs.messages().at(0).contains("usb-stick"),
+             qPrintable(f.dialogs.messages().at(0)));
+    QCOMPARE(backupNames(f.folder()).size(), 1);
+
+    // Another start the same day whose backup is due (its backups were taken away) says
+    // nothing of the second folder again.
+    for (const QString& path : backup::backupsIn(QDir(f.folder()).filePath("Backups")))
+        QVERIFY(QFile::remove(path));
+    f.clock.set(QDateTime(QDate(2024, 7, 15), QTime(11, 0)));
+    w.backups()->dailyBackup();
+    QTRY_COMPARE(backupNames(f.folder()).size(), 1);
+    QTRY_VERIFY(!w.backups()->busy());
+    QCOMPARE(f.dialogs.messages().size(), 1);
+
+    // The next day it is said again.
+    f.clock.set(QDateTime(QDate(2024, 7, 16), QTime(11, 0)));
+    emit w.backups()->scheduleTimer()->timeout({});
+    QTRY_COMPARE(f.dialogs.messages().size(), 2);
+    QTRY_VERIFY(!w.backups()->busy());
+    QVERIFY(!f.dialogs.ranDry());
 }
 
 QTEST_MAIN(TestRecordKeepingWindow)

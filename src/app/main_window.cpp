@@ -130,6 +130,7 @@ bool MainWindow::mayClose()
         return false;
     quitConfirmed_ = true;
     automaticSender_->stop();
+    backUpBeforeQuit();
     recordList_->rows().close();
     QCoreApplication::quit();
     return true;

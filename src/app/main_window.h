@@ -180,6 +180,8 @@ private:
     void openRestore();
     // On a server, says that backups are the server's and gives true.
     bool tellServerKeepsBackups();
+    // On quitting, the backup of a file whose last is hours old, for a few seconds at most.
+    void backUpBeforeQuit();
     // The start of a school year (app/school_year_wiring.cpp): a group of students billed at
     // once, from the record list or from an import.
     void buildSchoolYear();

@@ -7,6 +7,7 @@
 #include <QLockFile>
 #include <QProgressDialog>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/command_line.h"
@@ -45,22 +46,37 @@ int runRestoreCommand(const command_line::Request& request)
 
 namespace {
 
-// The restore copies and checks a file of hundreds of megabytes once the window has gone: it
-// runs on a thread of its own while a box says what is happening.
+// The restore decompresses and checks a file of hundreds of megabytes once the window has
+// gone: it runs on a thread of its own while a box shows how far it has come.
 backup::RestoreOutcome restoreWithProgress(const QString& folder, const QString& chosen,
                                            const QDateTime& now)
 {
     backup::RestoreOutcome outcome;
+    backup::CopyProgress progress;
     QProgressDialog box(
         QStringLiteral("Restoring the backup of %1...").arg(QDir::toNativeSeparators(chosen)),
-        QString(), 0, 0);
+        QString(), 0, 1000);
     box.setObjectName(QStringLiteral("RestoreProgress"));
     box.setWindowTitle(Dialogs::Title);
     box.setMinimumDuration(0);
-    std::unique_ptr<QThread> worker(QThread::create(
-        [&] { outcome = backup::restoreBackup(database::pathIn(folder), chosen, now); }));
+    box.setAutoClose(false);
+    box.setAutoReset(false);
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        outcome = backup::restoreBackup(database::pathIn(folder), chosen, now, &progress);
+    }));
     QEventLoop loop;
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    // The decompression moves by the bytes read; the check that follows has no measure.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+        if (progress.phase == backup::CopyProgress::Checking) {
+            box.setLabelText(QStringLiteral("Checking the restored data..."));
+            box.setRange(0, 0);
+        } else if (const qint64 total = progress.bytesTotal; total > 0) {
+            box.setValue(int(progress.bytesDone * 1000 / total));
+        }
+    });
+    poll.start(100);
     worker->start();
     box.show();
     loop.exec();

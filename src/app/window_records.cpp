@@ -10,6 +10,7 @@
 #include "backup/backup_runner.h"
 #include "backup/backup_service.h"
 #include "backup/restore_view.h"
+#include "backup/schedule.h"
 #include "billing/billing_grid.h"
 #include "browse/record_list.h"
 #include "data/database.h"
@@ -66,6 +67,12 @@ void MainWindow::buildRecordKeeping()
     // A server's data is backed up on the server, by its own tools, for every cashier at once.
     if (!database::isServerAddress(DatabaseAddress))
         QTimer::singleShot(DailyBackupDelayMs, backups_, &BackupRunner::dailyBackup);
+}
+
+void MainWindow::backUpBeforeQuit()
+{
+    if (!database::isServerAddress(DatabaseAddress))
+        backups_->backUpBeforeQuit(backup::schedule::QuitWaitMs);
 }
 
 bool MainWindow::tellServerKeepsBackups()

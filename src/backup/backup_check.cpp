@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include <sqlite3.h>
+
+#include "backup/compression.h"
 #include "backup/sqlite_file.h"
 #include "data/database.h"
 
@@ -121,7 +124,22 @@ QString checkShape(const QString& path)
     return {};
 }
 
-QString checkDatabase(const QString& path)
+QString checkBackupFile(const QString& path)
+{
+    if (!isCompressed(path))
+        return checkShape(path);
+    const std::optional<Description> described = descriptionOf(path);
+    if (described && described->schemaVersion > database::SchemaVersion)
+        return QStringLiteral(
+                   "The file %1 was made by a newer version of Duepost (its tables "
+                   "are of version %2, this program knows %3).")
+            .arg(native(path))
+            .arg(described->schemaVersion)
+            .arg(database::SchemaVersion);
+    return {};
+}
+
+QString checkDatabase(const QString& path, const std::function<bool()>& stop)
 {
     QFile head(path);
     if (!head.open(QIODevice::ReadOnly))
@@ -139,6 +157,11 @@ QString checkDatabase(const QString& path)
     // a copy cannot break: the online backup copies the pages byte for byte from one state of
     // the file, in which the engine wrote rows and index entries in the same transactions.
     SqliteFile file(path, SqliteFile::Mode::ReadOnly);
+    if (stop && file.isOpen())
+        sqlite3_progress_handler(
+            file.handle(), 10000,
+            [](void* asked) { return (*static_cast<const std::function<bool()>*>(asked))() ? 1 : 0; },
+            const_cast<std::function<bool()>*>(&stop));
     QList<QVariantList> rows;
     if (!file.rows(QStringLiteral("PRAGMA quick_check"), &rows))
         return QStringLiteral("The file %1 cannot be checked: %2").arg(native(path), file.error());

@@ -33,7 +33,12 @@ QString copyDatabase(const QString& from, const QString& to, CopyProgress* progr
         return QString::fromUtf8(sqlite3_errmsg(target.handle()));
     }
     int step = SQLITE_OK;
+    bool stopped = false;
     while (step == SQLITE_OK || step == SQLITE_BUSY || step == SQLITE_LOCKED) {
+        if (progress && progress->cancelled()) {
+            stopped = true;
+            break;
+        }
         step = sqlite3_backup_step(copy, PagesPerStep);
         if (progress) {
             progress->pagesTotal = sqlite3_backup_pagecount(copy);
@@ -44,6 +49,8 @@ QString copyDatabase(const QString& from, const QString& to, CopyProgress* progr
     }
     sqlite3_backup_finish(copy);
     source.exec(QStringLiteral("COMMIT"));
+    if (stopped)
+        return cancelledText();
     if (step != SQLITE_DONE)
         return QString::fromUtf8(sqlite3_errstr(step));
     // The copy of a file with a write-ahead log says so in its header; in rollback-journal mode

@@ -16,7 +16,9 @@
 #include <unistd.h>
 #endif
 
+#include "backup/backup_check.h"
 #include "backup/backup_service.h"
+#include "backup/compression.h"
 #include "backup/reminder_facts.h"
 #include "data/data_error.h"
 
@@ -71,7 +73,7 @@ QVariantList firstRow(const QString& path, const QString& mode, const QStringLis
 }
 
 // Copies a file and flushes it to the disk before it counts as written.
-QString copyFlushed(const QString& from, const QString& to)
+QString copyFlushed(const QString& from, const QString& to, CopyProgress* progress = nullptr)
 {
     QFile::remove(to);
     QFile source(from);
@@ -82,12 +84,18 @@ QString copyFlushed(const QString& from, const QString& to)
         return target.errorString();
     // The data of guardians: for the owner's eyes only, from the first byte.
     target.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (progress) {
+        progress->bytesTotal = source.size();
+        progress->bytesDone = 0;
+    }
     while (!source.atEnd()) {
         const QByteArray block = source.read(1 << 20);
         if (block.isEmpty() && source.error() != QFileDevice::NoError)
             return source.errorString();
         if (target.write(block) != block.size())
             return target.errorString();
+        if (progress)
+            progress->bytesDone += block.size();
     }
     if (!target.flush())
         return target.errorString();
@@ -132,6 +140,15 @@ QVector<BackupInfo> listBackups(const QString& folder)
         info.path = path;
         info.madeAt = timeOfName(QFileInfo(path).fileName()).value_or(QDateTime());
         info.size = QFileInfo(path).size();
+        if (isCompressed(path)) {
+            // Its description tells; the contents are checked when it is restored.
+            if (const std::optional<Description> d = descriptionOf(path)) {
+                info.students = d->students;
+                info.bills = d->bills;
+            }
+            list.append(info);
+            continue;
+        }
         QString error;
         const QVariantList counts =
             firstRow(path, QStringLiteral("ro"),
@@ -161,7 +178,7 @@ QString asideNameFor(const QString& databasePath, const QDateTime& now)
 }
 
 RestoreOutcome restoreBackup(const QString& databasePath, const QString& backupPath,
-                             const QDateTime& now)
+                             const QDateTime& now, CopyProgress* progress)
 {
     RestoreOutcome outcome;
     const auto failed = [&](const QString& why) {
@@ -172,7 +189,7 @@ RestoreOutcome restoreBackup(const QString& databasePath, const QString& backupP
         return outcome;
     };
     removeLeftovers(databasePath, QString());
-    if (const QString shape = checkShape(backupPath); !shape.isEmpty())
+    if (const QString shape = checkBackupFile(backupPath); !shape.isEmpty())
         return failed(shape);
 
     const QString wal = databasePath + QStringLiteral("-wal");
@@ -180,12 +197,21 @@ RestoreOutcome restoreBackup(const QString& databasePath, const QString& backupP
     const QString incoming = databasePath + QStringLiteral(".restoring");
 
     // The backup's copy is made whole and checked beside the file before anything else moves.
-    QString error = copyFlushed(backupPath, incoming);
+    const bool compressed = isCompressed(backupPath);
+    if (progress)
+        progress->phase = CopyProgress::Decompressing;
+    QString error = compressed ? decompressFile(backupPath, incoming, progress)
+                               : copyFlushed(backupPath, incoming, progress);
     if (!error.isEmpty()) {
         QFile::remove(incoming);
-        return failed(QStringLiteral("The backup cannot be copied beside %1: %2")
-                          .arg(native(databasePath), error));
+        return failed(QStringLiteral("The backup %1 cannot be %2 beside %3: %4")
+                          .arg(native(backupPath),
+                               compressed ? QStringLiteral("decompressed")
+                                          : QStringLiteral("copied"),
+                               native(databasePath), error));
     }
+    if (progress)
+        progress->phase = CopyProgress::Checking;
     if (const QString copied = checkDatabase(incoming); !copied.isEmpty()) {
         QFile::remove(incoming);
         return failed(copied);

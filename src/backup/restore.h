@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVector>
 
+#include "backup/online_copy.h"
+
 // Putting a backup in the place of the database file.
 namespace backup {
 
@@ -37,9 +39,11 @@ QString asideNameFor(const QString& databasePath, const QDateTime& now);
 // backup in its place with one rename. The copy keeps what the file in use knows was sent (its
 // reminder log and reminder counts), so that no guardian is reminded twice. At every moment the
 // database path holds either the old file or the new one, whole: a process killed in the middle
-// loses nothing. No connection of this process may be open on the database file.
+// loses nothing. No connection of this process may be open on the database file. A compressed
+// backup is decompressed beside the file first; a whole copy of old is copied. progress, when
+// given, follows the decompression or copy, then the check.
 RestoreOutcome restoreBackup(const QString& databasePath, const QString& backupPath,
-                             const QDateTime& now);
+                             const QDateTime& now, CopyProgress* progress = nullptr);
 
 }  // namespace backup
 

@@ -108,18 +108,21 @@ void RestoreView::restoreCurrent()
     if (row < 0 || row >= backups_.size())
         return;
     const backup::BackupInfo& b = backups_.at(row);
-    const QString problem = backup::checkShape(b.path);
+    const QString problem = backup::checkBackupFile(b.path);
     if (!problem.isEmpty()) {
         dialogs_.warn(QStringLiteral("This backup cannot be restored.\r\n\r\n") + problem);
         return;
     }
+    const QString holds = b.students >= 0 ? QStringLiteral(" (%1 students, %2 bills)")
+                                                .arg(formats::count(b.students),
+                                                     formats::count(b.bills))
+                                          : QString();
     if (!dialogs_.askYesNo(
-            QStringLiteral("Restore the backup of %1 %2 (%3 students, %4 bills)?\r\n\r\n"
+            QStringLiteral("Restore the backup of %1 %2%3?\r\n\r\n"
                            "The data in use now is kept aside in a dated file, and the program "
                            "starts again with the backup.")
                 .arg(formats::mdy(b.madeAt.date()),
-                     b.madeAt.time().toString(QStringLiteral("hh:mm:ss")),
-                     formats::count(b.students), formats::count(b.bills))))
+                     b.madeAt.time().toString(QStringLiteral("hh:mm:ss")), holds)))
         return;
     chosen_ = b.path;
     accept();
