@@ -16,9 +16,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QTableView>
 #include <QTest>
 #include <cstdio>
 #include <map>
@@ -37,13 +40,16 @@
 #include "browse/view_options.h"
 #include "data/database.h"
 #include "data/dialect.h"
+#include "paperwork/documents.h"
 #include "paperwork/reports.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/formats.h"
+#include "platform/print_preview.h"
 #include "server_school.h"
 #include "test_server.h"
 #include "window_controls.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -181,6 +187,42 @@ void startupSqlite(benchmark::State& state, int n)
     }
 }
 
+// The floor of a start: a bare Qt window of one table showing the same students in the same
+// order, read by Qt's own model from the file (its first rows, as it fetches them), shown and
+// painted. On a server the engine's own steps stand for it (ensureSchema and the statements).
+void startupBareWindow(benchmark::State& state, int n)
+{
+    if (schools.cluster) {
+        startupSqlite(state, n);
+        return;
+    }
+    BenchSchool& s = schools.get(n);
+    const QString name = QStringLiteral("bench-bare-window");
+    for (auto _ : state) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(s.address());
+            if (!db.open())
+                qFatal("the school cannot be opened");
+            const Statement list = browse::recordListStatement(ListFilter{}, Dialect::of(db));
+            QSqlQueryModel model;
+            QSqlQuery query(db);
+            query.prepare(list.sql);
+            for (const QVariant& value : list.params)
+                query.addBindValue(value);
+            query.exec();
+            model.setQuery(std::move(query));
+            QTableView view;
+            view.setModel(&model);
+            view.resize(1000, 700);
+            view.show();
+            settle();
+            view.repaint();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
 // ---- record list rebuilds -------------------------------------------------------------
 
 // The same list rebuilt, as a click on the option already chosen does: the list shown before,
@@ -303,7 +345,7 @@ void showBillingApp(benchmark::State& state, int n)
         w.recordListButtonClicked(2);
         settle();
         state.PauseTiming();
-        w.command(MainWindow::Command::HideBilling)->trigger();
+        command(w, QStringLiteral("actionHideBilling"))->trigger();
         settle();
         state.ResumeTiming();
     }
@@ -339,7 +381,7 @@ void paymentApp(benchmark::State& state, int n)
         w.billingGrid().cellButtonClicked(4);
         settle();
     }
-    w.command(MainWindow::Command::HideBilling)->trigger();
+    command(w, QStringLiteral("actionHideBilling"))->trigger();
     settle();
 }
 
@@ -391,12 +433,12 @@ void creationApp(benchmark::State& state, int n)
         openCreatorFor(s, idNo);
         settle();
         state.ResumeTiming();
-        w.command(MainWindow::Command::CreateBilling)->trigger();
+        command(w, QStringLiteral("actionCreateBilling"))->trigger();
         settle();
         state.PauseTiming();
         if (ui(w).Data2->rowCount() != 12)
             qFatal("the billing was not created");
-        w.command(MainWindow::Command::HideBilling)->trigger();
+        command(w, QStringLiteral("actionHideBilling"))->trigger();
         removeStudent(s, idNo);
         state.ResumeTiming();
     }
@@ -465,7 +507,7 @@ void saveApp(benchmark::State& state, int n)
     int serial = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        w.command(MainWindow::Command::AddStudent)->trigger();
+        command(w, QStringLiteral("actionAddStudent"))->trigger();
         const QStringList values = {QStringLiteral("BENCH SAVE"),
                                     QStringLiteral("NO %1").arg(++serial), QStringLiteral("BENCH"),
                                     QStringLiteral("GUARDIAN BENCH"),
@@ -475,10 +517,10 @@ void saveApp(benchmark::State& state, int n)
         ui(w).Option2[1]->setChecked(true);
         settle();
         state.ResumeTiming();
-        w.command(MainWindow::Command::SaveStudent)->trigger();
+        command(w, QStringLiteral("actionSaveStudent"))->trigger();
         settle();
         state.PauseTiming();
-        w.command(MainWindow::Command::CancelCreator)->trigger();  // the creator the save opened
+        command(w, QStringLiteral("actionCancelCreator"))->trigger();  // the creator the save opened
         const QString idNo = w.recordList().currentRow().IDNo;
         if (w.recordList().currentRow().LastName != values[0])
             qFatal("the saved student is not current");
@@ -560,6 +602,34 @@ void outstandingApp(benchmark::State& state, int n)
     state.counters["students"] = students;
 }
 
+// The outstanding balances' print preview of the whole school, as Ctrl+B opens it: the list
+// read, its pages laid out and counted, the preview shown and its first page painted. Beside
+// it, the list read alone (the outstanding action). The preview is closed untimed.
+void previewApp(benchmark::State& state, int n)
+{
+    BenchSchool& s = schools.get(n);
+    const QDate asOf(2026, 11, 20);
+    int pages = 0;
+    for (auto _ : state) {
+        const auto o = paperwork::readOutstanding(s.alone(), ListFilter{}, asOf);
+        auto job = std::make_unique<PrintJob>(
+            paperwork::outstandingJob(*o, paperwork::SchoolSettings{}, QString()));
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        job->choosePaper(*printer);
+        auto preview = std::make_unique<PrintPreview>(*job, *printer, &s.window());
+        preview->show();
+        preview->grab();
+        pages = preview->pageCount();
+        state.PauseTiming();
+        preview.reset();
+        printer.reset();
+        job.reset();
+        settle();
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = pages;
+}
+
 // The day's collections after a busy day of 500 payments.
 void collectionsApp(benchmark::State& state, int n)
 {
@@ -608,8 +678,9 @@ void addPair(const QString& action, int n, const Action& app, const Action& engi
 
 void registerAll(int n)
 {
-    addPair(QStringLiteral("startup"), n, startupApp, startupSqlite);
+    addPair(QStringLiteral("startup"), n, startupApp, startupBareWindow);
     addPair(QStringLiteral("outstanding"), n, outstandingApp, {});
+    addPair(QStringLiteral("preview_outstanding_first_page"), n, previewApp, outstandingApp);
     addPair(QStringLiteral("collections"), n, collectionsApp, {});
     struct Case {
         const char* name;
@@ -692,6 +763,23 @@ int measureMemory(const QString& cacheFile, const QString& work)
     settleAndPaint(s.window());
     std::printf("largest list: %d rows, peak resident memory %.0f MB\n",
                 ui(s.window()).Data1->rowCount(), peakResidentMegabytes());
+    // The whole school's outstanding balances previewed over it, looked at from the first page
+    // to the last in large steps.
+    {
+        const auto o = paperwork::readOutstanding(s.alone(), ListFilter{}, QDate(2026, 11, 20));
+        const PrintJob job = paperwork::outstandingJob(*o, paperwork::SchoolSettings{}, QString());
+        QPrinter printer(QPrinter::HighResolution);
+        job.choosePaper(printer);
+        PrintPreview preview(job, printer, &s.window());
+        preview.show();
+        for (int page = 0; page < preview.pageCount(); page += preview.pageCount() / 20 + 1) {
+            preview.showPage(page);
+            preview.grab();
+        }
+        std::printf("with the whole school's print preview (%d pages, %d painted): peak resident "
+                    "memory %.0f MB\n",
+                    preview.pageCount(), preview.pagesPainted(), peakResidentMegabytes());
+    }
     return 0;
 }
 

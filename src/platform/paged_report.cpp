@@ -2,9 +2,11 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPrinter>
 #include <algorithm>
+#include <map>
 #include <numeric>
 
 #include "platform/print_pages.h"
@@ -105,10 +107,10 @@ private:
         QFontMetricsF metrics;
         mutable std::vector<float> advances = std::vector<float>(0x10000, -1.0f);
 
-        // Whether the text may be wider than the room: the sum of its characters' advances
-        // decides at once when it is well within the room (kerning and shaping move a line's
-        // width by far less than the margin kept); otherwise the text is measured as painted.
-        bool mayExceed(const QString& text, double room) const
+        // Whether the text is wider than the room. The sum of its characters' advances
+        // decides at once unless it comes within a few hundredths of the room (kerning and
+        // ligatures move a line's width by less); then the text is measured as painted, once.
+        bool exceeds(const QString& text, double room) const
         {
             double sum = 0;
             for (const QChar ch : text) {
@@ -117,8 +119,31 @@ private:
                     advance = float(metrics.horizontalAdvance(ch));
                 sum += advance;
             }
-            return sum > room * 0.9 && metrics.horizontalAdvance(text) > room;
+            if (sum <= room * 0.97)
+                return false;
+            if (sum > room * 1.03)
+                return true;
+            QHash<QString, double>& known = measured[room];
+            auto found = known.constFind(text);
+            if (found == known.cend())
+                found = known.insert(text, metrics.horizontalAdvance(text));
+            return *found > room;
         }
+        mutable std::map<double, QHash<QString, double>> measured;
+
+        // The height of the text broken into lines within the room. A list names a student or
+        // a guardian on every period they owe on: each text is laid out once.
+        double wrappedHeight(const QString& text, double room, int flags) const
+        {
+            QHash<QString, double>& known = wrapped[room];
+            const auto found = known.constFind(text);
+            if (found != known.cend())
+                return *found;
+            const double height = metrics.boundingRect(QRectF(0, 0, room, 1e9), flags, text).height();
+            known.insert(text, height);
+            return height;
+        }
+        mutable std::map<double, QHash<QString, double>> wrapped;
     };
 
     // Where a page begins: a part, and for a table the row (its header is painted first when
@@ -258,11 +283,8 @@ private:
                 double lines = m.metrics.height();
                 for (int c = 0; c < cells.size() && c < width.size(); ++c) {
                     const double room = width[c] - 2 * pad;
-                    if (!right[size_t(c)] && m.mayExceed(cells[c], room))
-                        lines = std::max(lines, m.metrics
-                                                    .boundingRect(QRectF(0, 0, room, 1e9),
-                                                                  flagsOf(c), cells[c])
-                                                    .height());
+                    if (!right[size_t(c)] && m.exceeds(cells[c], room))
+                        lines = std::max(lines, m.wrappedHeight(cells[c], room, flagsOf(c)));
                 }
                 return lines + 2 * pad;
             };
