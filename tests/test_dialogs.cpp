@@ -451,7 +451,7 @@ void TestDialogs::previewShowsTheJobsPages()
     QVERIFY(previewPages > 1);
 }
 
-// A list of many pages: the preview counts them before painting any, paints the first and
+// A list of many pages: the preview counts as many as printing writes, paints the first and
 // those gone to, not the ones between, and Esc closes it unprinted.
 void TestDialogs::previewPaintsOnlyThePagesLookedAt()
 {
@@ -485,9 +485,10 @@ void TestDialogs::previewPaintsOnlyThePagesLookedAt()
     bool seen = false;
     int pages = -1, paintedFirst = -1, paintedLast = -1, shownLast = -1;
     whenShown<PrintPreview>(&seen, [&](PrintPreview* preview) {
-        pages = preview->pageCount();
         preview->grab();  // painted as the screen would paint it
         paintedFirst = preview->pagesPainted();
+        preview->countAll();
+        pages = preview->pageCount();
         preview->showPage(pages - 1);
         preview->grab();
         paintedLast = preview->pagesPainted();

@@ -2,10 +2,12 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPainter>
 #include <QPrinter>
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <numeric>
 
@@ -76,12 +78,32 @@ public:
         // A cell's inner space, as a rich-text table's padding of 3 pixels on a screen.
         padding_ = 3.0 * printer.resolution() / 96.0;
         starts_.push_back({0, 0});
-        Walk walk(*this, starts_.front(), nullptr);
-        walk.starts = &starts_;
-        walk.run();
+        // The first screenful at once; the rest when asked.
+        countMore(0, FirstPages);
     }
 
     int count() const override { return int(starts_.size()); }
+    bool counted() const override { return counted_; }
+    bool countMore(int milliseconds) override { return countMore(milliseconds, 0); }
+
+    // Walks on from the last page counted until the time is up (and at least `pages` more are
+    // counted), or to the end. Any page's beginning is a place to go on from.
+    bool countMore(int milliseconds, int pages)
+    {
+        if (counted_)
+            return true;
+        QElapsedTimer clock;
+        clock.start();
+        const size_t least = starts_.size() + size_t(pages);
+        Walk walk(*this, starts_.back(), nullptr);
+        walk.starts = &starts_;
+        walk.enough = [&] {
+            return starts_.size() >= least && clock.elapsed() >= milliseconds;
+        };
+        walk.run();
+        counted_ = !walk.ended;
+        return counted_;
+    }
 
     void paint(QPainter& painter, int index) const override { paint(painter, index, {}); }
 
@@ -168,6 +190,7 @@ private:
         int page = 0;
         std::function<bool()> eachRow;
         std::vector<Place>* starts = nullptr;  // of the pages, noted by the layout
+        std::function<bool()> enough;  // the layout stops at a page's beginning once true
         bool ended = false;  // the painted page is full
 
         const QRectF& area() const { return pages.area_; }
@@ -197,6 +220,8 @@ private:
                 ended = true;
             } else {
                 starts->push_back(next);
+                if (enough && enough())
+                    ended = true;
             }
             y = area().top();
             return true;
@@ -331,7 +356,10 @@ private:
         }
     };
 
+    static constexpr int FirstPages = 4;
+
     const PagedReport& report_;
+    bool counted_ = false;
     QRectF area_;
     QFont plain_, bold_, title_;
     std::unique_ptr<Metrics> plainMetrics_, boldMetrics_, titleMetrics_;
@@ -352,7 +380,8 @@ bool PagedReport::print(QPrinter& printer,
     for (const Table& t : tables_)
         total += int(t.rows.size());
     int done = 0;
-    const ReportPages pages(*this, printer);
+    ReportPages pages(*this, printer);
+    pages.countMore(std::numeric_limits<int>::max());
     QPainter painter;
     if (!painter.begin(&printer))
         return false;

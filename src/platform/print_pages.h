@@ -13,7 +13,17 @@ class QTextDocument;
 class PrintPages {
 public:
     virtual ~PrintPages() = default;
+    // The pages counted so far: all of them once counted() is true.
     virtual int count() const = 0;
+    // A long report counts its first pages at once and the rest a part at a time, so that its
+    // first page shows before the last is counted.
+    virtual bool counted() const { return true; }
+    // Counts further pages for about the given time; true once every page is counted.
+    virtual bool countMore(int milliseconds)
+    {
+        (void)milliseconds;
+        return true;
+    }
     // Paints the page (from 0) with the painter's origin at the printable area's corner, in the
     // printer's device pixels. The painter's device resolves fonts at the printer's resolution
     // (the printer itself, or an image given that resolution).

@@ -15,8 +15,10 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 #include <list>
 
 #include "platform/print_pages.h"
@@ -74,6 +76,13 @@ public:
     }
 
     std::function<void()> moved;
+
+    // More pages were counted.
+    void pagesChanged()
+    {
+        layoutScrollBars();
+        viewport()->update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -200,7 +209,7 @@ PrintPreview::PrintPreview(const PrintJob& job, QPrinter& printer, QWidget* pare
     page_->setObjectName(QStringLiteral("page"));
     page_->setRange(1, std::max(1, pages_->count()));
     bar->addWidget(page_);
-    of_ = new QLabel(QStringLiteral("of %1").arg(pages_->count()), this);
+    of_ = new QLabel(this);
     bar->addWidget(of_);
     QPushButton* next = button(QStringLiteral(">"), QStringLiteral("nextPage"));
     bar->addSpacing(16);
@@ -211,6 +220,8 @@ PrintPreview::PrintPreview(const PrintJob& job, QPrinter& printer, QWidget* pare
     QPushButton* close = button(QStringLiteral("Close"), QStringLiteral("close"));
 
     view_ = new PageView(*pages_, printer_, this);
+    // The count so far, in the label and the page box.
+    of_->setText(QStringLiteral("of %1").arg(pages_->count()));
     view_->moved = [this] { showPosition(); };
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
@@ -239,6 +250,35 @@ PrintPreview::PrintPreview(const PrintJob& job, QPrinter& printer, QWidget* pare
     const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     resize(std::min(room.width(), 900), room.height() * 9 / 10);
     view_->setFocus();
+
+    // The rest of a long report's pages are counted while the preview waits for the cashier.
+    if (!pages_->counted()) {
+        counting_ = new QTimer(this);
+        counting_->setInterval(0);
+        connect(counting_, &QTimer::timeout, this, [this] {
+            pages_->countMore(15);
+            pagesCounted();
+        });
+        counting_->start();
+    }
+}
+
+void PrintPreview::pagesCounted()
+{
+    if (pages_->counted() && counting_)
+        counting_->stop();
+    page_->setRange(1, std::max(1, pageCount()));
+    of_->setText(pages_->counted() ? QStringLiteral("of %1").arg(pageCount())
+                                   : QStringLiteral("of %1...").arg(pageCount()));
+    view_->pagesChanged();
+}
+
+void PrintPreview::countAll()
+{
+    if (pages_->counted())
+        return;
+    pages_->countMore(std::numeric_limits<int>::max());
+    pagesCounted();
 }
 
 PrintPreview::~PrintPreview() = default;
@@ -266,6 +306,12 @@ int PrintPreview::currentPage() const
 
 void PrintPreview::showPage(int index)
 {
+    // A page not counted yet: the pages up to it are counted first.
+    if (index >= pageCount() && !pages_->counted()) {
+        while (index >= pageCount() && !pages_->countMore(50)) {
+        }
+        pagesCounted();
+    }
     view_->scrollToPage(std::clamp(index, 0, std::max(0, pageCount() - 1)));
     showPosition();
 }

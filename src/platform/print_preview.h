@@ -10,10 +10,12 @@ class PrintPages;
 class QLabel;
 class QPrinter;
 class QSpinBox;
+class QTimer;
 
 // The print preview: the job's pages on the printer's paper, one under the other, each painted
 // only when it comes into view (a whole school's list runs to thousands of pages, and the first
-// shows at once). The page count is known before any page is painted. Zoom, going from page to
+// shows at once). A long list's first pages are counted before it opens and the rest while it
+// waits, without painting them. Zoom, going from page to
 // page, Print and PDF; Esc closes it. Printing and the PDF write every page, with their progress
 // and a Cancel.
 class PrintPreview : public QDialog {
@@ -23,7 +25,10 @@ public:
     PrintPreview(const PrintJob& job, QPrinter& printer, QWidget* parent = nullptr);
     ~PrintPreview() override;
 
+    // The pages counted so far; a long report's are counted while the preview is open.
     int pageCount() const;
+    // Counts the pages not yet counted, at once.
+    void countAll();
     // The page at the top of the view, from 0.
     int currentPage() const;
     void showPage(int index);
@@ -43,6 +48,7 @@ private:
     void print();
     void savePdf();
     void showPosition();
+    void pagesCounted();
 
     PrintJob job_;
     QPrinter& printer_;
@@ -50,5 +56,6 @@ private:
     PageView* view_ = nullptr;
     QSpinBox* page_ = nullptr;
     QLabel* of_ = nullptr;
+    QTimer* counting_ = nullptr;
     bool fitted_ = false;
 };
