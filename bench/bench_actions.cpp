@@ -619,7 +619,7 @@ void previewApp(benchmark::State& state, int n)
         auto preview = std::make_unique<PrintPreview>(*job, *printer, &s.window());
         preview->show();
         preview->grab();
-        pages = preview->pageCount();
+        pages = preview->pageCount();  // counted before the first showed
         state.PauseTiming();
         preview.reset();
         printer.reset();
@@ -627,7 +627,7 @@ void previewApp(benchmark::State& state, int n)
         settle();
         state.ResumeTiming();
     }
-    state.counters["pages"] = pages;
+    state.counters["first_pages"] = pages;
 }
 
 // The day's collections after a busy day of 500 payments.
@@ -772,6 +772,7 @@ int measureMemory(const QString& cacheFile, const QString& work)
         job.choosePaper(printer);
         PrintPreview preview(job, printer, &s.window());
         preview.show();
+        preview.countAll();
         for (int page = 0; page < preview.pageCount(); page += preview.pageCount() / 20 + 1) {
             preview.showPage(page);
             preview.grab();

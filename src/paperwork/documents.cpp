@@ -1,6 +1,7 @@
 #include "paperwork/documents.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QScreen>
 #include <QTextDocument>
 
@@ -226,18 +227,33 @@ PrintJob outstandingJob(const Outstanding& o, const SchoolSettings& school, cons
     const QStringList header = {QStringLiteral("Student"),  QStringLiteral("No."),
                                 QStringLiteral("Guardian"), QStringLiteral("Cell No."),
                                 QStringLiteral("Overdue"),  QStringLiteral("Oldest Unpaid")};
+    // A student owes on several periods, and many owe since the same month: each name and
+    // month is written once and shared by the rows that show it.
+    QVector<QString> fullNames(o.names.size());
+    QHash<int, QString> months;
+    const auto monthOfDate = [&months](const QDate& date) {
+        const int key = date.year() * 12 + date.month();
+        auto found = months.constFind(key);
+        if (found == months.cend())
+            found = months.insert(key, formats::monthName(date.month()) + QLatin1Char(' ') +
+                                           QString::number(date.year()));
+        return *found;
+    };
     for (const OutstandingGroup& g : o.groups) {
         report->addLine(period(g.yearName, g.gradeName, g.sectionName), PagedReport::Style::Bold);
         QList<QStringList> rows;
         rows.reserve(g.lines.size() + 1);
-        for (const OutstandingLine& l : g.lines)
-            rows << QStringList{o.student(l).fullName(),
+        for (const OutstandingLine& l : g.lines) {
+            QString& name = fullNames[l.student];
+            if (name.isNull())
+                name = o.student(l).fullName();
+            rows << QStringList{name,
                                 o.student(l).idNo,
                                 o.student(l).guardian,
                                 o.student(l).contactNo,
                                 l.overdue.format(),
-                                formats::monthName(l.oldestUnpaid.month()) + QLatin1Char(' ') +
-                                    QString::number(l.oldestUnpaid.year())};
+                                monthOfDate(l.oldestUnpaid)};
+        }
         rows << QStringList{QStringLiteral("Total of the section"),
                             QString(),
                             QString(),
