@@ -194,9 +194,15 @@ PrintPreview::PrintPreview(const PrintJob& job, QPrinter& printer, QWidget* pare
     pages_ = job_.layOut(printer_);
 
     auto* bar = new QHBoxLayout;
-    const auto button = [this, bar](const QString& text, const QString& name) {
+    // A button whose caption is a sign is named for a screen reader and its tip.
+    const auto button = [this, bar](const QString& text, const QString& name,
+                                    const QString& spoken = {}) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
+        if (!spoken.isEmpty()) {
+            b->setAccessibleName(spoken);
+            b->setToolTip(spoken);
+        }
         b->setAutoDefault(false);
         bar->addWidget(b);
         return b;
@@ -204,17 +210,22 @@ PrintPreview::PrintPreview(const PrintJob& job, QPrinter& printer, QWidget* pare
     QPushButton* print = button(QStringLiteral("Print..."), QStringLiteral("print"));
     QPushButton* pdf = button(QStringLiteral("PDF..."), QStringLiteral("pdf"));
     bar->addSpacing(16);
-    QPushButton* previous = button(QStringLiteral("<"), QStringLiteral("previousPage"));
+    QPushButton* previous = button(QStringLiteral("<"), QStringLiteral("previousPage"),
+                                     QStringLiteral("Previous page"));
     page_ = new QSpinBox(this);
     page_->setObjectName(QStringLiteral("page"));
+    page_->setAccessibleName(QStringLiteral("Page"));
     page_->setRange(1, std::max(1, pages_->count()));
     bar->addWidget(page_);
     of_ = new QLabel(this);
     bar->addWidget(of_);
-    QPushButton* next = button(QStringLiteral(">"), QStringLiteral("nextPage"));
+    QPushButton* next = button(QStringLiteral(">"), QStringLiteral("nextPage"),
+                                 QStringLiteral("Next page"));
     bar->addSpacing(16);
-    QPushButton* smaller = button(QStringLiteral("-"), QStringLiteral("zoomOut"));
-    QPushButton* larger = button(QStringLiteral("+"), QStringLiteral("zoomIn"));
+    QPushButton* smaller = button(QStringLiteral("-"), QStringLiteral("zoomOut"),
+                                    QStringLiteral("Zoom out"));
+    QPushButton* larger = button(QStringLiteral("+"), QStringLiteral("zoomIn"),
+                                   QStringLiteral("Zoom in"));
     QPushButton* width = button(QStringLiteral("Fit Width"), QStringLiteral("fitWidth"));
     bar->addStretch();
     QPushButton* close = button(QStringLiteral("Close"), QStringLiteral("close"));
