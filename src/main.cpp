@@ -30,7 +30,9 @@ int main(int argc, char* argv[])
             return command_line::UsageErrorExitCode;
         case command_line::Action::Restore:
         case command_line::Action::CheckDatabase:
-        case command_line::Action::CopyToServer: {
+        case command_line::Action::CopyToServer:
+        case command_line::Action::PrepareServer:
+        case command_line::Action::AddCashier: {
             QCoreApplication core(argc, argv);
             // The user's data folder is named after the application, as for the window.
             QCoreApplication::setApplicationName(QStringLiteral("Duepost"));
@@ -38,6 +40,10 @@ int main(int argc, char* argv[])
                 return runRestoreCommand(request);
             if (request.action == command_line::Action::CheckDatabase)
                 return runCheckDatabase(request);
+            if (request.action == command_line::Action::PrepareServer)
+                return runPrepareServer(request);
+            if (request.action == command_line::Action::AddCashier)
+                return runAddCashier(request);
             return runCopyToServer(request);
         }
     }

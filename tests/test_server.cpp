@@ -70,6 +70,9 @@ void TestServer::settings_data()
     QTest::newRow("keepalive count that is no number")
         << "Driver=QPSQL\nHost=h\nName=n\nKeepaliveCount=three\n"
         << "QPSQL" << 5432 << "[Database] KeepaliveCount";
+    QTest::newRow("password with a bare comma")
+        << "Driver=QPSQL\nHost=h\nName=n\nPassword=one, two\n"
+        << "QPSQL" << 5432 << "[Database] Password: a password with a comma is written between";
     QTest::newRow("idle limit in minutes")
         << "Driver=QPSQL\nHost=h\nName=n\nIdleTransactionSeconds=1m\n"
         << "QPSQL" << 5432 << "[Database] IdleTransactionSeconds";

@@ -64,7 +64,23 @@ Request parse(const QStringList& arguments)
                        "Duepost.ini under [Database] (Driver=QPSQL), all of it or nothing, and "
                        "compares the counts and money totals of both sides; the file is only "
                        "read."));
-    parser.addOptions({help, version, dataFolder, restore, checkDatabase, copyToServer});
+    const QCommandLineOption prepareServer(
+        QStringLiteral("prepare-server"),
+        QStringLiteral("Run once by the school's administrator, with a login that owns the "
+                       "database named in Duepost.ini: makes the tables, the groups "
+                       "<database>_cashiers and <database>_supervisors, and their rights."));
+    const QCommandLineOption addCashier(
+        QStringLiteral("add-cashier"),
+        QStringLiteral("Adds the login <name> to the database's cashiers (with --supervisor, to "
+                       "its supervisors), asking for its password; run by the administrator "
+                       "after --prepare-server."),
+        QStringLiteral("name"));
+    const QCommandLineOption supervisor(
+        QStringLiteral("supervisor"),
+        QStringLiteral("With --add-cashier: the login may also delete what carries payments and "
+                       "make a payment smaller."));
+    parser.addOptions({help, version, dataFolder, restore, checkDatabase, copyToServer,
+                       prepareServer, addCashier, supervisor});
     for (const char* name : WindowSystemOptionsWithValue) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -126,6 +142,26 @@ Request parse(const QStringList& arguments)
                 QStringLiteral("--copy-to-server goes alone, without --restore or "
                                "--check-database."));
         request.action = Action::CopyToServer;
+    }
+    const auto alone = [&](const QString& option) {
+        return mistake(option + QStringLiteral(" goes alone, without --restore, "
+                                               "--check-database or --copy-to-server."));
+    };
+    if (parser.isSet(prepareServer)) {
+        if (request.action != Action::Run || parser.isSet(addCashier))
+            return alone(QStringLiteral("--prepare-server"));
+        request.action = Action::PrepareServer;
+    }
+    if (parser.isSet(addCashier)) {
+        if (request.action != Action::Run)
+            return alone(QStringLiteral("--add-cashier"));
+        request.loginName = parser.value(addCashier);
+        if (request.loginName.isEmpty())
+            return mistake(QStringLiteral("--add-cashier needs a login's name."));
+        request.action = Action::AddCashier;
+        request.supervisor = parser.isSet(supervisor);
+    } else if (parser.isSet(supervisor)) {
+        return mistake(QStringLiteral("--supervisor goes with --add-cashier NAME."));
     }
     return request;
 }

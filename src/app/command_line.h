@@ -15,13 +15,17 @@ enum class Action {
     Restore,        // put the backup restoreFile in the place of the database file, and end
     CheckDatabase,  // report the engine, the schema and the counts, and end
     CopyToServer,   // copy the folder's file into the server named in its settings, and end
+    PrepareServer,  // make the server's schema, its groups of cashiers and their rights, and end
+    AddCashier,     // add the login loginName to the cashiers (or supervisors), and end
 };
 
 struct Request {
     Action action = Action::Run;
-    QString dataFolder;   // --data-folder, empty when not given
-    QString restoreFile;  // --restore
-    QString text;         // what Help, Version and Error print
+    QString dataFolder;       // --data-folder, empty when not given
+    QString restoreFile;      // --restore
+    QString loginName;        // --add-cashier
+    bool supervisor = false;  // --supervisor, with --add-cashier
+    QString text;             // what Help, Version and Error print
 };
 
 // The exit code of a request that ends before the program starts: 0, or 2 for a mistake.

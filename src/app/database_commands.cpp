@@ -1,6 +1,12 @@
 #include "app/database_commands.h"
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
 
 #include "app/command_line.h"
 #include "app/data_folder.h"
@@ -8,6 +14,7 @@
 #include "data/database_check.h"
 #include "data/database_settings.h"
 #include "data/server_copy.h"
+#include "data/server_rights.h"
 
 namespace {
 
@@ -17,7 +24,95 @@ void print(FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
+// One line of standard input, without its line break; on a terminal, without echo.
+std::optional<QString> readPassword(const QString& prompt)
+{
+    const bool terminal = isatty(STDIN_FILENO);
+    termios kept{};
+    if (terminal) {
+        std::fputs(prompt.toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        tcgetattr(STDIN_FILENO, &kept);
+        termios silent = kept;
+        silent.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    }
+    std::string line;
+    const bool read = static_cast<bool>(std::getline(std::cin, line));
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &kept);
+        std::fputs("\n", stderr);
+    }
+    if (!read)
+        return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromLocal8Bit(line.data(), qsizetype(line.size()));
+}
+
+// The server's address from the folder's settings, or an error's text.
+QString serverAddress(const command_line::Request& request, QString* error)
+{
+    const QString folder = data_folder::choose(data_folder::gather(request.dataFolder)).folder;
+    const DatabaseSettings settings = DatabaseSettings::load(folder, error);
+    if (error->isEmpty() && !settings.isServer())
+        *error = QStringLiteral(
+                     "Duepost.ini in %1 names no database server: its [Database] group needs "
+                     "Driver=QPSQL, Host and Name, and the administrator's User.")
+                     .arg(folder);
+    return error->isEmpty() ? settings.addressIn(folder) : QString();
+}
+
+int finish(const server_rights::Outcome& outcome)
+{
+    for (const QString& line : outcome.lines)
+        print(stdout, line);
+    if (!outcome.error.isEmpty()) {
+        print(stderr, outcome.error);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
+
+int runPrepareServer(const command_line::Request& request)
+{
+    QString error;
+    const QString address = serverAddress(request, &error);
+    if (!error.isEmpty()) {
+        print(stderr, error);
+        return 1;
+    }
+    return finish(server_rights::prepare(address));
+}
+
+int runAddCashier(const command_line::Request& request)
+{
+    QString error;
+    const QString address = serverAddress(request, &error);
+    if (!error.isEmpty()) {
+        print(stderr, error);
+        return 1;
+    }
+    const QString who = request.loginName;
+    const std::optional<QString> password =
+        readPassword(QStringLiteral("Password of %1: ").arg(who));
+    if (!password || password->isEmpty()) {
+        print(stderr, QStringLiteral("No password given: the login %1 was not added.").arg(who));
+        return 1;
+    }
+    if (isatty(STDIN_FILENO)) {
+        const std::optional<QString> again =
+            readPassword(QStringLiteral("The password of %1 once more: ").arg(who));
+        if (!again || *again != *password) {
+            print(stderr,
+                  QStringLiteral("The two passwords differ: the login %1 was not added.").arg(who));
+            return 1;
+        }
+    }
+    return finish(server_rights::addLogin(address, who, *password, request.supervisor));
+}
 
 int runCheckDatabase(const command_line::Request& request)
 {

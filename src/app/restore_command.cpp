@@ -102,6 +102,8 @@ int runProgram(const QString& folder, Dialogs& dialogs, Clock& clock, QScreen* s
                 case StartupOutcome::SecondInstance:
                     second_start::bringFirstForward(folder);
                     return 0;
+                case StartupOutcome::SignInCancelled:
+                    return 0;
                 case StartupOutcome::InUseElsewhere:
                 case StartupOutcome::CreationFailed:
                 case StartupOutcome::FileUnusable:

@@ -16,6 +16,7 @@
 #include "app/layout.h"
 #include "app/main_window.h"
 #include "app/second_start.h"
+#include "app/sign_in.h"
 #include "app/window_place.h"
 #include "backup/backup_service.h"
 #include "backup/owner_only.h"
@@ -177,7 +178,11 @@ Startup startWindow(const QString& programFolder, Dialogs& dialogs, Clock& clock
         result.outcome = StartupOutcome::FileUnusable;
         return result;
     }
-    const QString path = settings.addressIn(programFolder);
+    const QString path = sign_in::signIn(settings, programFolder, dialogs);
+    if (path.isEmpty()) {
+        result.outcome = StartupOutcome::SignInCancelled;
+        return result;
+    }
 
     if (!settings.isServer() && !QFileInfo(path).isFile()) {
         const QString error = database::CreateMainDatabase(path);
@@ -213,6 +218,8 @@ Startup startWindow(const QString& programFolder, Dialogs& dialogs, Clock& clock
         result.outcome = StartupOutcome::FileUnusable;
         return result;
     }
+
+    sign_in::rememberRights(path);
 
     auto window = std::make_unique<MainWindow>(programFolder, dialogs, clock);
     StartPlace place{screen ? screen->geometry() : QRect(0, 0, 1024, 768), std::nullopt};

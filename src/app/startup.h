@@ -10,11 +10,12 @@ class MainWindow;
 class QScreen;
 
 enum class StartupOutcome {
-    Shown,           // the window is up and running
-    SecondInstance,  // this user's other copy works on this folder: ended without a word
-    InUseElsewhere,  // another user's or computer's copy works on this folder: said so
-    CreationFailed,  // the database file could not be made: its error was shown
-    FileUnusable,    // the file is missing or unreadable: the failure was shown
+    Shown,            // the window is up and running
+    SecondInstance,   // this user's other copy works on this folder: ended without a word
+    InUseElsewhere,   // another user's or computer's copy works on this folder: said so
+    CreationFailed,   // the database file could not be made: its error was shown
+    FileUnusable,     // the file is missing or unreadable: the failure was shown
+    SignInCancelled,  // the cashier cancelled the sign-in to the server
 };
 
 struct Startup {

@@ -25,7 +25,9 @@
 #include "data/period_accounts.h"
 #include "data/period_summary.h"
 #include "data/reminder_log_schema.h"
+#include "data/server_rights.h"
 #include "data/server_schema.h"
+#include "data/sql.h"
 
 namespace database {
 
@@ -321,6 +323,16 @@ QStringList timeoutOptions(const ServerTimeouts& t)
             QStringLiteral("options='%1'").arg(serverSide)};
 }
 
+// The server answered, and turned the login away: a wrong or missing password, an unknown
+// user. (A server that cannot be reached says something else.)
+bool refusesSignIn(const QString& reason)
+{
+    static const QRegularExpression refusal(
+        QStringLiteral("authentication failed|no password supplied|role \".*\" does not exist"),
+        QRegularExpression::CaseInsensitiveOption);
+    return refusal.match(reason).hasMatch();
+}
+
 QSqlDatabase openServer(const QString& address, const QString& name, QString* error)
 {
     const ServerAddress server = serverOf(address);
@@ -348,6 +360,12 @@ QSqlDatabase openServer(const QString& address, const QString& name, QString* er
         options << QStringLiteral("sslmode=") + server.sslMode;
     db.setConnectOptions(options.join(QLatin1Char(';')));
     if (!db.open()) {
+        const QString reason = engineText(db.lastError());
+        if (refusesSignIn(reason)) {
+            *error = QStringLiteral("Cannot sign in to %1: %2 (%3).")
+                         .arg(describe(address), SignInRefusedText, reason.trimmed());
+            return db;
+        }
         *error = QStringLiteral(
                      "Cannot reach the database server %1 (port %2), set in Duepost.ini "
                      "under [Database] Host: %3")
@@ -410,6 +428,36 @@ QSqlDatabase openWithSettings(const QString& address, const QString& name, QStri
     query.finish();
     error->clear();
     return db;
+}
+
+// A cashier's login may not change the schema, and is not asked to: it finds the tables the
+// administrator's made, or is told to ask for them. An owner's login completes them, and on a
+// prepared database grants the groups their rights on whatever table this version added.
+QString ensureServerSchema(QSqlDatabase& db, const QString& address)
+{
+    try {
+        const server_rights::Standing standing = server_rights::standing(db);
+        if (!standing.owner) {
+            const QStringList missing = server_rights::missingTables(db);
+            if (missing.isEmpty())
+                return {};
+            return QStringLiteral(
+                       "The database %1 lacks the tables %2, and the login %3 may not make "
+                       "them: ask the administrator to run --prepare-server.")
+                .arg(describe(address), missing.join(QStringLiteral(", ")),
+                     sql::scalar(db, QStringLiteral("SELECT current_user")).toString());
+        }
+        QString error = runSchemaSteps(db, schemaSteps(Dialect::of(db)));
+        if (error.isEmpty() && standing.prepared)
+            error = server_rights::applyGrants(db);
+        if (!error.isEmpty())
+            error = QStringLiteral("Cannot complete the tables of the database %1: %2")
+                        .arg(describe(address), error);
+        return error;
+    } catch (const DataError& error) {
+        return QStringLiteral("Cannot read the tables of the database %1: %2")
+            .arg(describe(address), error.text());
+    }
 }
 
 }  // namespace
@@ -553,14 +601,17 @@ QString ensureSchema(const QString& address)
     {
         QSqlDatabase db = openWithSettings(address, name, &error);
         if (db.isOpen()) {
-            if (!server)
+            if (server)
+                error = ensureServerSchema(db, address);
+            else {
                 period_summary::noticeLongFilling(db);
-            error = runSchemaSteps(db, schemaSteps(Dialect::of(db)));
-            if (error.isEmpty() && !server)
-                stampSchemaVersion(db);
-            if (!error.isEmpty())
-                error = QStringLiteral("Cannot complete the tables of the database %1: %2")
-                            .arg(describe(address), error);
+                error = runSchemaSteps(db, schemaSteps(Dialect::of(db)));
+                if (error.isEmpty())
+                    stampSchemaVersion(db);
+                if (!error.isEmpty())
+                    error = QStringLiteral("Cannot complete the tables of the database %1: %2")
+                                .arg(describe(address), error);
+            }
             db.close();
         }
     }

@@ -37,6 +37,9 @@ struct ServerTimeouts {
     int keepaliveIntervalSeconds = 5;
     int keepaliveCount = 3;
 };
+// What a connection's error says when the server turned the user name or password away.
+inline const QString SignInRefusedText =
+    QStringLiteral("the server refused the user name or password");
 // Remembers the password and the timeouts for the server's connections; gives the server's
 // address.
 QString registerServer(const ServerAddress& server, const QString& password,

@@ -8,6 +8,7 @@
 #include "data/database.h"
 #include "data/dialect.h"
 #include "data/period_accounts.h"
+#include "data/server_rights.h"
 #include "data/sql.h"
 
 namespace database_check {
@@ -97,6 +98,12 @@ Report check(const QString& address)
             }
             if (!table.words)
                 continue;
+            // A table the login may not read is named among the rights it lacks.
+            if (Dialect::of(db).isServer() &&
+                !sql::scalar(db, QStringLiteral("SELECT has_table_privilege(?, 'SELECT')"),
+                             {name.toLower()})
+                     .toBool())
+                continue;
             const qint64 rows =
                 sql::scalar(db, QStringLiteral("SELECT count(*) FROM %1").arg(name)).toLongLong();
             QString line = QStringLiteral("%1: %2").arg(QLatin1String(table.words)).arg(rows);
@@ -108,15 +115,51 @@ Report check(const QString& address)
                                  .toLongLong());
             counts << line;
         }
-        const QStringList triggers = missingTriggers(db);
-        report.complete = missing.isEmpty() && triggers.isEmpty();
-        if (report.complete)
+        QStringList triggers = missingTriggers(db);
+        const bool server = Dialect::of(db).isServer();
+        const server_rights::Standing standing =
+            server ? server_rights::standing(db) : server_rights::Standing{true, true, false};
+        if (standing.prepared)
+            for (const QString& guard :
+                 {QStringLiteral("tableofbill_guard"), QStringLiteral("studentrecord_guard")})
+                if (sql::scalar(db,
+                                QStringLiteral("SELECT 1 FROM pg_trigger WHERE tgname = ? AND "
+                                               "NOT tgisinternal"),
+                                {guard})
+                        .isNull())
+                    triggers << guard;
+        const QString whoAdds = standing.owner
+                                    ? QStringLiteral("the program adds them at its next start")
+                                    : QStringLiteral(
+                                          "ask the administrator to run "
+                                          "--prepare-server");
+        const bool schemaComplete = missing.isEmpty() && triggers.isEmpty();
+        if (schemaComplete)
             lines << QStringLiteral("Schema: complete");
         else
-            lines << QStringLiteral(
-                         "Schema: incomplete, lacking %1 (the program adds them at its "
-                         "next start)")
-                         .arg((missing + triggers).join(QStringLiteral(", ")));
+            lines << QStringLiteral("Schema: incomplete, lacking %1 (%2)")
+                         .arg((missing + triggers).join(QStringLiteral(", ")), whoAdds);
+        bool rightsComplete = true;
+        if (server) {
+            const server_rights::Rights rights = server_rights::read(db);
+            lines << QStringLiteral("Sign-in: %1, %2")
+                         .arg(sql::scalar(db, QStringLiteral("SELECT current_user")).toString(),
+                              standing.prepared || rights.standing == QLatin1String("owner")
+                                  ? rights.standing
+                                  : QStringLiteral("no group (the database is not prepared)"));
+            const QStringList lacking = server_rights::missingRights(db);
+            rightsComplete = lacking.isEmpty();
+            if (rightsComplete)
+                lines << QStringLiteral("Rights: complete for a cashier's work%1")
+                             .arg(rights.takeBackPayments ? QStringLiteral(", and a supervisor's")
+                                                          : QString());
+            else
+                lines << QStringLiteral(
+                             "Rights: lacking %1 (ask the administrator to run "
+                             "--prepare-server)")
+                             .arg(lacking.join(QStringLiteral(", ")));
+        }
+        report.complete = schemaComplete && rightsComplete;
         lines << counts;
     } catch (const DataError& error) {
         lines << QStringLiteral("Cannot read the database: ") + error.text();

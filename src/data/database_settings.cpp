@@ -81,7 +81,16 @@ DatabaseSettings DatabaseSettings::load(const QString& folder, QString* error)
     }
     settings.name = ini.value(QStringLiteral("Name")).toString().trimmed();
     settings.user = ini.value(QStringLiteral("User")).toString().trimmed();
-    settings.password = ini.value(QStringLiteral("Password")).toString();
+    // Unquoted, a comma splits the value into a list and the blanks around it are lost: the
+    // password would not be the one written.
+    const QVariant password = ini.value(QStringLiteral("Password"));
+    if (password.typeId() == QMetaType::QStringList) {
+        *error = QStringLiteral(
+            "Duepost.ini, [Database] Password: a password with a comma is written between "
+            "double quotes, with \\\" for a double quote and \\\\ for a backslash.");
+        return settings;
+    }
+    settings.password = password.toString();
     settings.sslMode = ini.value(QStringLiteral("SslMode")).toString().trimmed();
     *error = loadTimeouts(ini, &settings.timeouts);
     ini.endGroup();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class PagedReport;
 class PrintPages;
@@ -70,6 +71,17 @@ public:
     // Shows the job as it will come out, from where the cashier may print it; true when it
     // was printed.
     virtual bool print(const PrintJob& job) = 0;
+
+    // Who signs in to a database server.
+    struct SignIn {
+        QString user;
+        QString password;
+    };
+    // Asks for the user name (filled in with `user`) and the password, typed unseen, of the
+    // database server `where`; `refusal`, when not empty, says why the last try was turned
+    // away. Nothing when cancelled. The answer is kept by no one but the caller.
+    virtual std::optional<SignIn> signIn(const QString& where, const QString& user,
+                                         const QString& refusal) = 0;
 
     void warn(const QString& text) { message(text, Icon::Exclamation, Buttons::Ok); }
     bool askYesNo(const QString& text)

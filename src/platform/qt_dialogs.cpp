@@ -17,6 +17,7 @@
 #include "platform/paged_report.h"
 #include "platform/print_pages.h"
 #include "platform/print_preview.h"
+#include "platform/sign_in_box.h"
 
 namespace {
 
@@ -178,6 +179,15 @@ QString QtDialogs::input(const QString& prompt, const QString& defaultAnswer)
     if (auto* line = box.findChild<QLineEdit*>())
         guarded_box::guard(line);
     return box.exec() == QDialog::Accepted ? box.textValue() : QString();
+}
+
+std::optional<Dialogs::SignIn> QtDialogs::signIn(const QString& where, const QString& user,
+                                                 const QString& refusal)
+{
+    SignInBox box(parent_, where, user, refusal);
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return SignIn{box.user(), box.password()};
 }
 
 QString QtDialogs::chooseSaveFile(const QString& caption, const QString& suggestedName,

@@ -18,6 +18,8 @@ public:
     QString chooseOpenFile(const QString& caption, const QString& folder,
                            const QString& filter) override;
     bool print(const PrintJob& job) override;
+    std::optional<SignIn> signIn(const QString& where, const QString& user,
+                                 const QString& refusal) override;
 
 private:
     QWidget* parent_;

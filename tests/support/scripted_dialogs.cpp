@@ -82,6 +82,33 @@ QString ScriptedDialogs::input(const QString& prompt, const QString& defaultAnsw
     return typed;
 }
 
+void ScriptedDialogs::queueSignIn(std::optional<SignIn> answer)
+{
+    signIns_.enqueue(std::move(answer));
+}
+
+std::optional<Dialogs::SignIn> ScriptedDialogs::signIn(const QString& where, const QString& user,
+                                                       const QString& refusal)
+{
+    Call call;
+    call.kind = Kind::SignIn;
+    call.text = where;
+    call.icon = Icon::Question;
+    call.defaultAnswer = user;
+    call.refusal = refusal;
+    std::optional<SignIn> answer;
+    if (signIns_.isEmpty()) {
+        call.ranDry = true;
+        ranDry_ = true;
+    } else {
+        answer = signIns_.dequeue();
+        if (answer)
+            call.typed = answer->user;
+    }
+    calls.append(call);
+    return answer;
+}
+
 QString ScriptedDialogs::chooseSaveFile(const QString& caption, const QString& suggestedName,
                                         const QString& filter)
 {
@@ -174,5 +201,6 @@ void ScriptedDialogs::clear()
     inputs_.clear();
     files_.clear();
     prints_.clear();
+    signIns_.clear();
     ranDry_ = false;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "platform/dialogs.h"
 
@@ -14,7 +15,7 @@
 // their own; with nothing queued they are cancelled.
 class ScriptedDialogs final : public Dialogs {
 public:
-    enum class Kind { Message, Input, SaveFile, OpenFile, Print };
+    enum class Kind { Message, Input, SaveFile, OpenFile, Print, SignIn };
 
     struct Call {
         Kind kind = Kind::Message;
@@ -29,6 +30,7 @@ public:
         PrintJob job;          // print only: the job as it was handed over, its document kept
         bool printed = false;  // print only
         QString pdf;           // print only: the PDF it was printed to, when printed
+        QString refusal;       // sign-in only: why the last try was turned away (text: where)
     };
 
     QList<Call> calls;
@@ -39,6 +41,8 @@ public:
     void queueInput(std::function<QString()> typed);
     // The next file chooser, of either kind, gives this file; an empty text cancels it.
     void queueFile(const QString& path);
+    // The next sign-in box is answered with this user and password; nothing cancels it.
+    void queueSignIn(std::optional<SignIn> answer);
     // The next print is printed, or cancelled in its preview.
     void queuePrint(bool printed);
     // From now on each printed job is also written, through the printer's PDF output, to a
@@ -52,6 +56,8 @@ public:
     QString chooseOpenFile(const QString& caption, const QString& folder,
                            const QString& filter) override;
     bool print(const PrintJob& job) override;
+    std::optional<SignIn> signIn(const QString& where, const QString& user,
+                                 const QString& refusal) override;
 
     // The calls of one kind, in order.
     QList<Call> callsOf(Kind kind) const;
@@ -79,6 +85,7 @@ private:
     QQueue<std::function<QString()>> inputs_;
     QQueue<QString> files_;
     QQueue<bool> prints_;
+    QQueue<std::optional<SignIn>> signIns_;
     QString pdfFolder_;
     int pdfCount_ = 0;
     bool ranDry_ = false;
