@@ -2,7 +2,11 @@
 // logins; a cashier does the counter's work and is refused by the server what is a
 // supervisor's; the program starts and checks the database with a cashier's login; a sign-in
 // takes any password exactly as typed. Runs on the test cluster only.
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QMenu>
+#include <QTableView>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,7 +16,10 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "billing/billing_grid.h"
 #include "billing/billing_service.h"
+#include "browse/record_list.h"
+#include "browse/view_options.h"
 #include "data/data_error.h"
 #include "data/database.h"
 #include "data/database_check.h"
@@ -20,10 +27,14 @@
 #include "data/server_rights.h"
 #include "data/sql.h"
 #include "platform/clock.h"
+#include "platform/data_grid.h"
+#include "platform/data_source.h"
 #include "scripted_dialogs.h"
 #include "sms/reminder_log.h"
 #include "students/student_register.h"
 #include "test_server.h"
+#include "window_controls.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -110,6 +121,26 @@ void runAsWritten(const QSqlDatabase& db, const QString& statement)
         throw DataError::from(query.lastError());
 }
 
+// The entry of that text on the grid row's right-button menu, or null; the menu is closed.
+QAction* menuEntry(DataGrid* grid, int row, const QString& text)
+{
+    QTableView* view = grid->view();
+    const QRect cell = view->visualRect(view->model()->index(row, 1));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
+                            view->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(view->viewport(), &event);
+    auto* menu = view->findChild<QMenu*>(QStringLiteral("GridContextMenu"));
+    QAction* found = nullptr;
+    if (menu) {
+        for (QAction* action : menu->actions())
+            if (action->text() == text)
+                found = action;
+        menu->close();
+        delete menu;
+    }
+    return found;
+}
+
 using Action = std::function<void(const QSqlDatabase&, const Family&)>;
 
 }  // namespace
@@ -130,6 +161,7 @@ private slots:
     void passwordsAreTakenExactly_data();
     void passwordsAreTakenExactly();
     void windowAsksForTheSignInWhenNoPasswordIsKept();
+    void cashiersWindowGreysAndRefusesASupervisorsDelete();
 
 private:
     std::unique_ptr<PreparedSchool> school_;
@@ -453,6 +485,69 @@ void TestServerRights::windowAsksForTheSignInWhenNoPasswordIsKept()
     QVERIFY(!cancelled.window);
     QCOMPARE(cancelled.outcome, StartupOutcome::SignInCancelled);
     qunsetenv("PGPASSFILE");
+}
+
+void TestServerRights::cashiersWindowGreysAndRefusesASupervisorsDelete()
+{
+    database::WorkConnection owner(school_->scratch->address());
+    const Family family = addFamily(owner.db());
+    QTemporaryDir folder;
+    DatabaseSettings s = school_->scratch->settings();
+    s.user = school_->cashier;
+    s.password = school_->password;
+    test_server::writeDatabaseSettings(s, folder.path());
+    ScriptedDialogs dialogs;
+    SetClock clock(QDateTime(QDate(2026, 7, 15), QTime(10, 0)));
+    const Startup started = startProgram(folder.path(), dialogs, clock, nullptr);
+    QVERIFY2(started.window, qPrintable(dialogs.messages().join(QLatin1Char('\n'))));
+    MainWindow& w = *started.window;
+    const auto billsLeft = [&] {
+        return sql::scalar(owner.db(), QStringLiteral("SELECT count(*) FROM TableOfBill WHERE "
+                                                      "IDNo = ?"),
+                           {family.idNo})
+            .toInt();
+    };
+
+    // The student carries a payment: their delete is greyed on the list's menu, and refused.
+    QVERIFY(w.recordList().position(family.idNo));
+    const int studentRow = ui(w).Data1->currentRow();
+    QAction* deleteRow = menuEntry(ui(w).DBGrid1, studentRow, QStringLiteral("Delete this Row"));
+    QVERIFY(deleteRow);
+    QVERIFY(!deleteRow->isEnabled());
+    dialogs.clear();
+    WindowFixture::clickCellButton(ui(w).DBGrid1, studentRow, RecordList::DeleteColumn);
+    QCOMPARE(dialogs.messages(), QStringList{server_rights::SupervisorOnlyText});
+    QCOMPARE(billsLeft(), 2);
+
+    // In the billing grid: the paid bill's delete is greyed and refused without a question, a
+    // smaller payment refused; the unpaid bill's delete is open and goes through.
+    w.viewOptions().select(1);
+    QVERIFY(w.recordList().position(family.idNo, family.key.year, family.key.grade,
+                                    family.key.section));
+    WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(),
+                                   RecordList::BillColumn);
+    QVERIFY(w.billingGrid().isOpen());
+    DataGrid* bills = w.billingGrid().grid();
+    QAction* deletePaid = menuEntry(bills, 0, QStringLiteral("Delete this Bill"));
+    QVERIFY(deletePaid && !deletePaid->isEnabled());
+    dialogs.clear();
+    WindowFixture::clickCellButton(bills, 0, BillingGrid::DeleteColumn);
+    QCOMPARE(dialogs.messages(), QStringList{server_rights::SupervisorOnlyText});
+    dialogs.clear();
+    dialogs.queueInput(QStringLiteral("100"));
+    WindowFixture::clickCellButton(bills, 0, BillingGrid::PaymentColumn);
+    QCOMPARE(dialogs.messages(), QStringList{server_rights::SupervisorOnlyText});
+    QCOMPARE(sql::scalar(owner.db(), QStringLiteral("SELECT PaidAmount FROM TableOfBill WHERE "
+                                                    "rowid = ?"),
+                         {family.paidBill})
+                 .toDouble(),
+             500.0);
+    QAction* deleteUnpaid = menuEntry(bills, 1, QStringLiteral("Delete this Bill"));
+    QVERIFY(deleteUnpaid && deleteUnpaid->isEnabled());
+    dialogs.clear();
+    dialogs.queueAnswer(Dialogs::Answer::Yes);
+    WindowFixture::clickCellButton(bills, 1, BillingGrid::DeleteColumn);
+    QCOMPARE(billsLeft(), 1);
 }
 
 QTEST_MAIN(TestServerRights)

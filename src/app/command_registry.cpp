@@ -69,7 +69,10 @@ void CommandRegistry::follow()
     for (size_t i = 0; i < rows_.size(); ++i) {
         const Row& r = rows_[i];
         QAction* action = actions_[static_cast<qsizetype>(i)];
-        action->setEnabled(availableIn(r, now) && (!r.ready || r.ready()));
+        const bool ready = availableIn(r, now) && (!r.ready || r.ready());
+        const bool allowed = !ready || !r.allowed || r.allowed();
+        action->setEnabled(ready && allowed);
+        action->setProperty(DataGrid::GreyedOnMenu, ready && !allowed);
         QList<QKeySequence> keys;
         if (r.escapeIn.contains(now))
             keys << QKeySequence(Qt::Key_Escape);

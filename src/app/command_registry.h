@@ -47,6 +47,9 @@ struct Row {
     QList<MenuPlace> menus{};
     // Whether it finds what it works on (a current row, a chosen class); always when unset.
     std::function<bool()> ready{};
+    // Whether the sign-in's rights let it run on what it works on; always when unset. A
+    // command they forbid stays on its menu, greyed, so that the cashier sees it is there.
+    std::function<bool()> allowed{};
     std::function<void()> run{};
 };
 

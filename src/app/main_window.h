@@ -182,6 +182,9 @@ private:
     bool tellServerKeepsBackups();
     // On quitting, the backup of a file whose last is hours old, for a few seconds at most.
     void backUpBeforeQuit();
+    // The deletes on the grids' right mouse button, greyed where the sign-in may not make them
+    // (app/rights_wiring.cpp).
+    void buildDeletes();
     // The start of a school year (app/school_year_wiring.cpp): a group of students billed at
     // once, from the record list or from an import.
     void buildSchoolYear();

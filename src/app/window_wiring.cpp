@@ -63,6 +63,7 @@ void MainWindow::BuildMainWindow()
     connectPanels();
     buildRecordKeeping();
     buildSchoolYear();
+    buildDeletes();
     buildMenus();
     watchOthersChanges();
     watchServerLink();

@@ -10,6 +10,7 @@
 #include "billing/grid_position.h"
 #include "data/data_error.h"
 #include "data/lost_connection.h"
+#include "data/server_rights.h"
 #include "platform/clock.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
@@ -160,6 +161,15 @@ void BillingGrid::editAmount(const QVariant& billId, int column)
         fee ? billing::FeeRefusal : billing::PaymentRefusal);
     if (!amount)
         return;
+    if (!fee && billing::standOnBill(*bills_, billId) &&
+        !server_rights::mayChangePayment(
+            server_rights::of(databasePath_),
+            Money::fromStored(bills_->value(QStringLiteral("PaidAmount"))).inCents(),
+            amount->inCents())) {
+        dialogs_.warn(server_rights::SupervisorOnlyText);
+        grid_->setCurrentColumn(PaymentColumn);
+        return;
+    }
     changeBill(billId, column, storedDue(billId),
                [this, fee, &amount](BillingService& bills, qint64 bill) {
                    if (fee)
@@ -210,8 +220,22 @@ void BillingGrid::editReminder(const QVariant& billId)
     grid_->setCurrentColumn(ReminderColumn);
 }
 
+bool BillingGrid::mayDeleteCurrentBill() const
+{
+    if (bills_->atEnd())
+        return true;
+    const Money paid = Money::fromStored(bills_->value(QStringLiteral("PaidAmount")));
+    return server_rights::mayDelete(server_rights::of(databasePath_), server_rights::Deletion::Bill,
+                                    paid != Money());
+}
+
 void BillingGrid::deleteBill(const QVariant& billId)
 {
+    // The server would refuse it; the cashier hears the same sentence without a question first.
+    if (!mayDeleteCurrentBill()) {
+        dialogs_.warn(server_rights::SupervisorOnlyText);
+        return;
+    }
     const QString question =
         billing::deleteQuestion(grid_->cellText(DueColumn), grid_->cellText(AmountDueColumn),
                                 grid_->cellText(PaymentColumn));

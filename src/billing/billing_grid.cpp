@@ -107,7 +107,7 @@ QDate lastDueOf(DataSource& bills)
 
 BillingGrid::BillingGrid(QWidget* window, double buttonWidth, Dialogs& dialogs, Clock& clock,
                          const QString& databasePath)
-    : QObject(window), dialogs_(dialogs), clock_(clock)
+    : QObject(window), dialogs_(dialogs), clock_(clock), databasePath_(databasePath)
 {
     setObjectName(QStringLiteral("BillingGrid"));
     const QStringList captions = {QStringLiteral("Click this BUTTON to ADD a New Due Date"),

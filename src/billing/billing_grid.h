@@ -62,6 +62,9 @@ public:
     void reloadOnCurrentBill();
     // The action of a cell's button on the current bill.
     void cellButtonClicked(int column);
+    // Whether the sign-in may delete the current bill (one that carries a payment is a
+    // supervisor's to delete); true with no current bill.
+    bool mayDeleteCurrentBill() const;
 
     // The student and billing period the grid was opened for.
     const ListRow& student() const { return student_; }
@@ -105,6 +108,7 @@ private:
     QPushButton* addButton_ = nullptr;
     QPushButton* hideButton_ = nullptr;
     ListRow student_;
+    QString databasePath_;
     // The clicked bill as the cashier saw it when clicking: its change goes through only if
     // the bill still holds these values.
     std::optional<BillAsShown> shown_;

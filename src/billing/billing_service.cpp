@@ -322,3 +322,22 @@ BillingKey BillingService::billingOf(qint64 billId)
     return BillingKey{bill.value(0).toString(), bill.value(1).toString(), bill.value(2).toString(),
                       bill.value(3).toString()};
 }
+
+bool BillingService::carriesPayments(const BillingKey& billing)
+{
+    return !sql::scalar(db_,
+                        QStringLiteral("SELECT 1 FROM TableOfBill WHERE %1 AND PaidAmount <> 0 "
+                                       "LIMIT 1")
+                            .arg(billingCondition(Dialect::of(db_))),
+                        billingValues(billing))
+                .isNull();
+}
+
+bool BillingService::studentCarriesPayments(const QString& idNo)
+{
+    return !sql::scalar(db_,
+                        QStringLiteral("SELECT 1 FROM TableOfBill WHERE IDNo = ? AND "
+                                       "PaidAmount <> 0 LIMIT 1"),
+                        {idNo})
+                .isNull();
+}

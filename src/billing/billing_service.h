@@ -103,6 +103,11 @@ public:
     // The billing a bill belongs to.
     BillingKey billingOf(qint64 billId);
 
+    // Whether a bill of the billing (or of the student) holds a payment, so that deleting it
+    // would take money back out of the books.
+    bool carriesPayments(const BillingKey& billing);
+    bool studentCarriesPayments(const QString& idNo);
+
 private:
     // Every change of the bills runs first this, inside its transaction: the windows change
     // bills one after another, so that a billing's balance chain is recomputed from what the

@@ -6,8 +6,10 @@
 
 #include "billing/billing_service.h"
 #include "browse/record_list_cells.h"
+#include "data/data_error.h"
 #include "data/no_case.h"
 #include "data/server_link.h"
+#include "data/server_rights.h"
 #include "platform/clock.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
@@ -197,8 +199,38 @@ void RecordList::findText(const QString& wanted)
     rows_->findFirst(matches);
 }
 
+bool RecordList::mayDeleteCurrent()
+{
+    const ListRow row = currentRow();
+    if (row.isEmpty())
+        return true;
+    const server_rights::Rights rights = server_rights::of(databasePath_);
+    const bool billing = filter_.view == browse::ListView::Billing;
+    const server_rights::Deletion what =
+        billing ? server_rights::Deletion::Billing : server_rights::Deletion::Student;
+    // Whether the row carries payments matters only to a sign-in that may not take them back.
+    if (rights.takeBackPayments)
+        return server_rights::mayDelete(rights, what, false);
+    bool carries = false;
+    try {
+        BillingService bills(rows_->database());
+        carries =
+            billing
+                ? bills.carriesPayments({row.IDNo, row.YearName, row.GradeName, row.SectionName})
+                : bills.studentCarriesPayments(row.IDNo);
+    } catch (const DataError&) {
+        // Unread, the delete is let through to the server, which refuses what it must.
+        return true;
+    }
+    return server_rights::mayDelete(rights, what, carries);
+}
+
 void RecordList::deleteStudent()
 {
+    if (!mayDeleteCurrent()) {
+        dialogs_.warn(server_rights::SupervisorOnlyText);
+        return;
+    }
     const ListRow row = currentRow();
     if (!dialogs_.askYesNo(QStringLiteral("Do you really want to DELETE ALL\r\n"
                                           "Student Records (Including Billing) of:\r\n\r\n") +
@@ -214,6 +246,10 @@ void RecordList::deleteStudent()
 
 void RecordList::deleteBillingPeriod()
 {
+    if (!mayDeleteCurrent()) {
+        dialogs_.warn(server_rights::SupervisorOnlyText);
+        return;
+    }
     const ListRow row = currentRow();
     if (!dialogs_.askYesNo(QStringLiteral("Do you really want to DELETE\r\n"
                                           "this particular Billing Record of:\r\n\r\n") +

@@ -41,6 +41,9 @@ public:
     // when none does.
     void findText(const QString& wanted);
 
+    // Whether the sign-in may delete the current student (or, in the billing view, the
+    // current billing): what carries payments is a supervisor's to delete. True with no row.
+    bool mayDeleteCurrent();
     // Asks, then deletes the current student with every bill.
     void deleteStudent();
     // Asks, then deletes the current billing period's bills.

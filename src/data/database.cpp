@@ -96,8 +96,7 @@ const char* const IndexStatements[] = {
     "(LastName, FirstName, MiddleName, IDNo)",
 };
 
-// Two windows starting at once against one server make the schema one after the other.
-const qint64 SchemaLockKey = 0x4475655363686d61;  // "DueSchma"
+using server_rights::SchemaLockKey;
 
 SchemaSteps schemaSteps(const Dialect& dialect)
 {

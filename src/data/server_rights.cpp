@@ -286,6 +286,7 @@ QString applyGrants(QSqlDatabase& db)
         const QString cashiers = quotedName(cashiersRole(name));
         const QString supervisors = quotedName(supervisorsRole(name));
         QStringList statements = {
+            QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(SchemaLockKey),
             QStringLiteral("GRANT %1 TO %2").arg(cashiers, supervisors),
             QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(quotedName(name), cashiers),
             QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(cashiers),

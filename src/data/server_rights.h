@@ -16,6 +16,10 @@
 // a bill, a billing or a student that carries payments, and make a payment smaller.
 namespace server_rights {
 
+// Two windows starting at once against one server make the schema and the grants one after
+// the other, under this transaction-level advisory lock.
+inline constexpr qint64 SchemaLockKey = 0x4475655363686d61;  // "DueSchma"
+
 QString cashiersRole(const QString& databaseName);
 QString supervisorsRole(const QString& databaseName);
 

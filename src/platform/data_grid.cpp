@@ -474,7 +474,7 @@ void DataGrid::showContextMenu(const QPoint& at)
     for (const QList<QAction*>& group : contextGroups_) {
         bool separated = menu->isEmpty();
         for (QAction* action : group) {
-            if (!action->isEnabled())
+            if (!action->isEnabled() && !action->property(GreyedOnMenu).toBool())
                 continue;
             if (!separated) {
                 menu->addSeparator();

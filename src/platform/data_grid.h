@@ -78,6 +78,9 @@ public:
     // before and set apart from them; the row under the mouse becomes current first, and only
     // the actions enabled at that moment are shown. They are the grid's actions too.
     void addContextActions(const QList<QAction*>& group);
+    // An action's property: a disabled action that carries it true is shown on the menu,
+    // greyed, rather than left off (a command the sign-in may not run).
+    static constexpr const char* GreyedOnMenu = "greyedOnMenu";
     QLabel* captionBar() const { return captionBar_; }
     // The place of the cell button of a column in the current row, in view viewport pixels.
     QRect buttonRect(int column) const;
