@@ -542,6 +542,11 @@ void TestServerRights::cashiersWindowGreysAndRefusesASupervisorsDelete()
                          {family.paidBill})
                  .toDouble(),
              500.0);
+    // The paid bill is still the current one: its key is refused as its button is.
+    dialogs.clear();
+    QTest::keyClick(bills->view(), Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(dialogs.messages(), QStringList{server_rights::SupervisorOnlyText});
+    QCOMPARE(billsLeft(), 2);
     QAction* deleteUnpaid = menuEntry(bills, 1, QStringLiteral("Delete this Bill"));
     QVERIFY(deleteUnpaid && deleteUnpaid->isEnabled());
     dialogs.clear();

@@ -87,12 +87,19 @@ bool CommandRegistry::runKey(QKeyCombination key)
 {
     // A key of the number pad is the same key.
     const QKeyCombination plain(key.keyboardModifiers() & ~Qt::KeypadModifier, key.key());
-    for (QAction* action : std::as_const(actions_)) {
-        if (!action->isEnabled())
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        QAction* action = actions_[static_cast<qsizetype>(i)];
+        // A command the sign-in may not run is run all the same by its key, so that the
+        // cashier hears why it is refused rather than nothing.
+        const bool refusedByRights = action->property(DataGrid::GreyedOnMenu).toBool();
+        if (!action->isEnabled() && !refusedByRights)
             continue;
         for (const QKeySequence& sequence : action->shortcuts())
             if (sequence.count() == 1 && sequence[0] == plain) {
-                action->trigger();
+                if (action->isEnabled())
+                    action->trigger();
+                else
+                    rows_[i].run();
                 return true;
             }
     }
