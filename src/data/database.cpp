@@ -429,6 +429,25 @@ QSqlDatabase openWithSettings(const QString& address, const QString& name, QStri
     return db;
 }
 
+// The tables the program's schema makes that the server's database lacks, as the schema
+// names them.
+QStringList missingServerTables(const QSqlDatabase& db)
+{
+    static const QRegularExpression createTable(
+        QStringLiteral("^\\s*CREATE\\s+TABLE\\s+IF\\s+NOT\\s+EXISTS\\s+(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList missing;
+    for (const SchemaStep& step : schemaSteps(Dialect::of(db))) {
+        const QString table = createTable.match(step.statement).captured(1);
+        if (!table.isEmpty() &&
+            sql::scalar(db, QStringLiteral("SELECT to_regclass(?)"),
+                        {QStringLiteral("public.") + table.toLower()})
+                .isNull())
+            missing << table;
+    }
+    return missing;
+}
+
 // A cashier's login may not change the schema, and is not asked to: it finds the tables the
 // administrator's made, or is told to ask for them. An owner's login completes them, and on a
 // prepared database grants the groups their rights on whatever table this version added.
@@ -437,7 +456,7 @@ QString ensureServerSchema(QSqlDatabase& db, const QString& address)
     try {
         const server_rights::Standing standing = server_rights::standing(db);
         if (!standing.owner) {
-            const QStringList missing = server_rights::missingTables(db);
+            const QStringList missing = missingServerTables(db);
             if (missing.isEmpty())
                 return {};
             return QStringLiteral(

@@ -42,6 +42,10 @@ const TableRights Tables[] = {
     {"PaymentJournal", "SELECT, INSERT"},
     {"ReceiptCounter", "SELECT, UPDATE"},
     {"ReminderLog", "SELECT, INSERT, UPDATE"},
+    // How many times each receipt was printed, counted up by every print.
+    {"ReceiptPrints", "SELECT, INSERT, UPDATE"},
+    // The record of changes, written by triggers with the writer's rights: added to only.
+    {"ChangeRecord", "SELECT, INSERT"},
 };
 // A table of the program this list does not name yet is a record: read and added to.
 const char* const RecordRows = "SELECT, INSERT";
@@ -266,16 +270,6 @@ Standing standing(const QSqlDatabase& db)
     s.owner = query.value(1).toBool();
     s.prepared = query.value(2).toBool();
     return s;
-}
-
-QStringList missingTables(const QSqlDatabase& db)
-{
-    const QStringList present = serverTables(db);
-    QStringList missing;
-    for (const TableRights& t : Tables)
-        if (!present.contains(QString::fromLatin1(t.table).toLower()))
-            missing << QLatin1String(t.table);
-    return missing;
 }
 
 QString applyGrants(QSqlDatabase& db)

@@ -55,9 +55,6 @@ struct Standing {
 };
 Standing standing(const QSqlDatabase& db);
 
-// The program's tables this login lacks (for a login that may not make them). Throws DataError.
-QStringList missingTables(const QSqlDatabase& db);
-
 // Grants the groups their rights on every table of the program and puts the guards in place;
 // run by an owner's login after the schema, on a prepared database. An empty text, or the
 // server's refusal.
