@@ -23,12 +23,16 @@
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QTest>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "app/main_window.h"
+#include "backup/background.h"
+#include "backup/backup_service.h"
 #include "bench_report.h"
 #include "bench_school.h"
 #include "billing/billing_creator.h"
@@ -655,6 +659,54 @@ void collectionsApp(benchmark::State& state, int n)
     state.counters["receipts"] = static_cast<double>(receipts);
 }
 
+// ---- clicks while a backup runs -----------------------------------------------------------
+
+// Backups of the window's file one after another, on a thread lowered to the idle classes as
+// the window's backups are (or left at the usual priority, to show what that is worth), for
+// as long as the clicks are timed.
+class BackupsMeanwhile {
+public:
+    BackupsMeanwhile(const BenchSchool& s, bool idle)
+    {
+        thread_ = std::thread([this, path = s.address(), folder = s.folder(), idle] {
+            if (idle)
+                background::lowerThisThread();
+            backup::BackupSettings settings = backup::BackupSettings::load(folder);
+            settings.keeping = backup::Keeping{1, 0, 0, 0};
+            QDateTime at = BenchSchool::benchNow();
+            while (!progress_.cancelled()) {
+                const backup::Outcome made = backup::makeBackup(path, settings, at, &progress_);
+                if (made.error.isEmpty())
+                    ++made_;
+                at = at.addSecs(1);
+            }
+        });
+        // The clicks begin once the copy is under way.
+        for (int waited = 0; progress_.pagesDone == 0 && waited < 5000; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~BackupsMeanwhile()
+    {
+        progress_.cancel = true;
+        thread_.join();
+    }
+    int made() const { return made_; }
+
+private:
+    backup::CopyProgress progress_;
+    std::atomic<int> made_{0};
+    std::thread thread_;
+};
+
+void duringBackup(benchmark::State& state, int n, bool idle,
+                  const std::function<void(benchmark::State&, int)>& click)
+{
+    BenchSchool& s = schools.get(n);
+    BackupsMeanwhile meanwhile(s, idle);
+    click(state, n);
+    state.counters["backups_done"] = meanwhile.made();
+}
+
 // ---- registration ------------------------------------------------------------------------
 
 using Action = std::function<void(benchmark::State&, int)>;
@@ -745,6 +797,27 @@ void registerAll(int n)
     addPair(QStringLiteral("create_billing"), n, creationApp, creationSqlite);
     addPair(QStringLiteral("student_save"), n, saveApp, saveSqlite);
     addPair(QStringLiteral("student_delete"), n, deleteApp, deleteSqlite);
+    // The same clicks while backups of the file run one after another, at the idle priority of
+    // the window's backups and at the usual one. A server's backups are the server's.
+    if (schools.cluster)
+        return;
+    const auto switchToBilling = [](benchmark::State& st, int size) {
+        switchViewApp(st, size, ListView::Billing);
+    };
+    for (const bool idle : {true, false}) {
+        const QString suffix = idle ? QStringLiteral("_during_backup")
+                                    : QStringLiteral("_during_backup_same_priority");
+        addPair(
+            QStringLiteral("switch_to_billing_view") + suffix, n,
+            [idle, switchToBilling](benchmark::State& st, int size) {
+                duringBackup(st, size, idle, switchToBilling);
+            },
+            nullptr);
+        addPair(
+            QStringLiteral("show_billing") + suffix, n,
+            [idle](benchmark::State& st, int size) { duringBackup(st, size, idle, showBillingApp); },
+            nullptr);
+    }
 }
 
 // The window on the largest school in the billing view without a filter: the largest list.

@@ -10,7 +10,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "backup/backup_check.h"
 #include "backup/backup_service.h"
+#include "backup/compression.h"
+#include "backup/online_copy.h"
 #include "backup/restore.h"
 #include "data/database.h"
 #include "data/sql.h"
@@ -28,7 +31,7 @@ void BM_BackupOfSchool(benchmark::State& state)
     const QString path = database::pathIn(dir.path());
     QFile::copy(schoolFile, path);
     backup::BackupSettings settings = backup::BackupSettings::load(dir.path());
-    settings.keeping = {2, 0, 0, 0};
+    settings.keeping = backup::Keeping{2, 0, 0, 0};
     QDateTime at(QDate(2027, 1, 15), QTime(10, 0));
     qint64 size = 0;
     for (auto _ : state) {
@@ -60,6 +63,71 @@ void BM_RestoreOfSchool(benchmark::State& state)
         state.PauseTiming();
         QFile::remove(restored.asidePath);
         at = at.addSecs(1);
+        state.ResumeTiming();
+    }
+}
+
+// Where a backup's time goes: its three parts one by one (the copy and the check run one after
+// the other here; in a backup the check runs beside the compression).
+void BM_PartOnlineCopy(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString made = dir.filePath(QStringLiteral("copy.MDB"));
+    for (auto _ : state) {
+        const QString error = backup::copyDatabase(schoolFile, made);
+        if (!error.isEmpty())
+            state.SkipWithError(error.toLocal8Bit().constData());
+        state.PauseTiming();
+        QFile::remove(made);
+        state.ResumeTiming();
+    }
+}
+
+struct WholeCopy {
+    QTemporaryDir dir;
+    QString path;
+    WholeCopy() : path(dir.filePath(QStringLiteral("copy.MDB")))
+    {
+        backup::copyDatabase(schoolFile, path);
+    }
+};
+
+void BM_PartQuickCheck(benchmark::State& state)
+{
+    static WholeCopy copy;
+    for (auto _ : state) {
+        const QString problem = backup::checkDatabase(copy.path);
+        if (!problem.isEmpty())
+            state.SkipWithError(problem.toLocal8Bit().constData());
+    }
+}
+
+void BM_PartCompress(benchmark::State& state)
+{
+    static WholeCopy copy;
+    const QString made = copy.dir.filePath(QStringLiteral("copy.MDB.zst"));
+    qint64 size = 0;
+    for (auto _ : state) {
+        const QString error = backup::compressFile(copy.path, made, backup::Description{});
+        if (!error.isEmpty())
+            state.SkipWithError(error.toLocal8Bit().constData());
+        size = QFileInfo(made).size();
+    }
+    state.counters["zst_MB"] = double(size) / 1e6;
+}
+
+void BM_PartDecompress(benchmark::State& state)
+{
+    static WholeCopy copy;
+    const QString packed = copy.dir.filePath(QStringLiteral("copy.MDB.zst"));
+    backup::compressFile(copy.path, packed, backup::Description{});
+    const QString made = copy.dir.filePath(QStringLiteral("again.MDB"));
+    for (auto _ : state) {
+        const QString error = backup::decompressFile(packed, made);
+        if (!error.isEmpty())
+            state.SkipWithError(error.toLocal8Bit().constData());
+        state.PauseTiming();
+        QFile::remove(made);
         state.ResumeTiming();
     }
 }
@@ -169,6 +237,10 @@ BENCHMARK(BM_BackupOfSchool)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SqliteShellBackup)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RestoreOfSchool)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PartOnlineCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PartQuickCheck)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PartCompress)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PartDecompress)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LogViewOneStudent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogViewOneStudentWithText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogViewWholeLog)->Unit(benchmark::kMillisecond);

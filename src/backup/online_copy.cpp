@@ -23,6 +23,9 @@ QString copyDatabase(const QString& from, const QString& to, CopyProgress* progr
     SqliteFile target(to, SqliteFile::Mode::Create);
     if (!target.isOpen())
         return target.error();
+    // A passing file, read at once and then removed: what counts is flushed later, compressed.
+    if (!target.exec(QStringLiteral("PRAGMA synchronous=OFF")))
+        return target.error();
     // One snapshot for all the steps: the engine restarts a copy whose source changed between
     // steps, unless the copy's own read transaction keeps it from seeing the change.
     if (!source.exec(QStringLiteral("BEGIN; SELECT count(*) FROM sqlite_schema;")))
