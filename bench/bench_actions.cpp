@@ -78,7 +78,7 @@ int indexOfEntry(QComboBox* list, const QString& text)
 // so that the timed part is the rebuild alone.
 void setFilterState(MainWindow& w, const ListFilter& f)
 {
-    w.viewOptions().select(f.view == ListView::Billing ? 1 : 0);
+    viewOptions(w).select(f.view == ListView::Billing ? 1 : 0);
     const QString texts[3] = {f.yearName, f.gradeName, f.sectionName};
     for (int i = 0; i < 3; ++i) {
         const QSignalBlocker quiet(ui(w).Combo1[i]);
@@ -335,7 +335,7 @@ void positionOnSample(BenchSchool& s)
     MainWindow& w = s.window();
     setFilterState(w, samplePeriod(s));
     w.RefreshRecordList();
-    if (!w.recordList().position(s.sampleIdNo, s.sampleYear, s.sampleGrade, s.sampleSection))
+    if (!recordList(w).position(s.sampleIdNo, s.sampleYear, s.sampleGrade, s.sampleSection))
         qFatal("the sample billing is not listed");
 }
 
@@ -382,7 +382,7 @@ void paymentApp(benchmark::State& state, int n)
         ui(w).Data2->setCurrentRow(3);
         s.dialogs.queueInput(++round % 2 ? QStringLiteral("1,234.50") : QStringLiteral("750"));
         state.ResumeTiming();
-        w.billingGrid().cellButtonClicked(4);
+        billingGrid(w).cellButtonClicked(BillingGrid::PaymentColumn);
         settle();
     }
     command(w, QStringLiteral("actionHideBilling"))->trigger();
@@ -416,12 +416,12 @@ void openCreatorFor(BenchSchool& s, const QString& idNo)
     MainWindow& w = s.window();
     setFilterState(w, ListFilter{});
     w.RefreshRecordList();
-    if (!w.recordList().position(idNo))
+    if (!recordList(w).position(idNo))
         qFatal("the new student is not listed");
     w.recordListButtonClicked(2);
-    w.billingCreator().setListIndex(0, indexOfEntry(ui(w).Combo1[0], NewestYear));
-    w.billingCreator().setListIndex(1, indexOfEntry(ui(w).Combo1[1], SomeGrade));
-    w.billingCreator().setListIndex(2, indexOfEntry(ui(w).Combo1[2], SomeSection));
+    billingCreator(w).setListIndex(0, indexOfEntry(ui(w).Combo1[0], NewestYear));
+    billingCreator(w).setListIndex(1, indexOfEntry(ui(w).Combo1[1], SomeGrade));
+    billingCreator(w).setListIndex(2, indexOfEntry(ui(w).Combo1[2], SomeSection));
     ui(w).Text2[billing::FirstDueBox]->setText(QStringLiteral("06/15/2026"));
     ui(w).Text2[billing::MonthsBox]->setText(QStringLiteral("12"));
     ui(w).Text2[billing::FeeBox]->setText(QStringLiteral("1,500.00"));
@@ -499,7 +499,6 @@ void creationSqlite(benchmark::State& state, int n)
     }
 }
 
-
 // ---- student save (add mode, with number allocation) and student delete ---------------
 
 void saveApp(benchmark::State& state, int n)
@@ -524,9 +523,10 @@ void saveApp(benchmark::State& state, int n)
         command(w, QStringLiteral("actionSaveStudent"))->trigger();
         settle();
         state.PauseTiming();
-        command(w, QStringLiteral("actionCancelCreator"))->trigger();  // the creator the save opened
-        const QString idNo = w.recordList().currentRow().IDNo;
-        if (w.recordList().currentRow().LastName != values[0])
+        command(w, QStringLiteral("actionCancelCreator"))
+            ->trigger();  // the creator the save opened
+        const QString idNo = recordList(w).currentRow().IDNo;
+        if (recordList(w).currentRow().LastName != values[0])
             qFatal("the saved student is not current");
         removeStudent(s, idNo);
         state.ResumeTiming();
@@ -567,7 +567,7 @@ void deleteApp(benchmark::State& state, int n)
         state.PauseTiming();
         const QString idNo = insertStudent(s, QStringLiteral("BENCH DELETE"));
         w.RefreshRecordList();
-        if (!w.recordList().position(idNo))
+        if (!recordList(w).position(idNo))
             qFatal("the student to delete is not listed");
         s.dialogs.queueAnswer(Dialogs::Answer::Yes);
         settle();
@@ -850,9 +850,10 @@ int measureMemory(const QString& cacheFile, const QString& work)
             preview.showPage(page);
             preview.grab();
         }
-        std::printf("with the whole school's print preview (%d pages, %d painted): peak resident "
-                    "memory %.0f MB\n",
-                    preview.pageCount(), preview.pagesPainted(), peakResidentMegabytes());
+        std::printf(
+            "with the whole school's print preview (%d pages, %d painted): peak resident "
+            "memory %.0f MB\n",
+            preview.pageCount(), preview.pagesPainted(), peakResidentMegabytes());
     }
     return 0;
 }

@@ -164,7 +164,7 @@ int main(int argc, char** argv)
     // The import: the preview read and checked, then the students written and listed.
     f.dialogs.queueFile(csv);
     const double preview =
-        timed([&] { w.command(MainWindow::Command::ImportStudents)->trigger(); });
+        timed([&] { command(w, QStringLiteral("actionImportStudents"))->trigger(); });
     if (!shots.isEmpty()) {
         QWidget* preview = w.findChild<QWidget*>(QStringLiteral("ImportPreview"));
         preview->grab().save(shots + QStringLiteral("/import-preview.png"));
@@ -218,7 +218,7 @@ int main(int argc, char** argv)
     const QStringList filter = {"   YEAR 2025-2026", "   GRADE 2", "   SECTION 1"};
     for (int i = 0; i < 3; ++i)
         ui(w).Combo1[i]->setCurrentIndex(ui(w).Combo1[i]->findText(filter[i]));
-    w.command(MainWindow::Command::BillStudents)->trigger();
+    command(w, QStringLiteral("actionBillStudents"))->trigger();
     const double classOf50 = timed([&] {
         // The proposal stands: the next year period, GRADE 3, SECTION 1.
         billFromForm(w, -1, -1, -1);
@@ -242,7 +242,7 @@ int main(int argc, char** argv)
 
     // Every student of the school for the year before, from the student view.
     QTest::mouseClick(ui(w).Option1[0], Qt::LeftButton);
-    w.command(MainWindow::Command::BillStudents)->trigger();
+    command(w, QStringLiteral("actionBillStudents"))->trigger();
     const double everyone = timed([&] {
         billFromForm(w, 1, 1, 1);
         settle();

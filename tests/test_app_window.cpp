@@ -98,8 +98,8 @@ void TestAppWindow::titleAndStartSize()
     QCOMPARE(look::Margin, 180);
     QCOMPARE(look::Gap, 90);
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    QCOMPARE(w.StartWidth, qRound(0.85 * screen.width() * 15));
-    QCOMPARE(w.StartHeight, qRound(0.8 * screen.height() * 15));
+    QCOMPARE(w.startSize().width(), qRound(0.85 * screen.width() * 15));
+    QCOMPARE(w.startSize().height(), qRound(0.8 * screen.height() * 15));
     QVERIFY(w.isVisible());
     QCOMPARE(look::background(&w), look::WindowGrey);
     QVERIFY(!w.windowIcon().isNull());
@@ -283,7 +283,7 @@ void TestAppWindow::resizeBelowStartSizeIsRestored()
 {
     WindowFixture f;
     MainWindow& w = f.open();
-    const QSize start(w.StartWidth, w.StartHeight);
+    const QSize start = w.startSize();
     const QSize startPx = start / 15;
     // Narrower and lower at once: the width comes back, then the height in the nested pass.
     resizeOuter(w, startPx.width() - 200, startPx.height() - 100);
@@ -340,7 +340,7 @@ void TestAppWindow::gridsStayBesideTheLeftColumn()
     MainWindow& w = f.open();
 
     // The billing creator stands centred over the record list while it is open ...
-    WindowFixture::clickCellButton(ui(w).DBGrid1, 0, 2);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, 0, RecordList::BillColumn);
     QVERIFY(ui(w).Frame3->isVisible());
     QVERIFY(twips::left(ui(w).Frame3) > 180);
     resizeOuter(w, 1000, 700);

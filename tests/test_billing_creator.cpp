@@ -40,7 +40,7 @@ public:
     {
         const int row = listRow(idNo);
         QVERIFY(row >= 0);
-        WindowFixture::clickCellButton(records(), row, 2);
+        WindowFixture::clickCellButton(records(), row, RecordList::BillColumn);
         QVERIFY(frame()->isVisible());
     }
     void choose(int list, const QString& entry)
@@ -158,9 +158,9 @@ void TestBillingCreator::createsBillingAndShowsIt()
     QCOMPARE(ui(w).Data2->currentRow(), 1);
     QCOMPARE(c.bills()->cellText(0, 0), QStringLiteral("Jun-30-2024"));
     QCOMPARE(c.bills()->cellText(2, 3), QStringLiteral("4,501.50"));
-    QCOMPARE(w.billingGrid().student().IDNo, Juan);
-    QCOMPARE(w.recordList().currentRow().IDNo, Juan);
-    QCOMPARE(w.recordList().currentRow().GradeName, QStringLiteral("GRADE 7"));
+    QCOMPARE(billingGrid(w).student().IDNo, Juan);
+    QCOMPARE(recordList(w).currentRow().IDNo, Juan);
+    QCOMPARE(recordList(w).currentRow().GradeName, QStringLiteral("GRADE 7"));
     QVERIFY(!c.records()->isEnabled());
 }
 
@@ -443,8 +443,8 @@ void TestBillingCreator::existingBillingYes()
     QCOMPARE(ui(w).Data2->rowCount(), 3);
     QCOMPARE(ui(w).Data2->value(0, QStringLiteral("GradeName")).toString(),
              QStringLiteral("GRADE 2"));
-    QCOMPARE(w.billingGrid().student().IDNo, Juan);
-    QCOMPARE(w.billingGrid().student().SectionName, QStringLiteral("SECTION 3"));
+    QCOMPARE(billingGrid(w).student().IDNo, Juan);
+    QCOMPARE(billingGrid(w).student().SectionName, QStringLiteral("SECTION 3"));
 }
 
 void TestBillingCreator::cancelAndEscWriteNothing_data()

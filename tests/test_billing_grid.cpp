@@ -38,7 +38,7 @@ public:
         QTest::mouseClick(f.find<QRadioButton>(QStringLiteral("Option1_1")), Qt::LeftButton);
         const int row = listRow(idNo, year);
         QVERIFY(row >= 0);
-        WindowFixture::clickCellButton(records(), row, 2);
+        WindowFixture::clickCellButton(records(), row, RecordList::BillColumn);
         QVERIFY(grid()->isVisible());
     }
     void click(int row, int column) { WindowFixture::clickCellButton(grid(), row, column); }
@@ -483,7 +483,7 @@ void TestBillingGrid::addDueDateKeepsTheOverlayStudent()
     auto* search = f.find<QLineEdit>(QStringLiteral("Text3"));
     QTest::mouseClick(search, Qt::LeftButton);
     QTest::keyClicks(search, QStringLiteral("abad"));
-    QCOMPARE(w.recordList().currentRow().IDNo, Ana);
+    QCOMPARE(recordList(w).currentRow().IDNo, Ana);
 
     f.dialogs.queueInput(QStringLiteral("08/15/2024"));
     QTest::mouseClick(b.button(1), Qt::LeftButton);
@@ -567,7 +567,7 @@ void TestBillingGrid::deleteLastBillClosesTheGrid()
     QVERIFY(ui(w).Option1[0]->isEnabled() && ui(w).Combo1[0]->isEnabled());
     // The list is rebuilt without the deleted billing and stands on the student's other one.
     QCOMPARE(b.records()->dataSource()->rowCount(), 1);
-    QCOMPARE(w.recordList().currentRow().YearName, QStringLiteral("YEAR 2023-2024"));
+    QCOMPARE(recordList(w).currentRow().YearName, QStringLiteral("YEAR 2023-2024"));
     QCOMPARE(b.records()->currentColumn(), 2);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TableOfBill")), 1);
 }
@@ -594,7 +594,7 @@ void TestBillingGrid::escHidesTheBilling()
     QVERIFY(ui(w).Option1[1]->isEnabled() && ui(w).Option1[1]->isChecked());
 
     // The button does the same.
-    WindowFixture::clickCellButton(b.records(), listRow, 2);
+    WindowFixture::clickCellButton(b.records(), listRow, RecordList::BillColumn);
     QVERIFY(b.grid()->isVisible());
     QTest::mouseClick(b.button(2), Qt::LeftButton);
     QVERIFY(!b.grid()->isVisible());

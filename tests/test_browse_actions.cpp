@@ -126,7 +126,8 @@ void TestBrowseActions::deleteStudent()
     addFamily(f);
     MainWindow& w = f.open();
     f.dialogs.queueAnswer(yes ? Dialogs::Answer::Yes : Dialogs::Answer::No);
-    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Reyes), 4);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Reyes),
+                                   RecordList::DeleteColumn);
 
     QCOMPARE(f.dialogs.calls.size(), 1);
     const auto& ask = f.dialogs.calls[0];
@@ -154,7 +155,8 @@ void TestBrowseActions::deleteStudentIsAllOrNothing()
                "BEGIN SELECT RAISE(ABORT, 'students are kept'); END"));
     MainWindow& w = f.open();
     f.dialogs.queueAnswer(Dialogs::Answer::Yes);
-    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Reyes), 4);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Reyes),
+                                   RecordList::DeleteColumn);
 
     // The student could not go, so the bills deleted before it are back.
     QCOMPARE(billsOf(f, Reyes), 14);
@@ -175,7 +177,7 @@ void TestBrowseActions::deletePeriod()
     const int row = WindowFixture::listRow(w, Reyes, "YEAR 2023-2024");
     QVERIFY(row > 0);
     f.dialogs.queueAnswer(Dialogs::Answer::Yes);
-    WindowFixture::clickCellButton(ui(w).DBGrid1, row, 4);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, row, RecordList::DeleteColumn);
 
     QCOMPARE(
         f.dialogs.lastMessage(),
@@ -185,7 +187,7 @@ void TestBrowseActions::deletePeriod()
     QCOMPARE(billsOf(f, Reyes, "YEAR 2023-2024"), 0);
     QCOMPARE(billsOf(f, Reyes, "YEAR 2024-2025"), 11);
     QCOMPARE(billsOf(f, Abad), 2);
-    QCOMPARE(w.recordList().currentRow().IDNo, Reyes);
+    QCOMPARE(recordList(w).currentRow().IDNo, Reyes);
     // The list stands on the student's remaining period, not on the first row.
     QCOMPARE(ui(w).Data1->rowCount(), 2);
     QCOMPARE(ui(w).Data1->currentRow(), WindowFixture::listRow(w, Reyes, "YEAR 2024-2025"));
@@ -200,7 +202,8 @@ void TestBrowseActions::deleteOnlyPeriodKeepsTheStudent()
     MainWindow& w = f.open();
     clickOption(ui(w).Option1[1]);
     f.dialogs.queueAnswer(Dialogs::Answer::Yes);
-    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Abad), 4);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Abad),
+                                   RecordList::DeleteColumn);
     QCOMPARE(billsOf(f, Abad), 0);
     QCOMPARE(WindowFixture::listRow(w, Abad), -1);
     QCOMPARE(ui(w).Data1->rowCount(), 2);
@@ -229,7 +232,7 @@ void TestBrowseActions::showBillingPosition()
     f.addBilling(Reyes, firstDue, months, 1000);
     MainWindow& w = f.open();
     clickOption(ui(w).Option1[1]);
-    WindowFixture::clickCellButton(ui(w).DBGrid1, 0, 2);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, 0, RecordList::BillColumn);
 
     QVERIFY(ui(w).DBGrid2->isVisible());
     QCOMPARE(ui(w).Data2->rowCount(), months);
@@ -241,7 +244,7 @@ void TestBrowseActions::showBillingPosition()
     QVERIFY(ui(w).Command1[2]->isVisible());
     QVERIFY(browseLocked(w));
     QVERIFY(ui(w).DBGrid2->view()->hasFocus());
-    QCOMPARE(w.billingGrid().student().IDNo, Reyes);
+    QCOMPARE(billingGrid(w).student().IDNo, Reyes);
     QVERIFY(searchBoxOnTop(w));
 
     // ESC closes the billing grid and its buttons.
@@ -262,7 +265,7 @@ void TestBrowseActions::showBillingOfAVanishedPeriod()
     QSqlQuery q(f.db());
     QVERIFY(
         q.exec("DELETE FROM TableOfBill WHERE YearName = 'YEAR 2024-2025' AND IDNo = '000001'"));
-    WindowFixture::clickCellButton(ui(w).DBGrid1, row, 2);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, row, RecordList::BillColumn);
 
     QVERIFY(ui(w).Option1[0]->isChecked());
     QVERIFY(!ui(w).DBGrid2->isVisible());
@@ -283,7 +286,8 @@ void TestBrowseActions::billingCreatorOpensCentred()
     ui(w).Combo1[0]->setFocus();
     QTest::keyClick(ui(w).Combo1[0], Qt::Key_Down);  // a year period chosen in the billing view
     clickOption(ui(w).Option1[0]);
-    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Reyes), 2);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Reyes),
+                                   RecordList::BillColumn);
 
     QVERIFY(ui(w).Frame3->isVisible());
     QCOMPARE(ui(w).Frame3->title(), QString("  Billing Creator  "));
@@ -301,7 +305,7 @@ void TestBrowseActions::billingCreatorOpensCentred()
              twips::left(ui(w).DBGrid1) + half(twips::width(ui(w).DBGrid1)) - half(width));
     QCOMPARE(twips::top(ui(w).Frame3),
              twips::top(ui(w).DBGrid1) + half(twips::height(ui(w).DBGrid1)) - half(height + 1000));
-    QCOMPARE(w.billingCreator().student().IDNo, Reyes);
+    QCOMPARE(billingCreator(w).student().IDNo, Reyes);
 
     // ESC cancels the creator and makes no bill.
     QTest::keyClick(ui(w).Combo1[0], Qt::Key_Escape);
@@ -317,24 +321,25 @@ void TestBrowseActions::overlaysKeepTheirStudentWhileTheSearchMoves()
     MainWindow& w = f.open();
 
     // The billing creator, opened for REYES; the search moves the list to ABAD.
-    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Reyes), 2);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Reyes),
+                                   RecordList::BillColumn);
     QVERIFY(searchBoxOnTop(w));
     searchFor(w, "abad");
     QCOMPARE(ui(w).Data1->value("IDNo").toString(), Abad);
-    QCOMPARE(w.billingCreator().student().IDNo, Reyes);
+    QCOMPARE(billingCreator(w).student().IDNo, Reyes);
     QVERIFY(ui(w).Frame3->isVisible());
     QTest::keyClick(ui(w).Text3, Qt::Key_Escape);
     QVERIFY(!ui(w).Frame3->isVisible());
 
     // The billing grid, opened for REYES's current period.
     clickOption(ui(w).Option1[1]);
-    WindowFixture::clickCellButton(ui(w).DBGrid1,
-                                   WindowFixture::listRow(w, Reyes, "YEAR 2024-2025"), 2);
+    WindowFixture::clickCellButton(
+        ui(w).DBGrid1, WindowFixture::listRow(w, Reyes, "YEAR 2024-2025"), RecordList::BillColumn);
     QVERIFY(ui(w).DBGrid2->isVisible());
     searchFor(w, "abad");
     QCOMPARE(ui(w).Data1->value("IDNo").toString(), Abad);
-    QCOMPARE(w.billingGrid().student().IDNo, Reyes);
-    QCOMPARE(w.billingGrid().student().YearName, QString("YEAR 2024-2025"));
+    QCOMPARE(billingGrid(w).student().IDNo, Reyes);
+    QCOMPARE(billingGrid(w).student().YearName, QString("YEAR 2024-2025"));
     QVERIFY(ui(w).DBGrid2->isVisible());
     QCOMPARE(ui(w).Data2->rowCount(), 11);
     for (int r = 0; r < ui(w).Data2->rowCount(); ++r)
@@ -356,10 +361,11 @@ void TestBrowseActions::editCellOpensThePanelAndTextCellsDoNothing()
     }
     QVERIFY(f.dialogs.calls.isEmpty());
 
-    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Reyes), 3);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Reyes),
+                                   RecordList::EditColumn);
     QVERIFY(ui(w).Frame1->isVisible());
     QCOMPARE(ui(w).Text1[0]->text(), QString("REYES"));
-    QCOMPARE(w.studentPanel().student().IDNo, Reyes);
+    QCOMPARE(studentPanel(w).student().IDNo, Reyes);
 }
 
 void TestBrowseActions::confirmationsShowOneBreakPerLine_data()
@@ -396,7 +402,8 @@ void TestBrowseActions::confirmationsShowOneBreakPerLine()
     if (billingView)
         clickOption(ui(w).Option1[1]);
     f.dialogs.queueAnswer(Dialogs::Answer::No);
-    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Reyes), 4);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Reyes),
+                                   RecordList::DeleteColumn);
     QCOMPARE(f.dialogs.calls.size(), 1);
     const QString question = f.dialogs.calls[0].text;
 
@@ -430,7 +437,8 @@ void TestBrowseActions::listsLookDisabledWhileTheBillingIsOpen()
     QCOMPARE(inkOf(year).red, 0);
     QVERIFY(inkOf(grade).red > 0);
 
-    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Reyes), 2);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Reyes),
+                                   RecordList::BillColumn);
     QVERIFY(ui(w).DBGrid2->isVisible());
     // Locked, the lists are greyed like the gender filter beside them: neither red nor black.
     for (QComboBox* list : ui(w).Combo1) {

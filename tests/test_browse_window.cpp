@@ -395,8 +395,8 @@ void TestBrowseWindow::aNullFieldEmptiesItsCells()
     QCOMPARE(currentId(w), QString("000001"));
     WindowFixture::typeInto(ui(w).Text3, "nora z");
     QCOMPARE(currentId(w), QString("000002"));
-    QCOMPARE(w.recordList().currentRow().DataField1, QString());
-    QCOMPARE(w.recordList().currentRow().DataField2,
+    QCOMPARE(recordList(w).currentRow().DataField1, QString());
+    QCOMPARE(recordList(w).currentRow().DataField2,
              QString(" NORA ZED\n\r   Cell No.: 09171234567"));
 
     // Without a grade the billing view's period text is empty; its buttons still show.
@@ -404,8 +404,8 @@ void TestBrowseWindow::aNullFieldEmptiesItsCells()
     QCOMPARE(listedIds(w), QStringList({"000002"}));
     QCOMPARE(cells->index(0, 1).data().toString(), QString());
     QCOMPARE(ui(w).DBGrid1->cellText(0, 4), QString("<DELETE>\n\r2024-2025\n\rBILLING"));
-    QCOMPARE(w.recordList().currentRow().YearName, QString("YEAR 2024-2025"));
-    QCOMPARE(w.recordList().currentRow().DataField2, QString());
+    QCOMPARE(recordList(w).currentRow().YearName, QString("YEAR 2024-2025"));
+    QCOMPARE(recordList(w).currentRow().DataField2, QString());
 }
 
 void TestBrowseWindow::clickingTheChosenViewKeepsIt()
@@ -423,7 +423,7 @@ void TestBrowseWindow::clickingTheChosenViewKeepsIt()
     }
     clickOption(ui(w).Option1[1]);
     ui(w).Option1[1]->click();
-    WindowFixture::clickCellButton(ui(w).DBGrid1, 0, 2);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, 0, RecordList::BillColumn);
     QCOMPARE(commandsOf(w).mode(), commands::Mode::BillingGrid);
     QVERIFY(f.dialogs.calls.isEmpty());
 }

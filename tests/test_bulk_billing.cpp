@@ -44,7 +44,7 @@ void billInCreator(WindowFixture& f, const QString& idNo)
     QTest::mouseClick(ui(w).Option1[0], Qt::LeftButton);
     const int row = WindowFixture::listRow(w, idNo);
     QVERIFY(row >= 0);
-    WindowFixture::clickCellButton(ui(w).DBGrid1, row, 2);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, row, RecordList::BillColumn);
     const QStringList entries = {"   YEAR 2024-2025", "   GRADE 3", "   SECTION 2"};
     for (int i = 0; i < 3; ++i)
         ui(w).Combo1[i]->setCurrentIndex(ui(w).Combo1[i]->findText(entries[i]));

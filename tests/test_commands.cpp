@@ -77,11 +77,13 @@ void enter(WindowFixture& f, Start start)
             QTest::mouseClick(ui(w).Command1[0], Qt::LeftButton);
             break;
         case Start::Creator:
-            WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Juan), 2);
+            WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Juan),
+                                           RecordList::BillColumn);
             break;
         case Start::Billing:
             ui(w).Option1[1]->click();
-            WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Juan), 2);
+            WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Juan),
+                                           RecordList::BillColumn);
             break;
     }
 }
@@ -473,7 +475,7 @@ void TestCommands::addStudentIsOpenBeforeTheFirstActivation()
 
     // The billing cell pressed in that moment opens the creator over the Frame3 already shown,
     // and its buttons work.
-    WindowFixture::clickCellButton(ui(w).DBGrid1, 0, 2);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, 0, RecordList::BillColumn);
     QCOMPARE(commandsOf(w).mode(), Mode::BillingCreator);
     QVERIFY(command(w, QStringLiteral("actionCreateBilling"))->isEnabled());
     QVERIFY(!command(w, QStringLiteral("actionAddStudent"))->isEnabled());

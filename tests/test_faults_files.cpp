@@ -49,7 +49,7 @@ void createBilling(MainWindow& w, const QString& idNo, int months, const QString
         QTest::mouseClick(ui(w).Option1[0], Qt::LeftButton);
     const int row = WindowFixture::listRow(w, idNo);
     QVERIFY(row >= 0);
-    WindowFixture::clickCellButton(ui(w).DBGrid1, row, 2);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, row, RecordList::BillColumn);
     QVERIFY(ui(w).Frame3->isVisible());
     for (int list = 0; list < 3; ++list)
         ui(w).Combo1[list]->setCurrentIndex(1);
@@ -64,10 +64,10 @@ void enterPayment(WindowFixture& f, MainWindow& w, const QString& idNo, const QS
     QTest::mouseClick(ui(w).Option1[1], Qt::LeftButton);
     const int row = WindowFixture::listRow(w, idNo);
     QVERIFY(row >= 0);
-    WindowFixture::clickCellButton(ui(w).DBGrid1, row, 2);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, row, RecordList::BillColumn);
     QVERIFY(ui(w).DBGrid2->isVisible());
     f.dialogs.queueInput(amount);
-    WindowFixture::clickCellButton(ui(w).DBGrid2, 0, 4);
+    WindowFixture::clickCellButton(ui(w).DBGrid2, 0, BillingGrid::PaymentColumn);
 }
 
 }  // namespace
@@ -258,7 +258,7 @@ void TestFaultsFiles::deletedWhileRunning()
     f.dialogs.queueAnswer(Dialogs::Answer::Yes);
     const int row = WindowFixture::listRow(w, Juan);
     if (row >= 0)
-        WindowFixture::clickCellButton(ui(w).DBGrid1, row, 4);
+        WindowFixture::clickCellButton(ui(w).DBGrid1, row, RecordList::DeleteColumn);
     QVERIFY(!QFileInfo::exists(f.databasePath()));
 }
 

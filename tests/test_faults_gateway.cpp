@@ -126,8 +126,8 @@ void TestFaultsGateway::failedSendIsOneSentenceAndKeepsTheSecret()
     f.addStudent("000001", "DELA CRUZ", "JOSE", "REYES", "JUAN DELA CRUZ", "09171234567");
     f.addBilling("000001", QDate(2024, 7, 15), 3, 1500);
     MainWindow& w = f.open();
-    w.viewOptions().select(1);
-    QVERIFY(w.recordList().position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
+    viewOptions(w).select(1);
+    QVERIFY(recordList(w).position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
     WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(), 2);
     QVERIFY(ui(w).DBGrid2->isVisible());
 

@@ -69,9 +69,10 @@ void TestFuzzRegressions::amountsInTheBillingGrid()
     f.addStudent(Juan, QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"), QStringLiteral("S"));
     f.addBilling(Juan, QDate(2024, 7, 15), 2, 1000);
     MainWindow& w = f.open();
-    w.viewOptions().select(1);
-    QVERIFY(w.recordList().position(Juan));
-    WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(), 2);
+    viewOptions(w).select(1);
+    QVERIFY(recordList(w).position(Juan));
+    WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(),
+                                   RecordList::BillColumn);
     QVERIFY(ui(w).DBGrid2->isVisible());
     const QString field = column == 1 ? QStringLiteral("AmountFee") : QStringLiteral("PaidAmount");
     const QString before =
@@ -132,7 +133,7 @@ void TestFuzzRegressions::feesInTheCreator()
     WindowFixture f;
     f.addStudent(Juan, QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"), QStringLiteral("S"));
     MainWindow& w = f.open();
-    WindowFixture::clickCellButton(ui(w).DBGrid1, 0, 2);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, 0, RecordList::BillColumn);
     QVERIFY(ui(w).Frame3->isVisible());
     for (int list = 0; list < 3; ++list)
         ui(w).Combo1[list]->setCurrentIndex(1);

@@ -120,7 +120,7 @@ void TestImportWindow::importsASpreadsheetsRegister()
                  .toString(),
              QStringLiteral("SANTOS|LUZ|CRUZ, MILA|FEMALE"));
     QVERIFY(ui(w).Option1[0]->isChecked());
-    QCOMPARE(w.recordList().currentRow().IDNo, QStringLiteral("000008"));
+    QCOMPARE(recordList(w).currentRow().IDNo, QStringLiteral("000008"));
     QCOMPARE(ui(w).Data1->rowCount(), 4);
 }
 
@@ -204,7 +204,9 @@ void TestImportWindow::windows1252IsReadAndSaid()
         writeFile(f, "old.csv",
                   "Last Name,First Name,Middle Name,Guardian Name,Cellphone,Gender\r\n"
                   "Pe\xF1"
-                  "a,Jos\xE9" ",Cruz,Mar\xED" "a,09171234567,M\r\n"));
+                  "a,Jos\xE9"
+                  ",Cruz,Mar\xED"
+                  "a,09171234567,M\r\n"));
     pressCtrlI(w);
     QVERIFY(in<QLabel>(w, "ImportSource")
                 ->text()

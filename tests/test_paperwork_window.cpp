@@ -47,14 +47,14 @@ void openBilling(WindowFixture& f)
     QTest::mouseClick(ui(w).Option1[1], Qt::LeftButton);
     const int row = WindowFixture::listRow(w, Juan, QStringLiteral("YEAR 2024-2025"));
     QVERIFY(row >= 0);
-    WindowFixture::clickCellButton(ui(w).DBGrid1, row, 2);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, row, RecordList::BillColumn);
     QVERIFY(ui(w).DBGrid2->isVisible());
 }
 
 void pay(WindowFixture& f, int row, const QString& amount)
 {
     f.dialogs.queueInput(amount);
-    WindowFixture::clickCellButton(ui(f.window()).DBGrid2, row, 4);
+    WindowFixture::clickCellButton(ui(f.window()).DBGrid2, row, BillingGrid::PaymentColumn);
 }
 
 }  // namespace
@@ -150,9 +150,9 @@ void TestPaperworkWindow::receiptsGoWithTheBillWhateverItsDueDate()
     pay(*f, 0, QStringLiteral("600"));
     // The paid July bill moves after September, then the September bill onto the same day.
     f->dialogs.queueInput(QStringLiteral("10/01/2024"));
-    WindowFixture::clickCellButton(ui(w).DBGrid2, 0, 0);
+    WindowFixture::clickCellButton(ui(w).DBGrid2, 0, BillingGrid::DueColumn);
     f->dialogs.queueInput(QStringLiteral("10/01/2024"));
-    WindowFixture::clickCellButton(ui(w).DBGrid2, 1, 0);
+    WindowFixture::clickCellButton(ui(w).DBGrid2, 1, BillingGrid::DueColumn);
     QCOMPARE(f->dialogs.messages(), QStringList());
     DataGrid* grid = ui(w).DBGrid2;
     int paid = -1, unpaid = -1;

@@ -209,7 +209,8 @@ void TestPastedText::textPutInKeepsTheBoxRule()
     if (box.startsWith(QStringLiteral("Text1")))
         QTest::mouseClick(ui(w).Command1[0], Qt::LeftButton);
     else
-        WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Juan), 2);
+        WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Juan),
+                                       RecordList::BillColumn);
     auto* field = f.find<QLineEdit>(box);
     QVERIFY(field && field->isVisible());
     if (!before.isEmpty())
@@ -241,7 +242,8 @@ void TestPastedText::recordWithALineBreakIsEditedOntoOneLine()
     f.addStudent(Juan, QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"),
                  QStringLiteral("SANTOS"), QStringLiteral("MARIA\r\nSANTOS"));
     MainWindow& w = f.open();
-    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Juan), 3);
+    WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Juan),
+                                   RecordList::EditColumn);
     QCOMPARE(ui(w).Text1[3]->text(), QStringLiteral("MARIA SANTOS"));
     QTest::mouseClick(ui(w).Command2[0], Qt::LeftButton);
     QCOMPARE(f.dialogs.messages(), QStringList());

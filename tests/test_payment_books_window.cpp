@@ -81,20 +81,23 @@ void TestPaymentBooksWindow::aDeleteTakesThePaymentBackAtTheWindowsTime()
     switch (route) {
         case Route::GridDeleteCell: {
             clickOption(ui(w).Option1[1]);
-            WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Juan, Year), 2);
+            WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Juan, Year),
+                                           RecordList::BillColumn);
             DataGrid* grid = f.find<DataGrid>(QStringLiteral("DBGrid2"));
             QVERIFY(grid->isVisible());
             QCOMPARE(grid->cellText(0, 4), QStringLiteral("600.00"));
-            WindowFixture::clickCellButton(grid, 0, 7);
+            WindowFixture::clickCellButton(grid, 0, BillingGrid::DeleteColumn);
             QCOMPARE(grid->dataSource()->rowCount(), 2);
             break;
         }
         case Route::PeriodDelete:
             clickOption(ui(w).Option1[1]);
-            WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Juan, Year), 4);
+            WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Juan, Year),
+                                           RecordList::DeleteColumn);
             break;
         case Route::StudentDelete:
-            WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Juan), 4);
+            WindowFixture::clickCellButton(ui(w).DBGrid1, WindowFixture::listRow(w, Juan),
+                                           RecordList::DeleteColumn);
             break;
     }
     QCOMPARE(f.dialogs.calls.size(), 1);  // the question, and no message after it

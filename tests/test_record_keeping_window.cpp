@@ -4,11 +4,11 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QElapsedTimer>
 #include <QSettings>
 #include <QTableView>
 #include <QTableWidget>
@@ -70,7 +70,7 @@ QStringList contextMenuEntries(DataGrid* grid, int row)
 QStringList shownMessages(MainWindow& w)
 {
     QStringList messages;
-    for (const sms::LogEntry& e : w.reminderLogView()->rows())
+    for (const sms::LogEntry& e : reminderLogView(w)->rows())
         messages << e.message;
     return messages;
 }
@@ -112,25 +112,26 @@ void TestRecordKeepingWindow::logOfBillBillingAndStudentFromMenusAndKeys()
 
     // The record list's current student: all their reminders, newest first.
     QVERIFY(WindowFixture::chooseFromContextMenu(ui(w).DBGrid1, 0, "Reminder Log of this Student"));
-    QVERIFY(w.reminderLogView()->isVisible());
+    QVERIFY(reminderLogView(w)->isVisible());
     QCOMPARE(shownMessages(w), (QStringList{"older billing", "august", "july"}));
-    w.reminderLogView()->close();
+    reminderLogView(w)->close();
 
-    w.viewOptions().select(1);
-    QVERIFY(w.recordList().position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
-    WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(), 2);
+    viewOptions(w).select(1);
+    QVERIFY(recordList(w).position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
+    WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(),
+                                   RecordList::BillColumn);
     QVERIFY(ui(w).DBGrid2->isVisible());
 
     // The bill under the mouse becomes the current one.
     QVERIFY(WindowFixture::chooseFromContextMenu(ui(w).DBGrid2, 1, "Reminder Log of this Bill"));
     QCOMPARE(ui(w).Data2->currentRow(), 1);
     QCOMPARE(shownMessages(w), QStringList{"august"});
-    w.reminderLogView()->close();
+    reminderLogView(w)->close();
 
     w.activateWindow();
     QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(shownMessages(w), (QStringList{"august", "july"}));
-    w.reminderLogView()->close();
+    reminderLogView(w)->close();
     ui(w).Data2->setCurrentRow(0);
     QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier);
     QCOMPARE(shownMessages(w), QStringList{"july"});
@@ -148,7 +149,7 @@ void TestRecordKeepingWindow::logViewFiltersAndExports()
     log.record(logged(QDate(2024, 8, 15), QDateTime(QDate(2024, 8, 15), QTime(9, 0)), "august"));
 
     QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier);
-    ReminderLogView* view = w.reminderLogView();
+    ReminderLogView* view = reminderLogView(w);
     QVERIFY(view->isVisible());
     // A year back from today by default.
     QCOMPARE(shownMessages(w), (QStringList{"august", "july"}));
@@ -200,7 +201,7 @@ void TestRecordKeepingWindow::logViewFoldsEveryLetterAndShowsWholeTexts()
         log.record(e);
     }
     QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier);
-    ReminderLogView* view = w.reminderLogView();
+    ReminderLogView* view = reminderLogView(w);
     QVERIFY(view->isVisible());
     WindowFixture::typeInto(view->textBox(), typed);
     QCOMPARE(shownMessages(w), shown);
@@ -224,12 +225,12 @@ void TestRecordKeepingWindow::failedBackupSaysSoOnceAndTheWindowGoesOn()
     MainWindow& w = f.open();
     // The day's first start tries, and says why it failed, once.
     QTRY_COMPARE(f.dialogs.messages().size(), 1);
-    QTRY_VERIFY(!w.backups()->busy());
+    QTRY_VERIFY(!backups(w)->busy());
     QTest::qWait(300);
     QCOMPARE(f.dialogs.messages().size(), 1);
     // A backup asked for by hand fails with one message of its own.
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    QTRY_VERIFY(!w.backups()->busy());
+    QTRY_VERIFY(!backups(w)->busy());
     const QStringList messages = f.dialogs.messages();
     QCOMPARE(messages.size(), 2);
     for (const QString& message : messages)
@@ -250,13 +251,13 @@ void TestRecordKeepingWindow::backupOnDemandIsShownInTheAboutBox()
     // named before the runner is done with it: the on-demand backup waits for the runner.
     QTRY_VERIFY(
         QFileInfo::exists(QDir(f.folder()).filePath("Backups/MainData-2024-07-15-100000.MDB.zst")));
-    QTRY_VERIFY(!w.backups()->busy());
+    QTRY_VERIFY(!backups(w)->busy());
     QCOMPARE(f.dialogs.calls.size(), 0);
 
     f.clock.set(QDateTime(QDate(2024, 7, 15), QTime(14, 30)));
     f.dialogs.queueAnswer(Dialogs::Answer::Ok);
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    QTRY_VERIFY(!w.backups()->busy());
+    QTRY_VERIFY(!backups(w)->busy());
     QCOMPARE(f.dialogs.calls.size(), 1);
     QVERIFY(f.dialogs.calls[0].text.startsWith("The backup was made and checked:"));
     QVERIFY(aboutText(f.folder(), f.databasePath(), f.clock.now())
@@ -278,7 +279,7 @@ void TestRecordKeepingWindow::restoreListChecksAndAsksOnce()
     broken.close();
     MainWindow& w = f.open();
     QTRY_VERIFY(QFileInfo::exists(QDir(folder).filePath("MainData-2024-07-15-100000.MDB.zst")));
-    QTRY_VERIFY(!w.backups()->busy());
+    QTRY_VERIFY(!backups(w)->busy());
     f.dialogs.clear();
     setPendingRestore(QString());
 
@@ -326,9 +327,10 @@ void TestRecordKeepingWindow::oneMenuHoldsThePaperworkAndTheLog()
                  list.contains("Reminder Log of this Student") && list.contains(QString()),
              qPrintable(list.join('|')));
 
-    w.viewOptions().select(1);
-    QVERIFY(w.recordList().position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
-    WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(), 2);
+    viewOptions(w).select(1);
+    QVERIFY(recordList(w).position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
+    WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(),
+                                   RecordList::BillColumn);
     const QStringList bills = contextMenuEntries(ui(w).DBGrid2, 1);
     QVERIFY2(bills.contains("Statement of Account") &&
                  bills.contains("Reminder Log of this Bill") &&
@@ -376,7 +378,7 @@ void TestRecordKeepingWindow::restoreRestartsTheProgramOnTheBackup()
         auto* w = qobject_cast<MainWindow*>(window);
         if (!w)
             return;
-        listed << w->recordList().rows().rowCount();
+        listed << recordList(*w).rows().rowCount();
         const bool first = listed.size() == 1;
         QTimer::singleShot(0, [first, backupPath = made.path] {
             if (first)
@@ -414,17 +416,17 @@ void TestRecordKeepingWindow::aWindowLeftOnMakesABackupEachDay()
     WindowFixture f(QDateTime(QDate(2024, 7, 15), QTime(10, 0)));
     MainWindow& w = f.open();
     QTRY_COMPARE(backupNames(f.folder()), QStringList{"MainData-2024-07-15-100000.MDB.zst"});
-    QTRY_VERIFY(!w.backups()->busy());
-    QVERIFY(w.backups()->scheduleTimer()->isActive());
-    QCOMPARE(w.backups()->scheduleTimer()->interval(), 10 * 60 * 1000);
+    QTRY_VERIFY(!backups(w)->busy());
+    QVERIFY(backups(w)->scheduleTimer()->isActive());
+    QCOMPARE(backups(w)->scheduleTimer()->interval(), 10 * 60 * 1000);
 
     // The next morning, before a day has gone by, the timer finds nothing to do.
     f.clock.set(QDateTime(QDate(2024, 7, 16), QTime(9, 50)));
-    emit w.backups()->scheduleTimer()->timeout({});
-    QVERIFY(!w.backups()->busy());
+    emit backups(w)->scheduleTimer()->timeout({});
+    QVERIFY(!backups(w)->busy());
     f.clock.set(QDateTime(QDate(2024, 7, 16), QTime(10, 5)));
-    emit w.backups()->scheduleTimer()->timeout({});
-    QTRY_VERIFY(!w.backups()->busy());
+    emit backups(w)->scheduleTimer()->timeout({});
+    QTRY_VERIFY(!backups(w)->busy());
     QCOMPARE(backupNames(f.folder()), (QStringList{"MainData-2024-07-16-100500.MDB.zst",
                                                    "MainData-2024-07-15-100000.MDB.zst"}));
     QCOMPARE(f.dialogs.calls.size(), 0);
@@ -446,12 +448,12 @@ void TestRecordKeepingWindow::quitMakesABackupWhenTheLastIsHoursOld()
     f.addStudent("000001", "DELA CRUZ", "JOSE", "REYES");
     MainWindow& w = f.open();
     QTRY_COMPARE(backupNames(f.folder()).size(), 1);
-    QTRY_VERIFY(!w.backups()->busy());
+    QTRY_VERIFY(!backups(w)->busy());
     f.clock.set(f.clock.now().addSecs(minutesLater * 60));
 
     f.dialogs.queueAnswer(Dialogs::Answer::Yes);
     QVERIFY(w.close());
-    QVERIFY(!w.backups()->busy());
+    QVERIFY(!backups(w)->busy());
     QStringList expected{"MainData-2024-07-15-100000.MDB.zst"};
     if (made)
         expected.prepend(backup::fileNameFor(f.clock.now()));
@@ -479,16 +481,16 @@ void TestRecordKeepingWindow::quitWaitsForItsBackupAFewSecondsAtMost()
     // once; the backup stops at its next step and leaves no passing file.
     QElapsedTimer waited;
     waited.start();
-    const bool done = w.backups()->backUpBeforeQuit(0);
+    const bool done = backups(w)->backUpBeforeQuit(0);
     QVERIFY2(waited.elapsed() < 3000, qPrintable(QString::number(waited.elapsed())));
-    QVERIFY(!w.backups()->busy());
+    QVERIFY(!backups(w)->busy());
     const QStringList names = backupNames(f.folder());
     QCOMPARE(names.size(), done ? 1 : 0);
     for (const QString& folder : {f.folder(), QDir(f.folder()).filePath("Backups")})
         QCOMPARE(QDir(folder).entryList({"*.part*"}, QDir::Files), QStringList());
     // Once quitting, the start's own backup does not begin.
     QTest::qWait(1800);
-    QVERIFY(!w.backups()->busy());
+    QVERIFY(!backups(w)->busy());
     QCOMPARE(backupNames(f.folder()), names);
     QCOMPARE(f.dialogs.calls.size(), 0);
 }
@@ -502,7 +504,7 @@ void TestRecordKeepingWindow::anUnreachableSecondFolderIsSaidOnceADay()
     f.dialogs.queueAnswer(Dialogs::Answer::Ok);
     MainWindow& w = f.open();
     QTRY_COMPARE(f.dialogs.messages().size(), 1);
-    QTRY_VERIFY(!w.backups()->busy());
+    QTRY_VERIFY(!backups(w)->busy());
     QVERIFY2(f.dialogs.messages().at(0).startsWith("The second backup folder") &&
                  f.dialogs.messages().at(0).contains("usb-stick"),
              qPrintable(f.dialogs.messages().at(0)));
@@ -513,16 +515,16 @@ void TestRecordKeepingWindow::anUnreachableSecondFolderIsSaidOnceADay()
     for (const QString& path : backup::backupsIn(QDir(f.folder()).filePath("Backups")))
         QVERIFY(QFile::remove(path));
     f.clock.set(QDateTime(QDate(2024, 7, 15), QTime(11, 0)));
-    w.backups()->dailyBackup();
+    backups(w)->dailyBackup();
     QTRY_COMPARE(backupNames(f.folder()).size(), 1);
-    QTRY_VERIFY(!w.backups()->busy());
+    QTRY_VERIFY(!backups(w)->busy());
     QCOMPARE(f.dialogs.messages().size(), 1);
 
     // The next day it is said again.
     f.clock.set(QDateTime(QDate(2024, 7, 16), QTime(11, 0)));
-    emit w.backups()->scheduleTimer()->timeout({});
+    emit backups(w)->scheduleTimer()->timeout({});
     QTRY_COMPARE(f.dialogs.messages().size(), 2);
-    QTRY_VERIFY(!w.backups()->busy());
+    QTRY_VERIFY(!backups(w)->busy());
     QVERIFY(!f.dialogs.ranDry());
 }
 

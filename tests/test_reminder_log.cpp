@@ -147,8 +147,8 @@ void TestReminderLog::everySendIsLoggedWithoutTheApiCode()
     MainWindow& w = f.open();
 
     if (sender == Sender::Manual) {
-        w.viewOptions().select(1);
-        QVERIFY(w.recordList().position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
+        viewOptions(w).select(1);
+        QVERIFY(recordList(w).position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
         WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(), 2);
         f.dialogs.queueAnswer(Dialogs::Answer::Yes);
         f.dialogs.queueAnswer(Dialogs::Answer::Ok);

@@ -311,7 +311,7 @@ namespace {
 QStringList listed(const MainWindow& w)
 {
     QStringList ids;
-    const DataSource& rows = w.recordList().rows();
+    const DataSource& rows = recordList(w).rows();
     for (int r = 0; r < rows.rowCount(); ++r)
         ids << rows.value(r, QStringLiteral("IDNo")).toString();
     return ids;
@@ -329,7 +329,7 @@ void TestServer::anotherWindowsChangesReachTheListWhenIdle()
                  QStringLiteral("DIAZ"));
     MainWindow& w = f.open();
     QCOMPARE(listed(w), (QStringList{"000001", "000002"}));
-    w.recordList().position(QStringLiteral("000002"));
+    recordList(w).position(QStringLiteral("000002"));
 
     // Another cashier's window: a connection that calls itself something else.
     const QString other = QStringLiteral("another-window");
@@ -342,14 +342,14 @@ void TestServer::anotherWindowsChangesReachTheListWhenIdle()
     }
     // The cashier is busy with the student panel: the list stays as it is.
     QTest::mouseClick(ui(w).Command1[0], Qt::LeftButton);
-    QVERIFY(w.studentPanel().isOpen());
+    QVERIFY(studentPanel(w).isOpen());
     QTest::qWait(2500);
     QCOMPARE(listed(w), (QStringList{"000001", "000002"}));
     QTest::keyClick(&w, Qt::Key_Escape);
-    QVERIFY(!w.studentPanel().isOpen());
+    QVERIFY(!studentPanel(w).isOpen());
     // Idle again: the list is read again and stands on the same student.
     QTRY_COMPARE_WITH_TIMEOUT(listed(w), (QStringList{"000001", "000003", "000002"}), 10000);
-    QCOMPARE(w.recordList().currentRow().IDNo, QStringLiteral("000002"));
+    QCOMPARE(recordList(w).currentRow().IDNo, QStringLiteral("000002"));
 
     // This window's own changes come back as no news.
     sql::run(f.db(), QStringLiteral("DELETE FROM StudentRecord WHERE IDNo = '000001'"));

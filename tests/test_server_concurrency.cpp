@@ -21,16 +21,16 @@
 #include "data/database_settings.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "https_gateway.h"
 #include "paperwork/payment_journal.h"
 #include "paying_window.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
 #include "platform/formats.h"
-#include "https_gateway.h"
 #include "second_window.h"
 #include "sms/automatic_sender.h"
-#include "sms_window.h"
 #include "sms/reminder_service.h"
+#include "sms_window.h"
 #include "students/student_register.h"
 #include "temp_database.h"
 #include "window_fixture.h"
@@ -539,7 +539,8 @@ void TestServerConcurrency::gridToldOfAnotherCashiersChangeShowsTheirValues()
     QTest::mouseClick(f.find<QRadioButton>(QStringLiteral("Option1_1")), Qt::LeftButton);
     const int row = WindowFixture::listRow(w, QStringLiteral("000001"));
     QVERIFY(row >= 0);
-    WindowFixture::clickCellButton(f.find<DataGrid>(QStringLiteral("DBGrid1")), row, 2);
+    WindowFixture::clickCellButton(f.find<DataGrid>(QStringLiteral("DBGrid1")), row,
+                                   RecordList::BillColumn);
     DataGrid* grid = f.find<DataGrid>(QStringLiteral("DBGrid2"));
     QVERIFY(grid->isVisible());
     const qint64 firstBill = billIds(f.db()).first();
@@ -548,7 +549,7 @@ void TestServerConcurrency::gridToldOfAnotherCashiersChangeShowsTheirValues()
         BillingService(f.db()).changePayment(firstBill, Money::cents(30000));
         return QStringLiteral("1,000.00");
     });
-    WindowFixture::clickCellButton(grid, 0, 4);
+    WindowFixture::clickCellButton(grid, 0, BillingGrid::PaymentColumn);
 
     QCOMPARE(f.dialogs.lastMessage(), BillChangedMeanwhileText);
     QCOMPARE(Money::fromStored(f.scalar(QStringLiteral("SELECT PaidAmount FROM TableOfBill "

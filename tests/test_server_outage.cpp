@@ -73,7 +73,7 @@ void openBilling(WindowFixture& f, const QString& idNo)
     click(f, QStringLiteral("Option1_1"));
     const int row = WindowFixture::listRow(f.window(), idNo, Year);
     QVERIFY(row >= 0);
-    WindowFixture::clickCellButton(recordList(f), row, 2);
+    WindowFixture::clickCellButton(recordList(f), row, RecordList::BillColumn);
     QVERIFY(billingGrid(f)->isVisible());
 }
 

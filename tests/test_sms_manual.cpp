@@ -52,8 +52,8 @@ struct Rig {
         if (beforeOpen)
             beforeOpen(f);
         w = &f.open();
-        w->viewOptions().select(1);
-        if (!w->recordList().position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"))
+        viewOptions(*w).select(1);
+        if (!recordList(*w).position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"))
             qFatal("the billing is not in the record list");
         WindowFixture::clickCellButton(ui(*w).DBGrid1, ui(*w).Data1->currentRow(), 2);
     }

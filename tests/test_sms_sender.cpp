@@ -550,8 +550,8 @@ void TestSmsSender::manualSendOfABillBeingPostedIsRefused()
     rig.f.addBilling("000001", QDate(2024, 7, 15), 1, 1500);
     const qint64 bill = rig.f.scalar("SELECT rowid FROM TableOfBill").toLongLong();
     MainWindow& w = rig.open();
-    w.viewOptions().select(1);
-    QVERIFY(w.recordList().position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
+    viewOptions(w).select(1);
+    QVERIFY(recordList(w).position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
     WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(), 2);
     QVERIFY(ui(w).DBGrid2->isVisible());
 
@@ -649,8 +649,8 @@ void TestSmsSender::manualSendLeavesItsValuesWhileTheSenderPosts()
     rig.f.addBilling("000001", QDate(2024, 8, 15), 2, 1500);
     const qint64 due = rig.addBill("000002", at(Today, 9, 0));
     MainWindow& w = rig.open();
-    w.viewOptions().select(1);
-    QVERIFY(w.recordList().position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
+    viewOptions(w).select(1);
+    QVERIFY(recordList(w).position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
     WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(), 2);
     QVERIFY(ui(w).DBGrid2->isVisible());
 
@@ -697,8 +697,8 @@ void TestSmsSender::sentCountShowsInTheOpenBillingGrid()
     const qint64 middle =
         rig.f.scalar("SELECT rowid FROM TableOfBill WHERE Months LIKE '2024-07-15%'").toLongLong();
     MainWindow& w = rig.open();
-    w.viewOptions().select(1);
-    QVERIFY(w.recordList().position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
+    viewOptions(w).select(1);
+    QVERIFY(recordList(w).position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
     WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(), 2);
     QVERIFY(ui(w).DBGrid2->isVisible());
     QCOMPARE(ui(w).DBGrid2->cellText(1, 6), QStringLiteral("0"));

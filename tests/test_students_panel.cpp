@@ -36,7 +36,7 @@ public:
     void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
     void key(Qt::Key k) { QTest::keyClick(focused(), k); }
     void openAdd() { click(button("Command1_0")); }
-    void openEdit(int row) { WindowFixture::clickCellButton(list(), row, 3); }
+    void openEdit(int row) { WindowFixture::clickCellButton(list(), row, RecordList::EditColumn); }
 
     // Types the given texts into the fields from the last name on, moving on with Enter.
     void type(const QStringList& texts)
@@ -112,17 +112,17 @@ void StudentsPanelTest::registeringStudentsGivesRisingNumbersAndOpensTheBillingC
     QCOMPARE(p.row("000001"), "DELA CRUZ|JUAN|SANTOS|MARIA|09171234567|MALE");
     QVERIFY(!p.frame()->isVisible());
     // The new student is selected and the billing creator is open for them.
-    QCOMPARE(f.window().recordList().currentRow().IDNo, "000001");
+    QCOMPARE(recordList(f.window()).currentRow().IDNo, "000001");
     auto* creator = f.find<QGroupBox>(QStringLiteral("Frame3"));
     QVERIFY(creator->isVisible());
     QCOMPARE(creator->title(), "  Billing Creator  ");
-    QCOMPARE(f.window().billingCreator().student().IDNo, "000001");
+    QCOMPARE(billingCreator(f.window()).student().IDNo, "000001");
 
     QTest::keyClick(p.focused(), Qt::Key_Escape);
     QVERIFY(!creator->isVisible());
     p.register_({"ocampo", "liza", "reyes", "pedro", "09181112222"}, true);
     QCOMPARE(p.row("000002"), "OCAMPO|LIZA|REYES|PEDRO|09181112222|FEMALE");
-    QCOMPARE(f.window().billingCreator().student().IDNo, "000002");
+    QCOMPARE(billingCreator(f.window()).student().IDNo, "000002");
     QCOMPARE(p.students(), 2);
 }
 
@@ -345,7 +345,7 @@ void StudentsPanelTest::cancelAndEscapeWriteNothing()
     f.open();
     Panel p(f);
     p.list()->view()->setCurrentIndex(p.list()->view()->model()->index(1, 1));
-    QCOMPARE(f.window().recordList().currentRow().IDNo, "000002");
+    QCOMPARE(recordList(f.window()).currentRow().IDNo, "000002");
 
     p.openAdd();
     p.type({"new", "student", "here", "guardian", "09171234567"});
@@ -362,7 +362,7 @@ void StudentsPanelTest::cancelAndEscapeWriteNothing()
     QVERIFY(p.button("Command1_0")->isEnabled());
     QCOMPARE(p.focused(), static_cast<QWidget*>(p.list()->view()));
     QCOMPARE(p.list()->currentColumn(), 3);
-    QCOMPARE(f.window().recordList().currentRow().IDNo, "000002");
+    QCOMPARE(recordList(f.window()).currentRow().IDNo, "000002");
     // The fields keep what was typed until the panel opens again.
     QCOMPARE(p.field(0)->text(), "NEW");
 }
@@ -398,7 +398,7 @@ void StudentsPanelTest::editKeepsTheNumberAndUpdatesTheFields()
     QCOMPARE(p.students(), 2);
     QVERIFY(!p.frame()->isVisible());
     QVERIFY(p.list()->isEnabled());
-    QCOMPARE(f.window().recordList().currentRow().IDNo, "000007");
+    QCOMPARE(recordList(f.window()).currentRow().IDNo, "000007");
     QCOMPARE(p.list()->currentColumn(), 3);
     QVERIFY(!f.find<QGroupBox>(QStringLiteral("Frame3"))->isVisible());
 
@@ -424,7 +424,7 @@ void StudentsPanelTest::editFromTheBillingViewStaysThere()
     QVERIFY(firstPeriod >= 0);
     const ListRow expected = [&] {
         p.list()->view()->setCurrentIndex(p.list()->view()->model()->index(firstPeriod, 1));
-        return f.window().recordList().currentRow();
+        return recordList(f.window()).currentRow();
     }();
     // Edit from the student's later period row; the save comes back on the first one.
     const int later = p.list()->dataSource()->rowCount() - 1;
@@ -437,7 +437,7 @@ void StudentsPanelTest::editFromTheBillingViewStaysThere()
     p.click(p.button("Command2_0"));
     QVERIFY(p.option("Option1_1")->isChecked());
     QCOMPARE(p.row("000002"), "BAUTISTA|BEN|DIAZ|PARENTX|09171234567|MALE");
-    const ListRow now = f.window().recordList().currentRow();
+    const ListRow now = recordList(f.window()).currentRow();
     QCOMPARE(now.IDNo, "000002");
     QCOMPARE(now.YearName, expected.YearName);
     QCOMPARE(now.GradeName, expected.GradeName);
@@ -455,7 +455,7 @@ void StudentsPanelTest::searchWhileEditingDoesNotChangeTheEditedStudent()
     auto* search = f.find<QLineEdit>(QStringLiteral("Text3"));
     QTest::mouseClick(search, Qt::LeftButton);
     QTest::keyClicks(search, "bautista");
-    QCOMPARE(f.window().recordList().currentRow().IDNo, "000002");
+    QCOMPARE(recordList(f.window()).currentRow().IDNo, "000002");
 
     p.field(3)->setFocus();
     p.field(3)->selectAll();
@@ -464,7 +464,7 @@ void StudentsPanelTest::searchWhileEditingDoesNotChangeTheEditedStudent()
     QVERIFY(f.dialogs.messages().isEmpty());
     QCOMPARE(p.row("000001"), "ABAD|ANA|CRUZ|LOLA|09171234567|MALE");
     QCOMPARE(p.row("000002"), "BAUTISTA|BEN|DIAZ|PARENT|09171234567|MALE");
-    QCOMPARE(f.window().recordList().currentRow().IDNo, "000001");
+    QCOMPARE(recordList(f.window()).currentRow().IDNo, "000001");
 }
 
 void StudentsPanelTest::duplicateNameIsRefusedInAddMode()
@@ -529,9 +529,9 @@ void StudentsPanelTest::genderFilterFollowsTheSavedStudent()
     p.register_(Juan);
     QVERIFY(p.option("Option3_1")->isChecked());
     QVERIFY(p.option("Option1_0")->isChecked());
-    QCOMPARE(f.window().recordList().currentRow().IDNo, "000002");
+    QCOMPARE(recordList(f.window()).currentRow().IDNo, "000002");
     QVERIFY(f.find<QGroupBox>(QStringLiteral("Frame3"))->isVisible());
-    QCOMPARE(f.window().billingCreator().student().IDNo, "000002");
+    QCOMPARE(billingCreator(f.window()).student().IDNo, "000002");
 }
 
 void StudentsPanelTest::addModeAfterEditingAFemaleKeepsFemale()
@@ -542,13 +542,13 @@ void StudentsPanelTest::addModeAfterEditingAFemaleKeepsFemale()
     Panel p(f);
     p.openEdit(0);
     QVERIFY(p.option("Option2_1")->isChecked());
-    QCOMPARE(f.window().studentPanel().student().IDNo, "000001");
+    QCOMPARE(studentPanel(f.window()).student().IDNo, "000001");
     p.key(Qt::Key_Escape);
     p.openAdd();
     for (int i = 0; i < 5; ++i)
         QCOMPARE(p.field(i)->text(), "");
     QVERIFY(p.option("Option2_1")->isChecked());
-    QVERIFY(f.window().studentPanel().student().isEmpty());
+    QVERIFY(studentPanel(f.window()).student().isEmpty());
 }
 
 void StudentsPanelTest::limitReachedInsertsNothingAndClosesThePanel()

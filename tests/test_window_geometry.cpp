@@ -94,8 +94,8 @@ int runWorker(int argc, char** argv)
     out[QStringLiteral("screen")] = rectJson(QRectF(screen->geometry()));
     out[QStringLiteral("frame")] = rectJson(QRectF(w.frameGeometry()));
     out[QStringLiteral("client")] = rectJson(QRectF(w.geometry()));
-    out[QStringLiteral("startWidth")] = w.StartWidth;
-    out[QStringLiteral("startHeight")] = w.StartHeight;
+    out[QStringLiteral("startWidth")] = w.startSize().width();
+    out[QStringLiteral("startHeight")] = w.startSize().height();
     out[QStringLiteral("command0")] = rectJson(twips::geometry(ui(w).Command1[0]));
     out[QStringLiteral("recordList")] = rectJson(twips::geometry(ui(w).DBGrid1));
     out[QStringLiteral("billingGrid")] = rectJson(twips::geometry(ui(w).DBGrid2));

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QKeyCombination>
 #include <QKeySequence>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -55,11 +56,9 @@ public:
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    QString DataFolder;
-    QString DatabaseAddress;  // the file's path or the server's address (data/database.h)
     // The window's outer size at start-up, in twips: it may not become smaller.
-    qint32 StartWidth = 0;
-    qint32 StartHeight = 0;
+    void setStartSize(const QSize& twips) { startSize_ = twips; }
+    QSize startSize() const { return startSize_; }
 
     // ---- the window's life (app/) -------------------------------------------------------
     QString normalTitle() const;
@@ -67,17 +66,8 @@ public:
     // The layout pass: the window's size kept, the grids and the button row placed.
     void Form_Resize();
 
-    // ---- the panels ---------------------------------------------------------------------
-    ViewOptions& viewOptions() const { return *viewOptions_; }
-    GenderFilterPanel& genderFilter() const { return *genderFilter_; }
-    BillingCreator& billingCreator() const { return *creator_; }
-    RecordList& recordList() const { return *recordList_; }
-    BillingGrid& billingGrid() const { return *billingGrid_; }
-    StudentPanel& studentPanel() const { return *studentPanel_; }
-    SearchBox& searchBox() const { return *searchBox_; }
-    AutomaticSender* automaticSender() const { return automaticSender_; }
-    ReminderLogView* reminderLogView() const { return logView_; }
-    BackupRunner* backups() const { return backups_; }
+    // The senders' last message and reply, and whether a reminder is on its way, as the
+    // senders' tests read them.
     const ReminderPoster& reminderPoster() const { return *poster_; }
     const ManualSender& manualSender() const { return *manualSender_; }
 
@@ -138,6 +128,9 @@ private:
     // The record list's rectangle in twips, which the overlays are centred across.
     QRectF recordListRect() const;
 
+    QString DataFolder;
+    QString DatabaseAddress;  // the file's path or the server's address (data/database.h)
+    QSize startSize_;
     Dialogs& dialogs_;
     Clock& clock_;
     // Reminders the gateway accepted whose count the file has not taken yet; both senders

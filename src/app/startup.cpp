@@ -76,15 +76,15 @@ void sizeOuterRectangle(MainWindow* window, const StartPlace& place)
     const QSize frameExtra = window->frameGeometry().size() - window->size();
     if (place.remembered) {
         const QSize smallest = smallestOuter(place.screen);
-        window->StartWidth = static_cast<int>(std::lround(twips::fromPixels(smallest.width())));
-        window->StartHeight = static_cast<int>(std::lround(twips::fromPixels(smallest.height())));
+        window->setStartSize(
+            QSize(static_cast<int>(std::lround(twips::fromPixels(smallest.width()))),
+                  static_cast<int>(std::lround(twips::fromPixels(smallest.height())))));
         window->resize(place.remembered->size() - frameExtra);
         return;
     }
     window->resize(smallestOuter(place.screen) - frameExtra);
     const QSize start = outerTwips(window);
-    window->StartWidth = start.width();
-    window->StartHeight = start.height();
+    window->setStartSize(start);
 }
 
 // Centred on the screen with the size the window has, or where it was last.

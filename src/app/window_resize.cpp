@@ -56,10 +56,10 @@ void MainWindow::Form_Resize()
     // window system leaves as it was raises no event, and this pass lays out what there is.
     QSizeF outer = outerSize(this);
     if (resizeDepth <= RestoringDepth) {
-        if (outer.width() < StartWidth)
-            setOuterSize(this, StartWidth, outer.height());
-        else if (outer.height() < StartHeight)
-            setOuterSize(this, outer.width(), StartHeight);
+        if (outer.width() < startSize_.width())
+            setOuterSize(this, startSize_.width(), outer.height());
+        else if (outer.height() < startSize_.height())
+            setOuterSize(this, outer.width(), startSize_.height());
     }
     outer = outerSize(this);
 

@@ -32,8 +32,8 @@
 #include "platform/clock.h"
 #include "platform/data_grid.h"
 #include "platform/data_source.h"
-#include "sms/automatic_sender.h"
 #include "scripted_dialogs.h"
+#include "sms/automatic_sender.h"
 #include "window_fixture.h"
 
 namespace {
@@ -114,9 +114,9 @@ private:
         QTest::mouseClick(ui(w).Option2[random.bounded(2u)], Qt::LeftButton);
         QTest::mouseClick(ui(w).Command2[0], Qt::LeftButton);
         expectNoWarning(QStringLiteral("save of ") + last);
-        if (!ui(w).Frame3->isVisible() || w.billingCreator().student().IDNo.isEmpty())
+        if (!ui(w).Frame3->isVisible() || billingCreator(w).student().IDNo.isEmpty())
             refuse(QStringLiteral("the billing creator did not open for ") + last);
-        const QString idNo = w.billingCreator().student().IDNo;
+        const QString idNo = billingCreator(w).student().IDNo;
         say(QStringLiteral("confirmed student %1 %2").arg(idNo, last));
 
         const int months = 1 + static_cast<int>(random.bounded(12u));
@@ -147,10 +147,10 @@ private:
                 static_cast<int>(random.bounded(static_cast<quint32>(ui(w).Data2->rowCount())));
             const qint64 rowId = ui(w).Data2->value(row, QStringLiteral("RowId")).toLongLong();
             const qint64 cents = random.bounded(600000u);
-            const QString idNo = w.billingGrid().student().IDNo;
+            const QString idNo = billingGrid(w).student().IDNo;
             say(QStringLiteral("intent-paid %1 %2 %3").arg(rowId).arg(cents).arg(idNo));
             dialogs.queueInput(QString::number(cents / 100.0, 'f', 2));
-            WindowFixture::clickCellButton(ui(w).DBGrid2, row, 4);
+            WindowFixture::clickCellButton(ui(w).DBGrid2, row, BillingGrid::PaymentColumn);
             expectNoWarning(QStringLiteral("payment"));
             say(QStringLiteral("confirmed paid %1 %2 %3").arg(rowId).arg(cents).arg(idNo));
         }
@@ -170,7 +170,7 @@ private:
             return;
         }
         const int row = rows[static_cast<int>(random.bounded(static_cast<quint32>(rows.size())))];
-        WindowFixture::clickCellButton(ui(w).DBGrid1, row, 2);
+        WindowFixture::clickCellButton(ui(w).DBGrid1, row, RecordList::BillColumn);
         if (!ui(w).DBGrid2->isVisible())
             refuse(QStringLiteral("the billing grid did not open"));
         payments();
@@ -188,7 +188,7 @@ private:
             refuse(QStringLiteral("the list shows no last name of ") + idNo);
         say(QStringLiteral("intent-delete %1 %2").arg(idNo, last));
         dialogs.queueAnswer(Dialogs::Answer::Yes);
-        WindowFixture::clickCellButton(ui(w).DBGrid1, row, 4);
+        WindowFixture::clickCellButton(ui(w).DBGrid1, row, RecordList::DeleteColumn);
         dialogs.calls.removeFirst();  // the question itself
         expectNoWarning(QStringLiteral("delete of ") + idNo);
         if (listRow(idNo) >= 0)
@@ -212,9 +212,10 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 3) {
-        std::fputs("usage: crash_worker <data folder> <seed> [<changes>]\n"
-                   "       crash_worker <data folder> send\n",
-                   stderr);
+        std::fputs(
+            "usage: crash_worker <data folder> <seed> [<changes>]\n"
+            "       crash_worker <data folder> send\n",
+            stderr);
         return 2;
     }
     const bool sending = args[2] == QLatin1String("send");
@@ -233,7 +234,7 @@ int main(int argc, char* argv[])
     say(QStringLiteral("ready"));
 
     if (sending) {
-        QTest::mouseClick(w.automaticSender()->senderSwitch(), Qt::LeftButton);
+        QTest::mouseClick(automaticSender(w).senderSwitch(), Qt::LeftButton);
         return QApplication::exec();
     }
     Cashier cashier(w, dialogs, seed);

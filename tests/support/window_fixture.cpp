@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QTimer>
 
+#include "backup/backup_runner.h"
 #include "sms/automatic_sender.h"
+#include "sms/reminder_log_view.h"
 
 #include <QAction>
 #include <QApplication>
@@ -208,14 +210,61 @@ QAction* command(const QWidget& w, const QString& name)
     return action;
 }
 
-AutomaticSender& automaticSender(MainWindow& w)
+namespace {
+
+template <class Part>
+Part& part(const QWidget& w)
 {
-    return *w.automaticSender();
+    auto* found = w.findChild<Part*>();
+    Q_ASSERT(found);
+    return *found;
 }
 
-QCheckBox* senderSwitch(MainWindow& w)
+}  // namespace
+
+RecordList& recordList(const QWidget& w)
 {
-    return w.automaticSender()->senderSwitch();
+    return part<RecordList>(w);
+}
+
+BillingGrid& billingGrid(const QWidget& w)
+{
+    return part<BillingGrid>(w);
+}
+
+StudentPanel& studentPanel(const QWidget& w)
+{
+    return part<StudentPanel>(w);
+}
+
+BillingCreator& billingCreator(const QWidget& w)
+{
+    return part<BillingCreator>(w);
+}
+
+ViewOptions& viewOptions(const QWidget& w)
+{
+    return part<ViewOptions>(w);
+}
+
+ReminderLogView* reminderLogView(const QWidget& w)
+{
+    return &part<ReminderLogView>(w);
+}
+
+BackupRunner* backups(const QWidget& w)
+{
+    return &part<BackupRunner>(w);
+}
+
+AutomaticSender& automaticSender(const QWidget& w)
+{
+    return part<AutomaticSender>(w);
+}
+
+QCheckBox* senderSwitch(const QWidget& w)
+{
+    return automaticSender(w).senderSwitch();
 }
 
 bool WindowFixture::chooseFromContextMenu(DataGrid* grid, int row, const QString& entry)

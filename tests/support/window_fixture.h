@@ -24,6 +24,8 @@
 #include "window_controls.h"
 
 class AutomaticSender;
+class BackupRunner;
+class ReminderLogView;
 class QAction;
 class DataGrid;
 class QCheckBox;
@@ -33,9 +35,18 @@ class QCheckBox;
 CommandRegistry& commandsOf(const QWidget& w);
 QAction* command(const QWidget& w, const QString& name);
 
+// The window's parts, found by what they are, as the window holds one of each.
+RecordList& recordList(const QWidget& w);
+BillingGrid& billingGrid(const QWidget& w);
+StudentPanel& studentPanel(const QWidget& w);
+BillingCreator& billingCreator(const QWidget& w);
+ViewOptions& viewOptions(const QWidget& w);
+ReminderLogView* reminderLogView(const QWidget& w);
+BackupRunner* backups(const QWidget& w);
+
 // The automatic sender of a window and its switch.
-AutomaticSender& automaticSender(MainWindow& w);
-QCheckBox* senderSwitch(MainWindow& w);
+AutomaticSender& automaticSender(const QWidget& w);
+QCheckBox* senderSwitch(const QWidget& w);
 
 // A database file in a temporary folder, the window opened on it offscreen, the scripted
 // dialogs and a set clock. Rows may be written before or after the window opens.
