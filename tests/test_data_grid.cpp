@@ -1,6 +1,7 @@
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -77,6 +78,7 @@ private slots:
     void cellButtonAnswersF4AndAltDown();
     void typingIntoACellChangesNothing();
     void columnWidthsInTwipsAndResizability();
+    void aColumnIsNeverNarrowerThanItsHeading();
     void currentRowFollowsTheSourceBothWays();
     void reloadKeepsTheCurrentColumn();
     void composedCellsAreMadeOnceARow();
@@ -347,6 +349,62 @@ void TestDataGrid::columnWidthsInTwipsAndResizability()
     QVERIFY(source_->refresh());
     QCOMPARE(grid_->columnWidth(Notes), 2007.5);
     QCOMPARE(header->sectionSize(Balance), 120);
+}
+
+// The widest line of a heading in the heading's font.
+int headingTextWidth(const QHeaderView* header, int section)
+{
+    const QString text = header->model()->headerData(section, Qt::Horizontal).toString();
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = qMax(widest, header->fontMetrics().horizontalAdvance(line));
+    return widest;
+}
+
+void TestDataGrid::aColumnIsNeverNarrowerThanItsHeading()
+{
+    QHeaderView* header = grid_->view()->horizontalHeader();
+    QScrollBar* sideways = grid_->view()->horizontalScrollBar();
+    QVERIFY(!sideways->isVisible());
+
+    // Narrower than its heading: shown as wide as the heading, kept at the width set.
+    const double narrow = 150;  // 10 pixels
+    grid_->setColumnWidth(Balance, narrow);
+    grid_->setColumnWidth(Fee, narrow);
+    QCOMPARE(grid_->columnWidth(Balance), narrow);
+    for (int column : {int(Balance), int(Fee)}) {
+        QVERIFY(header->sectionSize(column) > twips::toPixels(narrow));
+        QVERIFY2(headingTextWidth(header, column) <= header->sectionSize(column),
+                 qPrintable(QStringLiteral("column %1: heading %2 px in a section of %3 px")
+                                .arg(column)
+                                .arg(headingTextWidth(header, column))
+                                .arg(header->sectionSize(column))));
+    }
+
+    // A longer caption widens its section; a heading that fits gets the width set back.
+    grid_->setColumnCaption(Notes, QStringLiteral("A caption far longer than the column is wide, "
+                                                  "as a narrow window or a large scale makes it"));
+    QVERIFY(headingTextWidth(header, Notes) <= header->sectionSize(Notes));
+    QVERIFY(header->sectionSize(Notes) > twips::toPixels(grid_->columnWidth(Notes)));
+    grid_->setColumnCaption(Notes, QStringLiteral(" Notes"));
+    QCOMPARE(header->sectionSize(Notes), twips::toPixels(grid_->columnWidth(Notes)));
+
+    // Columns wider than the grid: it scrolls sideways.
+    grid_->setColumnWidth(Notes, twips::fromPixels(2000));
+    QTRY_VERIFY(sideways->isVisible());
+    grid_->setColumnWidth(Notes, 2800);
+    QTRY_VERIFY(!sideways->isVisible());
+
+    // The user cannot drag a column narrower than its heading either.
+    grid_->setColumnWidth(Balance, 1357);
+    const int border = header->sectionViewportPosition(Balance) + header->sectionSize(Balance) - 1;
+    const int y = header->height() / 2;
+    sendMouse(header->viewport(), QEvent::MouseButtonPress, {border, y}, Qt::LeftButton);
+    sendMouse(header->viewport(), QEvent::MouseMove, {border - 80, y}, Qt::LeftButton);
+    sendMouse(header->viewport(), QEvent::MouseMove, {border - 85, y}, Qt::LeftButton);
+    sendMouse(header->viewport(), QEvent::MouseButtonRelease, {border - 85, y}, Qt::NoButton);
+    QVERIFY(headingTextWidth(header, Balance) <= header->sectionSize(Balance));
+    QCOMPARE(grid_->columnWidth(Balance), 1357.0);
 }
 
 void TestDataGrid::currentRowFollowsTheSourceBothWays()

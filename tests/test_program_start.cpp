@@ -25,6 +25,7 @@ private slots:
     void commandLine();
     void aboutBoxNamesTheDataFolder();
     void helpListsEveryKeyByPanel();
+    void helpHintInTheMarginOpensHelp();
     void displayMissing_data();
     void displayMissing();
     void startWithoutDisplay_data();
@@ -329,6 +330,43 @@ void TestProgramStart::helpListsEveryKeyByPanel()
     // F1 again while it is open brings the same window back, not a second one.
     QTest::keyClick(&w, Qt::Key_F1);
     QCOMPARE(w.findChildren<HelpWindow*>().size(), 1);
+}
+
+void TestProgramStart::helpHintInTheMarginOpensHelp()
+{
+    WindowFixture f;
+    MainWindow& w = f.open();
+    auto* hint = w.findChild<QLabel*>(QStringLiteral("HelpHint"));
+    QVERIFY(hint);
+    QCOMPARE(hint->text(), QStringLiteral("F1 Help"));
+    QVERIFY(hint->isVisible());
+
+    // Under the record list's right end, inside the window, over no other control, with the
+    // student entry panel open too.
+    const QWidget* list = w.findChild<QWidget*>(QStringLiteral("DBGrid1"));
+    QVERIFY(list);
+    const auto standsClear = [&] {
+        const QRect h = hint->geometry();
+        QVERIFY(w.rect().contains(h));
+        QVERIFY(h.top() > list->geometry().bottom());
+        QCOMPARE(h.right(), list->geometry().right());
+        for (const QWidget* other : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (other != hint && other->isVisible() && !other->isWindow())
+                QVERIFY2(!other->geometry().intersects(h), qPrintable(other->objectName()));
+    };
+    standsClear();
+    QTest::keyClick(&w, Qt::Key_N, Qt::ControlModifier);
+    QTRY_VERIFY(w.findChild<QWidget*>(QStringLiteral("Frame1"))->isVisible());
+    standsClear();
+
+    // It follows the window.
+    w.resize(w.width() + 120, w.height() + 60);
+    QTRY_COMPARE(hint->geometry().right(), list->geometry().right());
+    standsClear();
+
+    QTest::mouseClick(hint, Qt::LeftButton);
+    auto* help = w.findChild<HelpWindow*>(QStringLiteral("HelpWindow"));
+    QVERIFY(help && help->isVisible());
 }
 
 void TestProgramStart::displayMissing_data()

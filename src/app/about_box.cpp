@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 
+#include "app/help_hint.h"
 #include "app/help_window.h"
 #include "app/main_window.h"
 #include "backup/backup_service.h"
@@ -37,4 +38,11 @@ void addAboutBox(MainWindow* window, Clock& clock, const QString& dataFolder,
         help->showWith(aboutText(dataFolder, databaseAddress, clock.now()));
     });
     window->addAction(action);
+
+    // F1 said on screen, where the foot of the window has room for it.
+    if (auto* list = window->findChild<QWidget*>(QStringLiteral("DBGrid1"),
+                                                 Qt::FindDirectChildrenOnly)) {
+        auto* hint = new HelpHint(window, list);
+        QObject::connect(hint, &HelpHint::clicked, action, &QAction::trigger);
+    }
 }

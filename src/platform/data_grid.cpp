@@ -98,6 +98,25 @@ GridView* gridView(QTableView* view)
     return static_cast<GridView*>(view);
 }
 
+// The column headings, which can say how wide a heading needs its section to be.
+class GridHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+    // The width the heading's widest line takes in the heading font, with the style's margins.
+    int headingWidth(int section) const { return sectionSizeFromContents(section).width(); }
+};
+
+// A column is shown at least as wide as its heading: on a small screen or at a large scale
+// factor the widths of the layout would cut the captions off, and a grid that scrolls sideways
+// is better than a heading nobody can read. The width as set stays the column's width, and is
+// shown again as soon as it holds the heading.
+int shownWidth(const QTableView* view, const GridColumn& column, int section)
+{
+    const auto* header = static_cast<const GridHeader*>(view->horizontalHeader());
+    return qMax(twips::toPixels(column.widthTwips), header->headingWidth(section));
+}
+
 }  // namespace
 
 DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
@@ -116,6 +135,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     auto* view = new GridView(this);
     view_ = view;
     model_ = new DataGridModel(this);
+    view_->setHorizontalHeader(new GridHeader(Qt::Horizontal, view_));
     view_->setModel(model_);
     view_->setItemDelegate(new GridDelegate(model_, view));
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -161,9 +181,15 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
         if (section < 0 || section >= model_->columnCount())
             return;
-        // A size we set ourselves keeps its exact twips; one the user dragged is taken over.
+        // A size we set ourselves keeps its exact twips; one the user dragged is taken over,
+        // down to the heading's width.
         GridColumn& column = model_->column(section);
-        if (twips::toPixels(column.widthTwips) != size)
+        const auto* header = static_cast<const GridHeader*>(view_->horizontalHeader());
+        if (size < header->headingWidth(section)) {
+            view_->horizontalHeader()->resizeSection(section, shownWidth(view_, column, section));
+            return;
+        }
+        if (shownWidth(view_, column, section) != size)
             column.widthTwips = twips::fromPixels(size);
     });
 }
@@ -178,7 +204,7 @@ void applyColumnLayout(QTableView* view, const QVector<GridColumn>& columns)
     for (int i = 0; i < columns.size() && i < header->count(); ++i) {
         header->setSectionResizeMode(
             i, columns[i].resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
-        header->resizeSection(i, twips::toPixels(columns[i].widthTwips));
+        header->resizeSection(i, shownWidth(view, columns[i], i));
     }
 }
 
@@ -260,6 +286,9 @@ const GridColumn& DataGrid::column(int index) const
 void DataGrid::setColumnCaption(int index, const QString& caption)
 {
     model_->setColumnCaption(index, caption);
+    if (index >= 0 && index < model_->columnCount())
+        view_->horizontalHeader()->resizeSection(index,
+                                                 shownWidth(view_, model_->column(index), index));
 }
 
 void DataGrid::setColumnComposer(int index, const QStringList& fields, const CellComposer& compose)
@@ -277,7 +306,8 @@ void DataGrid::setColumnWidth(int index, double widthTwips)
     if (index < 0 || index >= model_->columnCount() || widthTwips < 0)
         return;
     model_->column(index).widthTwips = widthTwips;
-    view_->horizontalHeader()->resizeSection(index, twips::toPixels(widthTwips));
+    view_->horizontalHeader()->resizeSection(index,
+                                             shownWidth(view_, model_->column(index), index));
 }
 
 double DataGrid::columnWidth(int index) const
@@ -319,6 +349,7 @@ void DataGrid::setHeaderFont(const QFont& font)
     view_->horizontalHeader()->setFont(font);
     captionBar_->setFont(font);
     fitHeaderHeight(view_, headerLines_);
+    applyColumnLayout(view_, model_->columns());
 }
 
 void DataGrid::setCellFont(const QFont& font)
