@@ -456,7 +456,10 @@ void TestServerRights::windowAsksForTheSignInWhenNoPasswordIsKept()
         QCOMPARE(asked[1].refusal, QStringLiteral("The server refused the user name or password."));
         QVERIFY(!asked[0].text.contains(school_->password));
         // The window knows the login is a cashier's.
-        const server_rights::Rights rights = server_rights::of(started.window->DatabaseAddress);
+        // The address the window works on, as it reads it from the folder's settings.
+        QString settingsError;
+        const server_rights::Rights rights = server_rights::of(
+            DatabaseSettings::load(folder.path(), &settingsError).addressIn(folder.path()));
         QCOMPARE(rights.standing, QStringLiteral("cashier"));
         QVERIFY(!rights.takeBackPayments);
         // Nothing typed was stored.
@@ -509,7 +512,7 @@ void TestServerRights::cashiersWindowGreysAndRefusesASupervisorsDelete()
     };
 
     // The student carries a payment: their delete is greyed on the list's menu, and refused.
-    QVERIFY(w.recordList().position(family.idNo));
+    QVERIFY(recordList(w).position(family.idNo));
     const int studentRow = ui(w).Data1->currentRow();
     QAction* deleteRow = menuEntry(ui(w).DBGrid1, studentRow, QStringLiteral("Delete this Row"));
     QVERIFY(deleteRow);
@@ -521,13 +524,13 @@ void TestServerRights::cashiersWindowGreysAndRefusesASupervisorsDelete()
 
     // In the billing grid: the paid bill's delete is greyed and refused without a question, a
     // smaller payment refused; the unpaid bill's delete is open and goes through.
-    w.viewOptions().select(1);
-    QVERIFY(w.recordList().position(family.idNo, family.key.year, family.key.grade,
+    viewOptions(w).select(1);
+    QVERIFY(recordList(w).position(family.idNo, family.key.year, family.key.grade,
                                     family.key.section));
     WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(),
                                    RecordList::BillColumn);
-    QVERIFY(w.billingGrid().isOpen());
-    DataGrid* bills = w.billingGrid().grid();
+    QVERIFY(billingGrid(w).isOpen());
+    DataGrid* bills = billingGrid(w).grid();
     QAction* deletePaid = menuEntry(bills, 0, QStringLiteral("Delete this Bill"));
     QVERIFY(deletePaid && !deletePaid->isEnabled());
     dialogs.clear();
