@@ -149,7 +149,8 @@ void TestDatabase::newFileHasBothTablesColumnForColumn()
     database::WorkConnection work(path_);
     QVERIFY2(work.isOpen(), qPrintable(work.errorText()));
     QCOMPARE(tablesOf(work.db()),
-             (QStringList{QStringLiteral("PaymentJournal"), QStringLiteral("ReceiptCounter"),
+             (QStringList{QStringLiteral("ChangeRecord"), QStringLiteral("PaymentJournal"),
+                          QStringLiteral("ReceiptCounter"), QStringLiteral("ReceiptPrints"),
                           QStringLiteral("ReminderLog"), QStringLiteral("StudentRecord"),
                           QStringLiteral("TableOfBill")}));
     QCOMPARE(columnsOf(work.db(), QStringLiteral("StudentRecord")),
@@ -378,7 +379,8 @@ void TestDatabase::ensureSchemaAddsAMissingTableKeepingRows()
     database::WorkConnection work(path_);
     QVERIFY(work.isOpen());
     QCOMPARE(tablesOf(work.db()),
-             (QStringList{QStringLiteral("PaymentJournal"), QStringLiteral("ReceiptCounter"),
+             (QStringList{QStringLiteral("ChangeRecord"), QStringLiteral("PaymentJournal"),
+                          QStringLiteral("ReceiptCounter"), QStringLiteral("ReceiptPrints"),
                           QStringLiteral("ReminderLog"), QStringLiteral("StudentRecord"),
                           QStringLiteral("TableOfBill")}));
     QCOMPARE(columnsOf(work.db(), QStringLiteral("TableOfBill")).size(), 11);
@@ -439,8 +441,9 @@ void TestDatabase::ensureSchemaOnACompleteFileChangesNothing()
     // receipt counter and the bills' trigger that keeps new ids above the journal's, the
     // reminder log with its two indexes and the one that lets a bill be claimed for sending
     // once, and the periods' accounts with their index and three triggers and the billing
-    // periods with their index
-    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 33);
+    // periods with their index, the change record with its two indexes, the three triggers
+    // of each table it follows and the two that keep it as written, and the receipts' prints
+    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 48);
 }
 
 // The step reads the schema tables and runs a statement only while its object is missing or

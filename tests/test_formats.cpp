@@ -1,4 +1,5 @@
 #include "platform/formats.h"
+#include "platform/amount_words.h"
 
 #include <QLocale>
 #include <QTest>
@@ -27,6 +28,8 @@ private slots:
     void money();
     void moneySigned_data();
     void moneySigned();
+    void amountInWords_data();
+    void amountInWords();
     void toCents_data();
     void toCents();
     void plainAndWholeNumbers_data();
@@ -95,6 +98,41 @@ void TestFormats::money()
     QFETCH(double, amount);
     QFETCH(QString, text);
     QCOMPARE(formats::money(amount), text);
+}
+
+void TestFormats::amountInWords_data()
+{
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<QString>("words");
+
+    QTest::newRow("nothing") << qint64(0) << "Zero pesos";
+    QTest::newRow("one peso") << qint64(100) << "One peso";
+    QTest::newRow("one centavo") << qint64(1) << "One centavo";
+    QTest::newRow("centavos alone") << qint64(50) << "Fifty centavos";
+    QTest::newRow("teens") << qint64(1319) << "Thirteen pesos and nineteen centavos";
+    QTest::newRow("tens joined") << qint64(2101) << "Twenty-one pesos and one centavo";
+    QTest::newRow("hundreds") << qint64(50000) << "Five hundred pesos";
+    QTest::newRow("fee with centavos")
+        << qint64(125050) << "One thousand two hundred fifty pesos and fifty centavos";
+    QTest::newRow("empty group skipped") << qint64(100000100) << "One million one pesos";
+    QTest::newRow("a thousand exactly") << qint64(100000) << "One thousand pesos";
+    QTest::newRow("every group")
+        << qint64(123456789012)
+        << "One billion two hundred thirty-four million five hundred sixty-seven thousand "
+           "eight hundred ninety pesos and twelve centavos";
+    QTest::newRow("correction") << qint64(-50000) << "Minus five hundred pesos";
+    QTest::newRow("smallest amount")
+        << std::numeric_limits<qint64>::min()
+        << "Minus ninety-two quadrillion two hundred thirty-three trillion seven hundred twenty "
+           "billion three hundred sixty-eight million five hundred forty-seven thousand seven "
+           "hundred fifty-eight pesos and eight centavos";
+}
+
+void TestFormats::amountInWords()
+{
+    QFETCH(qint64, cents);
+    QFETCH(QString, words);
+    QCOMPARE(::amountInWords(Money::cents(cents)), words);
 }
 
 void TestFormats::moneySigned_data()

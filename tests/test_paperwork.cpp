@@ -319,7 +319,11 @@ void TestPaperwork::collectionsOfADayEndAtMidnight()
     QCOMPARE(rows[1][0], QStringLiteral("000002"));
     QCOMPARE(rows[1][1], QStringLiteral("2024-07-15 00:00:00"));
     QCOMPARE(rows[2][10], QStringLiteral("-50.00"));
-    QCOMPARE(rows[2][11], QStringLiteral("correction"));
+    QCOMPARE(rows[2][15], QStringLiteral("correction"));
+    // The correction names the receipt it takes back from, and the cashier of both.
+    QCOMPARE(rows[2][14], QStringLiteral("000002"));
+    QCOMPARE(rows[1][13], c.receipts[0].entry.cashier);
+    QVERIFY(!c.receipts[0].entry.cashier.isEmpty());
 }
 
 void TestPaperwork::outstandingOnASmallSchool()
@@ -742,16 +746,19 @@ void TestPaperwork::schoolSettingsAsTyped()
         QByteArray file;  // nothing: no file at all
         QString school, address;
         Paper paper;
+        bool askPaymentMethod = false;
     };
     const Case cases[] = {
         {"no file", {}, "Duepost", "", Paper::A5},
         {"commas typed without quotes",
          "[School]\nName=SAN ISIDRO ACADEMY, INC.\nAddress=12 Rizal Street\\nSan Isidro, "
-         "Nueva Ecija\nReceiptPaper=80mm\n",
-         "SAN ISIDRO ACADEMY, INC.", "12 Rizal Street\nSan Isidro, Nueva Ecija", Paper::Roll80mm},
+         "Nueva Ecija\nReceiptPaper=80mm\nAskPaymentMethod=true\n",
+         "SAN ISIDRO ACADEMY, INC.", "12 Rizal Street\nSan Isidro, Nueva Ecija", Paper::Roll80mm,
+         true},
         {"quoted", "[School]\nName=\"A, B\"\nAddress=\"C\"\nReceiptPaper=80 MM\n", "A, B", "C",
          Paper::Roll80mm},
-        {"empty name", "[School]\nName=\nReceiptPaper=letter\n", "Duepost", "", Paper::A5},
+        {"empty name", "[School]\nName=\nReceiptPaper=letter\nAskPaymentMethod=no\n", "Duepost",
+         "", Paper::A5},
     };
     for (const Case& c : cases) {
         QTemporaryDir folder;
@@ -765,6 +772,7 @@ void TestPaperwork::schoolSettingsAsTyped()
         QVERIFY2(school.name == c.school, c.name);
         QVERIFY2(school.address == c.address, qPrintable(school.address));
         QVERIFY2(school.receiptPaper == c.paper, c.name);
+        QVERIFY2(school.askPaymentMethod == c.askPaymentMethod, c.name);
     }
 }
 

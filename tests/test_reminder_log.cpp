@@ -342,9 +342,9 @@ void TestReminderLog::csvQuotesWhatNeedsIt()
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     QCOMPARE(QString::fromUtf8(bytes.sliced(3)),
              QStringLiteral("Date and time,Student No.,Cell No.,Year,Grade,Section,Due date,"
-                            "Sent,Sender,Reply,Message\r\n"
+                            "Sent,Sender,Cashier,Reply,Message\r\n"
                             "2024-07-15 09:05:00,000001,09171234567,YEAR 2024-2025,GRADE 1,"
-                            "SECTION 1,2024-07-15,Yes,Manual,\"Message sent.\r\nThank you.\","
+                            "SECTION 1,2024-07-15,Yes,Manual,,\"Message sent.\r\nThank you.\","
                             "\"Fee P1,500.00 \"\"due\"\"\"\r\n"));
 }
 

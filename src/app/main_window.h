@@ -26,6 +26,7 @@ enum class Mode;
 }
 class ConnectionNotice;
 class ReminderLogView;
+class ChangeRecordView;
 class BillingCreator;
 class BulkBillingForm;
 class ImportPreview;
@@ -149,6 +150,7 @@ private:
     std::unique_ptr<ManualSender> manualSender_;
     std::unique_ptr<PaperworkCommands> paperwork_;
     ReminderLogView* logView_ = nullptr;
+    ChangeRecordView* changeView_ = nullptr;
     BackupRunner* backups_ = nullptr;
     // The reminder log, backups and restore (app/window_records.cpp).
     void buildRecordKeeping();

@@ -18,6 +18,8 @@
 #include "platform/data_source.h"
 #include "platform/dialogs.h"
 #include "platform/formats.h"
+#include "paperwork/change_record_view.h"
+#include "paperwork/school_settings.h"
 #include "sms/reminder_log_view.h"
 
 namespace {
@@ -64,6 +66,28 @@ void MainWindow::buildRecordKeeping()
                     .key = Qt::CTRL | Qt::SHIFT | Qt::Key_R,
                     .modes = {Mode::Browsing},
                     .run = [this] { openRestore(); }});
+    // Who did what: the record of changes of the current student, and a payment whose way of
+    // paying is asked after its amount (every payment asks it where the school says so).
+    changeView_ = new ChangeRecordView(this, dialogs_, clock_, DatabaseAddress);
+    commands_->add({.name = QStringLiteral("actionChangeRecord"),
+                    .text = QStringLiteral("Record of Changes..."),
+                    .key = Qt::CTRL | Qt::Key_H,
+                    .modes = {Mode::Browsing, Mode::BillingGrid},
+                    .menus = {{Menu::RecordList, QStringLiteral("records")},
+                              {Menu::BillingGrid, QStringLiteral("records")}},
+                    .run = [this] {
+                        changeView_->open(billingGrid_->isOpen()
+                                              ? billingGrid_->student().IDNo
+                                              : recordList_->currentRow().IDNo);
+                    }});
+    commands_->add({.name = QStringLiteral("actionPayWithMethod"),
+                    .text = QStringLiteral("Payment with Method..."),
+                    .key = Qt::CTRL | Qt::Key_M,
+                    .modes = {Mode::BillingGrid},
+                    .menus = {{Menu::BillingGrid, QStringLiteral("records")}},
+                    .ready = [this] { return !billingGrid_->bills().atEnd(); },
+                    .run = [this] { billingGrid_->payWithMethod(); }});
+    billingGrid_->setAskPaymentMethod(paperwork::SchoolSettings::load(DataFolder).askPaymentMethod);
     // A server's data is backed up on the server, by its own tools, for every cashier at once.
     if (!database::isServerAddress(DatabaseAddress))
         QTimer::singleShot(DailyBackupDelayMs, backups_, &BackupRunner::dailyBackup);

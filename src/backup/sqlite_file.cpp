@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "data/cashier.h"
+
 namespace backup {
 
 SqliteFile::SqliteFile(const QString& path, Mode mode)
@@ -27,6 +29,8 @@ SqliteFile::SqliteFile(const QString& path, Mode mode)
     }
     // The window may be writing: wait for it rather than fail at once.
     sqlite3_busy_timeout(db_, 5000);
+    // The change record's triggers name whoever writes to a copy of the school's file.
+    cashier::provide(db_);
 }
 
 SqliteFile::~SqliteFile()

@@ -69,7 +69,7 @@ void BillingGrid::cellButtonClicked(int column)
             break;
         case FeeColumn:
         case PaymentColumn:
-            editAmount(billId, column);
+            editAmount(billId, column, askPaymentMethod_);
             break;
         case ReminderColumn:
             editReminder(billId);
@@ -147,7 +147,30 @@ void BillingGrid::editDueDate(const QVariant& billId)
                [&due](BillingService& bills, qint64 bill) { bills.changeDueDate(bill, *due); });
 }
 
-void BillingGrid::editAmount(const QVariant& billId, int column)
+void BillingGrid::payWithMethod()
+{
+    if (bills_->atEnd())
+        return;
+    const QVariant billId = billing::currentBillId(*bills_);
+    shown_ = shownBill(*bills_, billId);
+    editAmount(billId, PaymentColumn, true);
+}
+
+std::optional<paperwork::PaymentWay> BillingGrid::askPaymentWay()
+{
+    const auto method = askUntilAccepted<QString>(
+        dialogs_, billing::paymentMethodPrompt(), [] { return QStringLiteral("1"); },
+        billing::acceptPaymentMethod, billing::PaymentMethodRefusal);
+    if (!method)
+        return std::nullopt;
+    paperwork::PaymentWay way{*method, {}};
+    // A reference may be left out: an empty answer is none.
+    if (billing::hasReference(*method))
+        way.reference = dialogs_.input(billing::PaymentReferencePrompt, QString()).trimmed();
+    return way;
+}
+
+void BillingGrid::editAmount(const QVariant& billId, int column, bool askMethod)
 {
     const bool fee = column == FeeColumn;
     const double limit = fee ? billing::FeeLimit : billing::PaymentLimit;
@@ -170,12 +193,20 @@ void BillingGrid::editAmount(const QVariant& billId, int column)
         grid_->setCurrentColumn(PaymentColumn);
         return;
     }
+    // The way of paying is asked of a payment only; a cancel leaves the bill as it was.
+    paperwork::PaymentWay way;
+    if (!fee && askMethod) {
+        const auto asked = askPaymentWay();
+        if (!asked)
+            return;
+        way = *asked;
+    }
     changeBill(billId, column, storedDue(billId),
-               [this, fee, &amount](BillingService& bills, qint64 bill) {
+               [this, fee, &amount, &way](BillingService& bills, qint64 bill) {
                    if (fee)
                        bills.changeFee(bill, *amount);
                    else
-                       bills.changePayment(bill, *amount, clock_.now());
+                       bills.changePayment(bill, *amount, clock_.now(), way);
                });
 }
 

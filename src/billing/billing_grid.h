@@ -65,6 +65,10 @@ public:
     // Whether the sign-in may delete the current bill (one that carries a payment is a
     // supervisor's to delete); true with no current bill.
     bool mayDeleteCurrentBill() const;
+    // The payment of the current bill, its way of paying asked after its amount.
+    void payWithMethod();
+    // Whether every payment asks its way of paying after its amount.
+    void setAskPaymentMethod(bool ask) { askPaymentMethod_ = ask; }
 
     // The student and billing period the grid was opened for.
     const ListRow& student() const { return student_; }
@@ -91,7 +95,9 @@ signals:
 
 private:
     void editDueDate(const QVariant& billId);
-    void editAmount(const QVariant& billId, int column);
+    void editAmount(const QVariant& billId, int column, bool askMethod = false);
+    // The way of paying and its reference; nothing when the cashier cancelled.
+    std::optional<paperwork::PaymentWay> askPaymentWay();
     void editReminder(const QVariant& billId);
     void deleteBill(const QVariant& billId);
     void changeBill(const QVariant& billId, int column, const QDate& anchor,
@@ -112,4 +118,5 @@ private:
     // The clicked bill as the cashier saw it when clicking: its change goes through only if
     // the bill still holds these values.
     std::optional<BillAsShown> shown_;
+    bool askPaymentMethod_ = false;
 };

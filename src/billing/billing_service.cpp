@@ -158,14 +158,15 @@ void BillingService::changeFee(qint64 billId, Money fee)
     changeAndRecompute(billId, QStringLiteral("AmountFee"), fee.toStored());
 }
 
-qint64 BillingService::changePayment(qint64 billId, Money paid, const QDateTime& receivedAt)
+qint64 BillingService::changePayment(qint64 billId, Money paid, const QDateTime& receivedAt,
+                                     const paperwork::PaymentWay& way)
 {
     Transaction change(db_);
     oneChangeAtATime();
     paperwork::PaymentJournal journal(db_);
     const Money before = journal.paidOf(billId);
     changeAndRecompute(billId, QStringLiteral("PaidAmount"), paid.toStored());
-    const qint64 receipt = journal.record(billId, before, receivedAt);
+    const qint64 receipt = journal.record(billId, before, receivedAt, way);
     change.commit();
     return receipt;
 }

@@ -8,6 +8,7 @@
 #include <QVector>
 #include <optional>
 
+#include "paperwork/payment_journal.h"
 #include "platform/money.h"
 
 // One student's bills for one year period, grade and section. Period texts compare without
@@ -74,7 +75,9 @@ public:
     void changeFee(qint64 billId, Money fee);
     // A change of the paid amount also writes the payment journal's row and takes the next
     // receipt number, in the same change; gives that number, or 0 when the amount stayed.
-    qint64 changePayment(qint64 billId, Money paid, const QDateTime& receivedAt);
+    // The way it was paid goes with the journal's row.
+    qint64 changePayment(qint64 billId, Money paid, const QDateTime& receivedAt,
+                         const paperwork::PaymentWay& way = {});
     qint64 changePayment(qint64 billId, Money paid)
     {
         return changePayment(billId, paid, QDateTime::currentDateTime());

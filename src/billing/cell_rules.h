@@ -4,6 +4,7 @@
 #include <QString>
 #include <optional>
 
+#include "paperwork/payment_journal.h"
 #include "platform/money.h"
 
 // The billing grid's texts and the answers its input boxes accept, without the window.
@@ -27,6 +28,13 @@ inline const QString FeeRefusal =
 inline const QString PaymentRefusal =
     QStringLiteral("Only NUMERIC values [0 to 9,999,999] are allowed here.");
 
+// The way a payment was made, asked after its amount where the school wants it said.
+QString paymentMethodPrompt();
+inline const QString PaymentReferencePrompt =
+    QStringLiteral("Reference (cheque, transfer or wallet number), if any:");
+inline const QString PaymentMethodRefusal =
+    QStringLiteral("Only a number from the list, or the name of a way of paying, is allowed here.");
+
 inline constexpr double FeeLimit = 99999;
 inline constexpr double PaymentLimit = 9999999;
 
@@ -37,6 +45,12 @@ std::optional<Money> acceptAmount(const QString& answer, double limit);
 std::optional<QDateTime> acceptDate(const QString& answer);
 // A time of day; a text that reads as a date gives that date's time of day.
 std::optional<QTime> acceptTime(const QString& answer);
+
+// A way of paying by its number in the list of paymentMethodPrompt() or by its name (or the
+// start of it), in any case; nothing for any other answer.
+std::optional<QString> acceptPaymentMethod(const QString& answer);
+// Whether a way of paying has a reference to ask for (cash has none).
+bool hasReference(const QString& method);
 
 // The question before a bill is deleted, quoting its cells as the grid shows them.
 QString deleteQuestion(const QString& dueText, const QString& amountDueText,

@@ -20,6 +20,8 @@
 
 #include "data/dialect.h"
 
+#include "data/cashier.h"
+#include "data/change_record_schema.h"
 #include "data/data_error.h"
 #include "data/payment_journal_schema.h"
 #include "data/period_accounts.h"
@@ -119,6 +121,7 @@ SchemaSteps schemaSteps(const Dialect& dialect)
     steps << reminder_log_schema::statements(dialect);
     if (dialect.isServer())
         steps << server_schema::changeNoticeStatements();
+    steps << change_record_schema::statements(dialect);
     return steps;
 }
 
@@ -394,7 +397,14 @@ QSqlDatabase openFile(const QString& path, const QString& name, QString* error)
     // Read and write (never read-only); a writer that finds the file locked waits up to five
     // seconds for the other connection of this process to finish.
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open()) {
+    if (db.open() && !cashier::provide(db)) {
+        *error = QStringLiteral("Cannot open the database file %1: the engine refused the "
+                                "cashier's name.")
+                     .arg(nativePath(path));
+        db.close();
+        return db;
+    }
+    if (!db.isOpen()) {
         *error = QFileInfo(path).isFile()
                      ? QStringLiteral("Cannot open the database file %1: %2")
                            .arg(nativePath(path), engineText(db.lastError()))

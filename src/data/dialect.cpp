@@ -167,6 +167,20 @@ QStringList Dialect::connectionSettings() const
     };
 }
 
+QString Dialect::cashier() const
+{
+    // The role that signed in: unlike current_user, a function running with its owner's
+    // rights still sees it.
+    return isServer() ? QStringLiteral("session_user") : QStringLiteral("Duepost_Cashier()");
+}
+
+QString Dialect::now() const
+{
+    if (isServer())
+        return QStringLiteral("to_char(LOCALTIMESTAMP, 'YYYY-MM-DD HH24:MI:SS')");
+    return QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')");
+}
+
 QString Dialect::serialiseStatements(Serialised work) const
 {
     // A transaction-level lock ends with the transaction, also when the window's process dies.

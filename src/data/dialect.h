@@ -68,6 +68,11 @@ public:
     bool streamsBesideOthers() const { return !isServer(); }
     // What every connection runs when it opens.
     QStringList connectionSettings() const;
+    // The cashier of the connection as an expression: the server's signed-in role, the
+    // operating-system user on the file (see data/cashier.h).
+    QString cashier() const;
+    // Now, as the database's clock tells it, in the stored text form of times.
+    QString now() const;
 
     // The work that windows on several computers must do one after another. The embedded
     // engine has one window per file and needs none of this.

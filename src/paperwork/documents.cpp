@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QTextDocument>
 
+#include "platform/amount_words.h"
 #include "platform/formats.h"
 #include "platform/paged_report.h"
 
@@ -108,7 +109,7 @@ PrintJob receiptJob(const Receipt& receipt, const SchoolSettings& school)
     const JournalEntry& e = receipt.entry;
     const bool roll = school.receiptPaper == SchoolSettings::ReceiptPaper::Roll80mm;
     const QString title = QStringLiteral("Receipt %1").arg(receiptNumber(e.receiptNo));
-    const QList<std::pair<QString, QString>> lines = {
+    QList<std::pair<QString, QString>> lines = {
         {QStringLiteral("Receipt No."), receiptNumber(e.receiptNo)},
         {QStringLiteral("Date and time"), dateTimeText(e.receivedAt)},
         {QStringLiteral("Student"), receipt.student.fullName()},
@@ -119,19 +120,30 @@ PrintJob receiptJob(const Receipt& receipt, const SchoolSettings& school)
         {QStringLiteral("Bill of"), monthOf(e.dueDate)},
         {e.isCorrection() ? QStringLiteral("Correction") : QStringLiteral("Amount received"),
          e.received.format()},
-        {QStringLiteral("Balance on this bill"), e.billBalance.format()},
-        {QStringLiteral("Balance on the period"), e.periodBalance.format()},
     };
-    QString html = heading(school, e.isCorrection() ? QStringLiteral("RECEIPT (CORRECTION)")
-                                                    : QStringLiteral("RECEIPT"));
+    if (e.corrects > 0)
+        lines << std::pair{QStringLiteral("Corrects receipt No."), receiptNumber(e.corrects)};
+    if (!e.way.method.isEmpty())
+        lines << std::pair{QStringLiteral("Paid by"), e.way.method};
+    if (!e.way.reference.isEmpty())
+        lines << std::pair{QStringLiteral("Reference"), e.way.reference};
+    lines << std::pair{QStringLiteral("Balance on this bill"), e.billBalance.format()}
+          << std::pair{QStringLiteral("Balance on the period"), e.periodBalance.format()};
+    QString caption = e.isCorrection() ? QStringLiteral("RECEIPT (CORRECTION)")
+                                       : QStringLiteral("RECEIPT");
+    if (receipt.reprint)
+        caption += QStringLiteral(" - REPRINT");
+    QString html = heading(school, caption);
     html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">");
     for (const auto& [label, value] : lines)
         html += QStringLiteral("<tr><td>%1</td><td align=\"right\"><b>%2</b></td></tr>")
                     .arg(esc(label), esc(value));
     html += QStringLiteral("</table>");
+    html += QStringLiteral("<p>%1</p>").arg(esc(amountInWords(e.received)));
     if (e.isCorrection())
         html += QStringLiteral("<p>Paid on this bill before: %1; now: %2.</p>")
                     .arg(e.paidBefore.format(), e.paidAfter.format());
+    html += QStringLiteral("<p>Received by: <b>%1</b></p>").arg(esc(e.cashier));
 
     PrintJob printed = job(title, html, roll ? 7.5 : 10);
     printed.paperMillimetres = roll ? QSizeF(80, 150) : QSizeF(148, 210);
@@ -151,16 +163,24 @@ PrintJob collectionsJob(const Collections& c, const SchoolSettings& school)
     QList<QStringList> rows;
     for (const Receipt& r : c.receipts) {
         const JournalEntry& e = r.entry;
+        QString method = e.way.method;
+        if (!e.way.reference.isEmpty())
+            method += QStringLiteral(" ") + e.way.reference;
+        QString note = e.note();
+        if (e.corrects > 0)
+            note += QStringLiteral(" of ") + receiptNumber(e.corrects);
         rows << QStringList{receiptNumber(e.receiptNo),
                             formats::hms24(e.receivedAt.time()),
                             r.student.fullName() + QStringLiteral(" (") + e.idNo + QLatin1Char(')'),
                             period(e.yearName, e.gradeName, e.sectionName) + QStringLiteral(", ") +
                                 monthOf(e.dueDate),
                             e.received.format(),
-                            e.note()};
+                            method,
+                            e.cashier,
+                            note};
     }
     rows << QStringList{QString(),        QString(), QString(), QStringLiteral("Total of the day"),
-                        c.total.format(), QString()};
+                        c.total.format(), QString(), QString(), QString()};
     const QString title = QStringLiteral("Collections of %1").arg(formats::longDate(c.day));
     const auto report = headedReport(school, title);
     if (c.receipts.isEmpty()) {
@@ -168,8 +188,23 @@ PrintJob collectionsJob(const Collections& c, const SchoolSettings& school)
         report->addSpace();
     }
     report->addTable({QStringLiteral("Receipt"), QStringLiteral("Time"), QStringLiteral("Student"),
-                      QStringLiteral("Bill"), QStringLiteral("Amount"), QStringLiteral("Note")},
-                     rows, {10, 10, 26, 26, 15, 13}, {4}, {static_cast<int>(rows.size() - 1)});
+                      QStringLiteral("Bill"), QStringLiteral("Amount"), QStringLiteral("Paid by"),
+                      QStringLiteral("Received by"), QStringLiteral("Note")},
+                     rows, {8, 7, 19, 19, 10, 12, 11, 14}, {4}, {static_cast<int>(rows.size() - 1)});
+    // What each way of paying and each cashier's drawer should hold.
+    const std::pair<QString, const QVector<Subtotal>*> groups[] = {
+        {QStringLiteral("By way of paying"), &c.byMethod},
+        {QStringLiteral("By cashier"), &c.byCashier}};
+    for (const auto& [caption, subtotals] : groups) {
+        if (subtotals->isEmpty())
+            continue;
+        report->addSpace();
+        QList<QStringList> lines;
+        for (const Subtotal& t : *subtotals)
+            lines << QStringList{t.name, formats::count(t.receipts), t.total.format()};
+        report->addTable({caption, QStringLiteral("Receipts"), QStringLiteral("Amount")}, lines,
+                         {40, 20, 20}, {1, 2});
+    }
     return PrintJob{title, nullptr, {}, report};
 }
 

@@ -75,7 +75,17 @@ void PaperworkCommands::printReceipt(qint64 billId)
         dialogs_.warn(QStringLiteral("No payment has been recorded on this bill."));
         return;
     }
-    dialogs_.print(paperwork::receiptJob(*receipt, paperwork::SchoolSettings::load(dataFolder_)));
+    printCounted(*receipt);
+}
+
+void PaperworkCommands::printCounted(const paperwork::Receipt& receipt)
+{
+    if (!dialogs_.print(paperwork::receiptJob(receipt, paperwork::SchoolSettings::load(dataFolder_))))
+        return;
+    // A copy that reached the printer makes the next one a reprint.
+    readReported(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
+        paperwork::PaymentJournal(db).countPrint(receipt.entry.receiptNo);
+    });
 }
 
 void PaperworkCommands::reprintReceipt(qint64 billId)
@@ -116,7 +126,7 @@ void PaperworkCommands::reprintReceipt(qint64 billId)
             receipt = paperwork::readReceipt(db, chosen);
         }))
         return;
-    dialogs_.print(paperwork::receiptJob(*receipt, paperwork::SchoolSettings::load(dataFolder_)));
+    printCounted(*receipt);
 }
 
 namespace {

@@ -5,6 +5,10 @@
 #include "browse/list_row.h"
 #include "browse/record_list_query.h"
 
+namespace paperwork {
+struct Receipt;
+}
+
 class Clock;
 class Dialogs;
 class QWidget;
@@ -36,6 +40,9 @@ public:
     void saveBillsCsv(const ListRow& billing);
 
 private:
+    // Prints the receipt and counts the print when it reached the printer.
+    void printCounted(const paperwork::Receipt& receipt);
+
     QWidget* window_;
     Dialogs& dialogs_;
     Clock& clock_;

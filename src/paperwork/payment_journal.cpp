@@ -13,7 +13,8 @@ namespace {
 
 const QString Columns = QStringLiteral(
     "ReceiptNo, ReceivedAt, IDNo, BillId, YearName, GradeName, SectionName, DueDate, "
-    "PaidBefore, PaidAfter, Received, BillBalance, PeriodBalance");
+    "PaidBefore, PaidAfter, Received, BillBalance, PeriodBalance, Cashier, Method, Reference, "
+    "Corrects");
 
 QDateTime storedTime(const QVariant& value)
 {
@@ -36,6 +37,9 @@ JournalEntry entryOf(const QSqlQuery& q)
     e.received = Money::fromStored(q.value(10));
     e.billBalance = Money::fromStored(q.value(11));
     e.periodBalance = Money::fromStored(q.value(12));
+    e.cashier = q.value(13).toString();
+    e.way = {q.value(14).toString(), q.value(15).toString()};
+    e.corrects = q.value(16).toLongLong();
     return e;
 }
 
@@ -46,6 +50,14 @@ QString JournalEntry::note() const
     if (!isCorrection())
         return {};
     return paidAfter == Money() ? QStringLiteral("reversal") : QStringLiteral("correction");
+}
+
+const QStringList& paymentMethods()
+{
+    static const QStringList methods = {QStringLiteral("Cash"), QStringLiteral("Cheque"),
+                                        QStringLiteral("Bank transfer"),
+                                        QStringLiteral("E-wallet")};
+    return methods;
 }
 
 PaymentJournal::PaymentJournal(const QSqlDatabase& db) : db_(db) {}
@@ -62,7 +74,8 @@ Money PaymentJournal::paidOf(qint64 billId)
     return Money::fromStored(paid);
 }
 
-qint64 PaymentJournal::record(qint64 billId, Money before, const QDateTime& at)
+qint64 PaymentJournal::record(qint64 billId, Money before, const QDateTime& at,
+                              const PaymentWay& way)
 {
     QSqlQuery bill = sql::run(
         db_,
@@ -83,7 +96,7 @@ qint64 PaymentJournal::record(qint64 billId, Money before, const QDateTime& at)
     bill.finish();
     if (now.paid == before)
         return 0;
-    return write(now, before, now.paid, billBalance, at);
+    return write(now, before, now.paid, billBalance, at, way);
 }
 
 QVector<PaymentOnBill> PaymentJournal::paymentsOn(const QString& where, const QVariantList& values)
@@ -115,13 +128,25 @@ QVector<qint64> PaymentJournal::reverse(const QVector<PaymentOnBill>& payments, 
     numbers.reserve(payments.size());
     // Nothing is left on a bill that is gone.
     for (const PaymentOnBill& payment : payments)
-        numbers.append(write(payment, payment.paid, Money(), Money(), at));
+        numbers.append(write(payment, payment.paid, Money(), Money(), at, {}));
     return numbers;
 }
 
 qint64 PaymentJournal::write(const PaymentOnBill& bill, Money before, Money after,
-                             Money billBalance, const QDateTime& at)
+                             Money billBalance, const QDateTime& at, const PaymentWay& way)
 {
+    const Dialect& dialect = Dialect::of(db_);
+    if (!way.method.isEmpty() && !paymentMethods().contains(way.method))
+        throw DataError(QStringLiteral("\"%1\" is not a way of paying that the program knows.")
+                            .arg(way.method));
+    // A correction takes back from the bill's last payment: the receipt it names.
+    qint64 corrects = 0;
+    if (after < before)
+        corrects = sql::scalar(db_,
+                               QStringLiteral("SELECT MAX(ReceiptNo) FROM PaymentJournal WHERE "
+                                              "BillId = ? AND IDNo = ? AND Received > 0"),
+                               {bill.billId, bill.idNo})
+                       .toLongLong();
     // Sums in cents, as the balance chain adds them, so the period's balance is the chain's.
     Money periodBalance;
     {
@@ -129,7 +154,7 @@ qint64 PaymentJournal::write(const PaymentOnBill& bill, Money before, Money afte
             db_,
             QStringLiteral("SELECT AmountFee, PaidAmount FROM TableOfBill WHERE IDNo = ? AND "
                            "YearName = ?%1 AND GradeName = ?%1 AND SectionName = ?%1")
-                .arg(Dialect::of(db_).noCase()),
+                .arg(dialect.noCase()),
             {bill.idNo, bill.yearName, bill.gradeName, bill.sectionName});
         while (period.next())
             periodBalance +=
@@ -142,13 +167,15 @@ qint64 PaymentJournal::write(const PaymentOnBill& bill, Money before, Money afte
             .toLongLong();
     if (number <= 0)
         throw DataError(QStringLiteral("The receipt counter is missing from the database."));
+    // The cashier is named by the database, as its change record names them.
     sql::run(db_,
              QStringLiteral("INSERT INTO PaymentJournal(%1) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                            "?, ?, ?)")
-                 .arg(Columns),
+                            "?, ?, ?, %2, ?, ?, ?)")
+                 .arg(Columns, dialect.cashier()),
              {number, formats::toStorage(at), bill.idNo, bill.billId, bill.yearName, bill.gradeName,
               bill.sectionName, bill.dueDate, before.toStored(), after.toStored(),
-              (after - before).toStored(), billBalance.toStored(), periodBalance.toStored()});
+              (after - before).toStored(), billBalance.toStored(), periodBalance.toStored(),
+              way.method, way.reference.trimmed(), corrects});
     return number;
 }
 
@@ -171,6 +198,23 @@ std::optional<JournalEntry> PaymentJournal::receipt(qint64 receiptNo)
     if (found.isEmpty())
         return std::nullopt;
     return found.first();
+}
+
+int PaymentJournal::printsOf(qint64 receiptNo)
+{
+    return sql::scalar(db_, QStringLiteral("SELECT Prints FROM ReceiptPrints WHERE ReceiptNo = ?"),
+                       {receiptNo})
+        .toInt();
+}
+
+void PaymentJournal::countPrint(qint64 receiptNo)
+{
+    // One statement, so that two windows printing one receipt at once count two prints.
+    sql::run(db_,
+             QStringLiteral("INSERT INTO ReceiptPrints(ReceiptNo, Prints) VALUES(?, 1) "
+                            "ON CONFLICT (ReceiptNo) DO UPDATE SET Prints = "
+                            "ReceiptPrints.Prints + 1"),
+             {receiptNo});
 }
 
 QVector<JournalEntry> PaymentJournal::receiptsOfBill(qint64 billId)

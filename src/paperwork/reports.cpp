@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QHash>
+#include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -80,7 +81,8 @@ Receipt readReceipt(const QSqlDatabase& db, qint64 receiptNo)
     const std::optional<JournalEntry> entry = PaymentJournal(db).receipt(receiptNo);
     if (!entry)
         throw DataError(QStringLiteral("There is no receipt number %1.").arg(receiptNo));
-    return {*entry, NameBook(db).of(entry->idNo)};
+    PaymentJournal journal(db);
+    return {*entry, NameBook(db).of(entry->idNo), journal.printsOf(receiptNo) > 0};
 }
 
 Collections readCollections(const QSqlDatabase& db, const QDate& day)
@@ -93,6 +95,21 @@ Collections readCollections(const QSqlDatabase& db, const QDate& day)
         c.receipts.append({e, names.of(e.idNo)});
         c.total += e.received;
     }
+    const auto subtotals = [&c](const auto& nameOf) {
+        QMap<QString, Subtotal> groups;
+        for (const Receipt& r : std::as_const(c.receipts)) {
+            const QString name = nameOf(r.entry);
+            Subtotal& group = groups[name];
+            group.name = name;
+            ++group.receipts;
+            group.total += r.entry.received;
+        }
+        return QVector<Subtotal>(groups.cbegin(), groups.cend());
+    };
+    c.byMethod = subtotals([](const JournalEntry& e) {
+        return e.way.method.isEmpty() ? MethodNotStated : e.way.method;
+    });
+    c.byCashier = subtotals([](const JournalEntry& e) { return e.cashier; });
     return c;
 }
 
@@ -150,7 +167,9 @@ Sheet collectionsSheet(const Collections& c)
         {QStringLiteral("Receipt"), QStringLiteral("Received"), QStringLiteral("Student No."),
          QStringLiteral("Student"), QStringLiteral("Year Period"), QStringLiteral("Grade"),
          QStringLiteral("Section"), QStringLiteral("Bill Due"), QStringLiteral("Paid Before"),
-         QStringLiteral("Paid After"), QStringLiteral("Amount"), QStringLiteral("Note")},
+         QStringLiteral("Paid After"), QStringLiteral("Amount"), QStringLiteral("Method"),
+         QStringLiteral("Reference"), QStringLiteral("Received By"), QStringLiteral("Corrects"),
+         QStringLiteral("Note")},
         {}};
     for (const Receipt& r : c.receipts) {
         const JournalEntry& e = r.entry;
@@ -166,6 +185,10 @@ Sheet collectionsSheet(const Collections& c)
             e.paidBefore,
             e.paidAfter,
             e.received,
+            e.way.method,
+            e.way.reference,
+            e.cashier,
+            e.corrects > 0 ? receiptNumber(e.corrects) : QString(),
             e.note()};
     }
     return sheet;

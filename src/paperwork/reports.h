@@ -32,6 +32,15 @@ struct StudentNames {
 struct Receipt {
     JournalEntry entry;
     StudentNames student;
+    // Printed before: this copy says it is a reprint.
+    bool reprint = false;
+};
+
+// What a group of receipts of the day adds up to: one way of paying, or one cashier.
+struct Subtotal {
+    QString name;
+    int receipts = 0;
+    Money total;
 };
 
 // Every receipt of one day, corrections included, and what they add up to.
@@ -39,6 +48,10 @@ struct Collections {
     QDate day;
     QVector<Receipt> receipts;
     Money total;
+    // By the way of paying (MethodNotStated where nobody said) and by cashier, in name order;
+    // each adds up to the total.
+    QVector<Subtotal> byMethod;
+    QVector<Subtotal> byCashier;
 };
 
 struct StatementBill {

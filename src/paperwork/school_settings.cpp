@@ -40,6 +40,10 @@ SchoolSettings SchoolSettings::load(const QString& dataFolder)
     if (paper.compare(QLatin1String("80mm"), Qt::CaseInsensitive) == 0 ||
         paper.compare(QLatin1String("80 mm"), Qt::CaseInsensitive) == 0)
         school.receiptPaper = ReceiptPaper::Roll80mm;
+    const QString ask = ini.value(QStringLiteral("AskPaymentMethod")).toString().trimmed();
+    school.askPaymentMethod = ask.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+                              ask.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0 ||
+                              ask == QLatin1String("1");
     return school;
 }
 

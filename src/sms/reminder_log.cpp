@@ -14,7 +14,7 @@ namespace {
 
 const QString Columns = QStringLiteral(
     "LoggedAt, IDNo, ContactNo, YearName, GradeName, SectionName, Months, Message, Reply, Sent, "
-    "Sender");
+    "Sender, Cashier");
 
 // A LIKE pattern that finds the text anywhere, its own % and _ taken literally.
 QString containing(const QString& text)
@@ -71,8 +71,8 @@ void ReminderLog::record(const LogEntry& e)
     }
     sql::run(
         db_,
-        QStringLiteral("INSERT INTO ReminderLog (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .arg(Columns),
+        QStringLiteral("INSERT INTO ReminderLog (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %2)")
+            .arg(Columns, Dialect::of(db_).cashier()),
         {formats::toStorage(e.loggedAt), e.idNo, e.contactNo, e.yearName, e.gradeName,
          e.sectionName, storedDueDate(e), e.message, e.reply, sentValue(e), e.sender});
 }
@@ -82,8 +82,9 @@ qint64 ReminderLog::recordSending(const LogEntry& e)
     QSqlQuery query = sql::run(
         db_,
         QStringLiteral(
-            "INSERT INTO ReminderLog (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING %2")
-            .arg(Columns, Dialect::of(db_).rowId()),
+            "INSERT INTO ReminderLog (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %2) "
+            "RETURNING %3")
+            .arg(Columns, Dialect::of(db_).cashier(), Dialect::of(db_).rowId()),
         {formats::toStorage(e.loggedAt), e.idNo, e.contactNo, e.yearName, e.gradeName,
          e.sectionName, storedDueDate(e), e.message, QString(), SendingValue, e.sender});
     if (!query.next())
@@ -185,6 +186,7 @@ QVector<LogEntry> ReminderLog::rows(const LogFilter& filter)
                      : sent == UnsureValue ? Delivery::Unsure
                                            : Delivery::Answered;
         e.sender = query.value(10).toString();
+        e.cashier = query.value(11).toString();
         rows.append(e);
     }
     if (query.lastError().isValid())
@@ -198,7 +200,8 @@ Sheet logSheet(const QVector<LogEntry>& rows)
                 {QStringLiteral("Date and time"), QStringLiteral("Student No."),
                  QStringLiteral("Cell No."), QStringLiteral("Year"), QStringLiteral("Grade"),
                  QStringLiteral("Section"), QStringLiteral("Due date"), QStringLiteral("Sent"),
-                 QStringLiteral("Sender"), QStringLiteral("Reply"), QStringLiteral("Message")},
+                 QStringLiteral("Sender"), QStringLiteral("Cashier"), QStringLiteral("Reply"),
+                 QStringLiteral("Message")},
                 {}};
     for (const LogEntry& e : rows)
         sheet.rows << QList<Sheet::Cell>{
@@ -206,8 +209,8 @@ Sheet logSheet(const QVector<LogEntry>& rows)
             e.contactNo, e.yearName,
             e.gradeName, e.sectionName,
             e.dueDate,   sentText(e),
-            e.sender,    e.reply,
-            e.message};
+            e.sender,    e.cashier,
+            e.reply,     e.message};
     return sheet;
 }
 

@@ -33,6 +33,8 @@ struct LogEntry {
     QString reply;  // the sentence the gateway's reply was turned into
     bool sent = false;
     QString sender;  // "Manual" or "Automatic"
+    // Whose program posted it, as the database names them (written by the log itself).
+    QString cashier;
     Delivery delivery = Delivery::Answered;
     qint64 logId = 0;  // the row written while it was being sent; 0: none yet
 };
