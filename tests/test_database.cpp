@@ -488,7 +488,7 @@ void TestDatabase::ensureSchemaRunsOnlyWhatIsMissingOrDue()
                  .toInt(),
              1);
     QCOMPARE(scalar(work.db(), QStringLiteral("SELECT LastNo FROM ReceiptCounter")).toInt(), 41);
-    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 33);
+    QCOMPARE(scalar(work.db(), QStringLiteral("SELECT count(*) FROM sqlite_master")).toInt(), 48);
 }
 
 void TestDatabase::connectionHasTheSharedSettings()

@@ -2,6 +2,8 @@
 // grids' right mouse button and the keys, the one message of a failed backup, the restore list.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QElapsedTimer>
@@ -21,10 +23,13 @@
 #include "backup/backup_runner.h"
 #include "backup/backup_service.h"
 #include "backup/restore_view.h"
+#include "billing/cell_rules.h"
+#include "data/cashier.h"
 #include "data/database.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "platform/data_grid.h"
+#include "paperwork/change_record_view.h"
 #include "platform/data_source.h"
 #include "sms/reminder_log.h"
 #include "sms/reminder_log_view.h"
@@ -94,6 +99,8 @@ private slots:
     void quitMakesABackupWhenTheLastIsHoursOld();
     void quitWaitsForItsBackupAFewSecondsAtMost();
     void anUnreachableSecondFolderIsSaidOnceADay();
+    void aPaymentWithItsWayAndTheRecordOfChanges();
+    void theSchoolAsksTheWayOfEveryPayment();
 };
 
 void TestRecordKeepingWindow::logOfBillBillingAndStudentFromMenusAndKeys()
@@ -409,6 +416,22 @@ QStringList backupNames(const QString& dataFolder)
     return names;
 }
 
+// Opens the billing grid on the student's billing.
+void openBillingOf(MainWindow& w)
+{
+    w.viewOptions().select(1);
+    QVERIFY(w.recordList().position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
+    WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(), 2);
+    QVERIFY(ui(w).DBGrid2->isVisible());
+}
+
+QString journal(const QSqlDatabase& db)
+{
+    return sql::scalar(db, "SELECT group_concat(Received || ' ' || Method || ' ' || Reference "
+                           "|| ' ' || Cashier, '; ') FROM PaymentJournal")
+        .toString();
+}
+
 }  // namespace
 
 void TestRecordKeepingWindow::aWindowLeftOnMakesABackupEachDay()
@@ -526,6 +549,101 @@ void TestRecordKeepingWindow::anUnreachableSecondFolderIsSaidOnceADay()
     QTRY_COMPARE(f.dialogs.messages().size(), 2);
     QTRY_VERIFY(!backups(w)->busy());
     QVERIFY(!f.dialogs.ranDry());
+}
+
+void TestRecordKeepingWindow::aPaymentWithItsWayAndTheRecordOfChanges()
+{
+    WindowFixture f;
+    f.addStudent("000001", "DELA CRUZ", "JOSE", "REYES", "JUAN DELA CRUZ", "09171234567");
+    f.addBilling("000001", QDate(2024, 7, 15), 3, 1500);
+    MainWindow& w = f.open();
+    openBillingOf(w);
+    const QString who = cashier::systemUser();
+
+    // Ctrl+M: the amount, then the way of paying and its reference.
+    f.dialogs.queueInput("500");
+    f.dialogs.queueInput("2");
+    f.dialogs.queueInput("CHK-1");
+    QTest::keyClick(&w, Qt::Key_M, Qt::ControlModifier);
+    QCOMPARE(journal(f.db()), QStringLiteral("500.0 Cheque CHK-1 ") + who);
+    // A way nobody knows is asked again; a cancel then leaves the bill as it was.
+    f.dialogs.queueInput("600");
+    f.dialogs.queueInput("barter");
+    f.dialogs.queueInput("");
+    QTest::keyClick(&w, Qt::Key_M, Qt::ControlModifier);
+    QCOMPARE(journal(f.db()), QStringLiteral("500.0 Cheque CHK-1 ") + who);
+    QVERIFY(f.dialogs.messages().contains(billing::PaymentMethodRefusal));
+    // The plain payment box asks no way of paying.
+    f.dialogs.queueInput("700");
+    WindowFixture::clickCellButton(ui(w).DBGrid2, ui(w).Data2->currentRow(), 4);
+    QCOMPARE(journal(f.db()),
+             QStringLiteral("500.0 Cheque CHK-1 %1; 200.0   %1").arg(who));
+    const QString method = billing::paymentMethodPrompt();
+    QCOMPARE(f.dialogs.prompts(),
+             (QStringList{billing::PaymentPrompt, method, billing::PaymentReferencePrompt,
+                          billing::PaymentPrompt, method, method, billing::PaymentPrompt}));
+
+    // The record of changes of the billing's student, from the grid's right mouse button.
+    QVERIFY(WindowFixture::chooseFromContextMenu(ui(w).DBGrid2, 0, "Record of Changes..."));
+    ChangeRecordView* view = w.changeRecordView();
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->studentBox()->text(), QStringLiteral("000001"));
+    // The database stamps the changes with its own clock, not the window's.
+    view->everyDayBox()->click();
+    QStringList changes;
+    for (const paperwork::ChangeEntry& e : view->rows())
+        changes << e.tableText() + QLatin1Char(' ') + e.actionText() + QLatin1Char(' ') +
+                       e.changesText();
+    QVERIFY2(changes.contains("Bill Changed PaidAmount: 0.00 -> 500.00") &&
+                 changes.contains("Bill Changed PaidAmount: 500.00 -> 700.00"),
+             qPrintable(changes.join('\n')));
+    const qsizetype all = view->rows().size();
+    QCOMPARE(view->table()->model()->rowCount(), int(all));
+    view->cashierBox()->setCurrentText(who);
+    QCOMPARE(view->rows().size(), all);
+    view->dayBox()->setDate(QDate::currentDate());
+    view->everyDayBox()->click();
+    QCOMPARE(view->rows().size(), all);
+    view->dayBox()->setDate(QDate::currentDate().addDays(-1));
+    QCOMPARE(view->rows().size(), 0);
+    view->everyDayBox()->click();
+    view->studentBox()->setText("000002");
+    emit view->studentBox()->editingFinished();
+    QCOMPARE(view->rows().size(), 0);
+    view->studentBox()->setText("000001");
+    emit view->studentBox()->editingFinished();
+    QCOMPARE(view->rows().size(), all);
+
+    const QString csv = QDir(f.folder()).filePath("changes.csv");
+    f.dialogs.queueFile(csv);
+    QTest::mouseClick(view->findChild<QPushButton*>("ChangeExport"), Qt::LeftButton);
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n");
+    QCOMPARE(lines.size(), all + 2);  // the header, the rows, the end of the last line
+    // The newest first: the journal row of the last payment.
+    QVERIFY2(lines[1].contains(QStringLiteral(",") + who + QStringLiteral(",Payment,")),
+             qPrintable(lines[1]));
+}
+
+void TestRecordKeepingWindow::theSchoolAsksTheWayOfEveryPayment()
+{
+    WindowFixture f;
+    {
+        QSettings ini(QDir(f.folder()).filePath("Duepost.ini"), QSettings::IniFormat);
+        ini.setValue("School/AskPaymentMethod", "true");
+    }
+    f.addStudent("000001", "DELA CRUZ", "JOSE", "REYES", "JUAN DELA CRUZ", "09171234567");
+    f.addBilling("000001", QDate(2024, 7, 15), 3, 1500);
+    MainWindow& w = f.open();
+    openBillingOf(w);
+    f.dialogs.queueInput("250");
+    f.dialogs.queueInput("1");
+    WindowFixture::clickCellButton(ui(w).DBGrid2, ui(w).Data2->currentRow(), 4);
+    // Cash has no reference to ask.
+    QVERIFY(!f.dialogs.ranDry());
+    QCOMPARE(f.dialogs.pendingInputs(), 0);
+    QCOMPARE(journal(f.db()), QStringLiteral("250.0 Cash  ") + cashier::systemUser());
 }
 
 QTEST_MAIN(TestRecordKeepingWindow)

@@ -152,7 +152,7 @@ void BillingGrid::payWithMethod()
     if (bills_->atEnd())
         return;
     const QVariant billId = billing::currentBillId(*bills_);
-    shown_ = shownBill(*bills_, billId);
+    shown_ = currentBill()->bill;
     editAmount(billId, PaymentColumn, true);
 }
 

@@ -83,7 +83,7 @@ void PaperworkCommands::printCounted(const paperwork::Receipt& receipt)
     if (!dialogs_.print(paperwork::receiptJob(receipt, paperwork::SchoolSettings::load(dataFolder_))))
         return;
     // A copy that reached the printer makes the next one a reprint.
-    readReported(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
+    runReportedWrite(dialogs_, databasePath_, [&](const QSqlDatabase& db) {
         paperwork::PaymentJournal(db).countPrint(receipt.entry.receiptNo);
     });
 }

@@ -21,6 +21,12 @@ QDateTime storedTime(const QVariant& value)
     return formats::fromStorage(value).value_or(QDateTime());
 }
 
+// An empty text as the columns' own default, never a null.
+QString notNull(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 JournalEntry entryOf(const QSqlQuery& q)
 {
     JournalEntry e;
@@ -175,7 +181,7 @@ qint64 PaymentJournal::write(const PaymentOnBill& bill, Money before, Money afte
              {number, formats::toStorage(at), bill.idNo, bill.billId, bill.yearName, bill.gradeName,
               bill.sectionName, bill.dueDate, before.toStored(), after.toStored(),
               (after - before).toStored(), billBalance.toStored(), periodBalance.toStored(),
-              way.method, way.reference.trimmed(), corrects});
+              notNull(way.method), notNull(way.reference.trimmed()), corrects});
     return number;
 }
 
