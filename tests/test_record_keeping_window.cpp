@@ -419,8 +419,8 @@ QStringList backupNames(const QString& dataFolder)
 // Opens the billing grid on the student's billing.
 void openBillingOf(MainWindow& w)
 {
-    w.viewOptions().select(1);
-    QVERIFY(w.recordList().position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
+    viewOptions(w).select(1);
+    QVERIFY(recordList(w).position("000001", "YEAR 2024-2025", "GRADE 1", "SECTION 1"));
     WindowFixture::clickCellButton(ui(w).DBGrid1, ui(w).Data1->currentRow(), 2);
     QVERIFY(ui(w).DBGrid2->isVisible());
 }
@@ -585,7 +585,7 @@ void TestRecordKeepingWindow::aPaymentWithItsWayAndTheRecordOfChanges()
 
     // The record of changes of the billing's student, from the grid's right mouse button.
     QVERIFY(WindowFixture::chooseFromContextMenu(ui(w).DBGrid2, 0, "Record of Changes..."));
-    ChangeRecordView* view = w.changeRecordView();
+    ChangeRecordView* view = w.findChild<ChangeRecordView*>();
     QVERIFY(view->isVisible());
     QCOMPARE(view->studentBox()->text(), QStringLiteral("000001"));
     // The database stamps the changes with its own clock, not the window's.
