@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/csv.h"
 #include "platform/dialogs.h"
+#include "platform/entry_table_model.h"
 #include "platform/formats.h"
 #include "platform/reported_write.h"
 #include "platform/sheet.h"
@@ -27,57 +28,33 @@ const QString Everybody = QStringLiteral("(everybody)");
 
 }  // namespace
 
-// The rows as the table shows them, their texts made when a cell is painted.
-class ChangeRowsModel : public QAbstractTableModel {
+// One cell of a row as the table shows it.
+static QString changeCellText(const paperwork::ChangeEntry& e, int column)
+{
+    switch (column) {
+        case 0:
+            return formats::dateTime12(e.changedAt);
+        case 1:
+            return e.changedBy;
+        case 2:
+            return e.tableText();
+        case 3:
+            return e.idNo;
+        case 4:
+            return e.actionText();
+        case 5:
+            return e.changesText();
+    }
+    return {};
+}
+
+class ChangeRowsModel : public EntryTableModel<paperwork::ChangeEntry> {
 public:
-    explicit ChangeRowsModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-    void setRows(const QVector<paperwork::ChangeEntry>* rows)
+    explicit ChangeRowsModel(QObject* parent)
+        : EntryTableModel({"Date and Time", "By", "Of", "Student No.", "What", "Changes"},
+                          &changeCellText, parent)
     {
-        beginResetModel();
-        rows_ = rows;
-        endResetModel();
     }
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() || !rows_ ? 0 : int(rows_->size());
-    }
-    int columnCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(std::size(Headers));
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-            return QString::fromLatin1(Headers[section]);
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!rows_ || !index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
-            return {};
-        const paperwork::ChangeEntry& e = rows_->at(index.row());
-        switch (index.column()) {
-            case 0:
-                return formats::dateTime12(e.changedAt);
-            case 1:
-                return e.changedBy;
-            case 2:
-                return e.tableText();
-            case 3:
-                return e.idNo;
-            case 4:
-                return e.actionText();
-            case 5:
-                return e.changesText();
-        }
-        return {};
-    }
-
-private:
-    static constexpr const char* Headers[] = {"Date and Time", "By",   "Of",
-                                              "Student No.",   "What", "Changes"};
-    const QVector<paperwork::ChangeEntry>* rows_ = nullptr;
 };
 
 ChangeRecordView::ChangeRecordView(QWidget* window, Dialogs& dialogs, Clock& clock,
@@ -213,11 +190,10 @@ void ChangeRecordView::reload()
     model_->setRows(&rows_);
     table_->resizeColumnsToContents();
     const qsizetype n = rows_.size();
-    count_->setText(n >= ShownRows
-                        ? QStringLiteral("The newest %1 changes").arg(formats::count(n))
-                        : QStringLiteral("%1 %2").arg(formats::count(n),
-                                                      n == 1 ? QStringLiteral("change")
-                                                             : QStringLiteral("changes")));
+    count_->setText(n >= ShownRows ? QStringLiteral("The newest %1 changes").arg(formats::count(n))
+                                   : QStringLiteral("%1 %2").arg(
+                                         formats::count(n), n == 1 ? QStringLiteral("change")
+                                                                   : QStringLiteral("changes")));
 }
 
 void ChangeRecordView::exportCsv()

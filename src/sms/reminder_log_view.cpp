@@ -15,6 +15,7 @@
 #include "data/database.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/entry_table_model.h"
 #include "platform/formats.h"
 #include "platform/reported_write.h"
 #include "platform/sheet.h"
@@ -33,63 +34,38 @@ bool holds(const sms::LogEntry& e, const QString& foldedText)
 
 }  // namespace
 
-// The rows as the table shows them; the texts are made when a cell is painted, so that a long
-// log opens at once.
-class LogRowsModel : public QAbstractTableModel {
+// One cell of a row as the table shows it.
+static QString logCellText(const sms::LogEntry& e, int column)
+{
+    switch (column) {
+        case 0:
+            return formats::dateTime12(e.loggedAt);
+        case 1:
+            return e.dueDate.isValid() ? formats::mdy(e.dueDate) : QString();
+        case 2:
+            return e.yearName + QLatin1Char(' ') + e.gradeName + QLatin1Char(' ') + e.sectionName;
+        case 3:
+            return e.contactNo;
+        case 4:
+            return sms::sentText(e);
+        case 5:
+            return QString(e.reply).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        case 6:
+            return e.sender;
+        case 7:
+            return e.message;
+    }
+    return {};
+}
+
+class LogRowsModel : public EntryTableModel<sms::LogEntry> {
 public:
-    explicit LogRowsModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-    void setRows(const QVector<sms::LogEntry>* rows)
+    explicit LogRowsModel(QObject* parent)
+        : EntryTableModel({"Date and Time", "Due Date", "Billing", "Cell No.", "Sent", "Reply",
+                           "By", "Message"},
+                          &logCellText, parent)
     {
-        beginResetModel();
-        rows_ = rows;
-        endResetModel();
     }
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() || !rows_ ? 0 : int(rows_->size());
-    }
-    int columnCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(std::size(Headers));
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-            return QString::fromLatin1(Headers[section]);
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!rows_ || !index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
-            return {};
-        const sms::LogEntry& e = rows_->at(index.row());
-        switch (index.column()) {
-            case 0:
-                return formats::dateTime12(e.loggedAt);
-            case 1:
-                return e.dueDate.isValid() ? formats::mdy(e.dueDate) : QString();
-            case 2:
-                return e.yearName + QLatin1Char(' ') + e.gradeName + QLatin1Char(' ') +
-                       e.sectionName;
-            case 3:
-                return e.contactNo;
-            case 4:
-                return sms::sentText(e);
-            case 5:
-                return QString(e.reply).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-            case 6:
-                return e.sender;
-            case 7:
-                return e.message;
-        }
-        return {};
-    }
-
-private:
-    static constexpr const char* Headers[] = {"Date and Time", "Due Date", "Billing", "Cell No.",
-                                              "Sent",          "Reply",    "By",      "Message"};
-    const QVector<sms::LogEntry>* rows_ = nullptr;
 };
 
 ReminderLogView::ReminderLogView(QWidget* window, Dialogs& dialogs, Clock& clock,
