@@ -435,8 +435,27 @@ void TestSmsManual::countRefusedByAFullDiskIsStoredBySender()
                                   "VALUES('000009', '2009-07-15 00:00:00', "
                                   "'2009-07-15 09:00:00', 1)")));
         filler = f.scalar(QStringLiteral("SELECT max(rowid) FROM TableOfBill")).toLongLong();
-        const QString limit = QStringLiteral("PRAGMA max_page_count = %1")
-                                  .arg(f.scalar(QStringLiteral("PRAGMA page_count")).toInt());
+        // The record of changes cannot hold the filler's blob, so its bill triggers step aside
+        // while the page is filled and come back, on pages of their own, before the test.
+        QVector<QPair<QString, QString>> recordTriggers;
+        QVERIFY(
+            q.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' "
+                                  "AND tbl_name = 'TableOfBill' AND sql LIKE '%ChangeRecord%'")));
+        while (q.next())
+            recordTriggers.append({q.value(0).toString(), q.value(1).toString()});
+        QVERIFY(!recordTriggers.isEmpty());
+        for (const auto& trigger : recordTriggers)
+            QVERIFY(q.exec(QStringLiteral("DROP TRIGGER \"%1\"").arg(trigger.first)));
+        // The triggers' text leaves free pages behind, where the filler and the refused count
+        // would find room; a ballast takes them.
+        const qint64 freePages = f.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE FullDiskBallast(b)")));
+        QVERIFY(q.exec(
+            QStringLiteral("INSERT INTO FullDiskBallast VALUES(zeroblob(%1))")
+                .arg((freePages + 1) * f.scalar(QStringLiteral("PRAGMA page_size")).toLongLong())));
+        QCOMPARE(f.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong(), 0);
+        QString limit = QStringLiteral("PRAGMA max_page_count = %1")
+                            .arg(f.scalar(QStringLiteral("PRAGMA page_count")).toInt());
         QVERIFY(q.exec(limit));
         int fits = 0;
         int tooBig = 4096;
@@ -453,6 +472,15 @@ void TestSmsManual::countRefusedByAFullDiskIsStoredBySender()
                                    "AND IDNo = '000001'")));
         QVERIFY2(q.lastError().text().contains(QStringLiteral("full")),
                  qPrintable(q.lastError().text()));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA max_page_count = 1000000")));
+        for (const auto& trigger : recordTriggers)
+            QVERIFY2(q.exec(trigger.second), qPrintable(q.lastError().text()));
+        limit = QStringLiteral("PRAGMA max_page_count = %1")
+                    .arg(f.scalar(QStringLiteral("PRAGMA page_count")).toInt());
+        QVERIFY(q.exec(limit));
+        QVERIFY(
+            !q.exec(QStringLiteral("UPDATE TableOfBill SET SMSCount = 2 WHERE SMSCount = 1 "
+                                   "AND IDNo = '000001'")));
         fullDisk = std::make_unique<smstest::ConnectionStatements>(QStringList{limit});
     };
     Rig rig(Settings::Complete, fillTheDisk);
@@ -475,9 +503,8 @@ void TestSmsManual::countRefusedByAFullDiskIsStoredBySender()
 
     // Room again on the disk: the sender stores the count, and nothing is posted again.
     QSqlQuery q(rig.f.db());
-    q.prepare(QStringLiteral("DELETE FROM TableOfBill WHERE rowid = ?"));
-    q.addBindValue(filler);
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    QVERIFY2(q.exec(QStringLiteral("DELETE FROM FullDiskBallast")),
+             qPrintable(q.lastError().text()));
     QTRY_COMPARE(rig.smsCount(0), 2);
     QTRY_COMPARE(ui(w).DBGrid2->cellText(0, 6), QStringLiteral("2"));
     QCOMPARE(rig.requests(), 1);

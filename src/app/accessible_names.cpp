@@ -20,6 +20,10 @@ const char* const RoleNames[][2] = {
     {"LogTo", "To"},
     {"LogFilter", "Find in the log"},
     {"LogTable", "Reminder log"},
+    {"ChangeDay", "Day"},
+    {"ChangeStudent", "Student No."},
+    {"ChangeCashier", "Cashier"},
+    {"ChangeTable", "Record of changes"},
     {"ImportRows", "Rows of the file to import"},
     {"ImportGo", "Import the students"},
 };
