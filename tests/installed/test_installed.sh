@@ -50,16 +50,18 @@ done
 # names every option that --help lists, and the changelog's newest entry is this version.
 man=$share/man/man1/duepost.1.gz
 gzip -t "$man" || fail "no compressed manual page at $man"
+man_text=$(zcat "$man" | sed 's/\\-/-/g')
 for option in $("$root/usr/bin/duepost" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
-  zcat "$man" | sed 's/\\-/-/g' | grep -q -- "$option" || fail "the manual page does not name $option"
+  # Read whole before grep stops early: a quitting grep would fail the pipe under pipefail.
+  grep -q -- "$option" <<<"$man_text" || fail "the manual page does not name $option"
 done
 doc=$share/doc/duepost
 head -1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   fail "the copyright file is not in the machine-readable format"
 grep -qx 'License: GPL-3.0-or-later' "$doc/copyright" || fail "the copyright file names no licence"
 version=$("$root/usr/bin/duepost" --version | sed 's/^Duepost //')
-zcat "$doc/changelog.gz" | head -1 | grep -q "^duepost ($version) " ||
-  fail "the changelog's newest entry is not $version: $(zcat "$doc/changelog.gz" | head -1)"
+zcat "$doc/changelog.gz" | sed -n 1p | grep -q "^duepost ($version) " ||
+  fail "the changelog's newest entry is not $version: $(zcat "$doc/changelog.gz" | sed -n 1p)"
 ! grep -rq '@[A-Z_]*@' "$doc/copyright" "$share/metainfo/$app.metainfo.xml" ||
   fail "a setting was left unfilled in the installed files"
 
